@@ -1,0 +1,128 @@
+// The run of quarn from its argument to its exit status.
+#include "driver.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "../layout/layout.h"
+
+namespace {
+
+// Console texts, Shift-JIS.
+const char USAGE_FIRST[] = "quarn [Version %s] \n";
+const char USAGE_SECOND[] = "\nUsage : quarn <datafile.dat>\n";
+const char DATA_FILE_ERROR[] =
+    "\x83t\x83@\x83" "C\x83\x8B \"%s\" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n";  // ファイル "%s" が開けません.
+const char OUTPUT_FILE_ERROR[] =
+    "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n";  // ファイルが開けません.
+// 出力ファイル "%s" はデータファイルと同じファイルです.
+const char SAME_FILE_ERROR[] =
+    "\x8Fo\x97\xCD\x83t\x83@\x83" "C\x83\x8B \"%s\" \x82\xCD\x83" "f\x81[\x83^\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC6\x93\xAF\x82\xB6\x83t\x83@\x83" "C\x83\x8B\x82\xC5\x82\xB7.\n";
+const char BANNER_MAKER[] = "Vornalet ";
+const char BANNER_VERSION[] = "quarn [Version %s] ";
+const char BANNER_CREDIT[] = "(C) the quarn authors\n";
+
+constexpr int STATUS_EARLY_END = 1;
+
+bool is_directory(std::FILE* file) {
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// True when `name` exists and is the very file that `file` reads: writing it would empty the
+// data file before it is read.
+bool names_same_file(const char* name, std::FILE* file) {
+    struct stat named, opened;
+    if (stat(name, &named) != 0 || fstat(fileno(file), &opened) != 0) return false;
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+int report_data_file_error(const char* argument) {
+    std::printf(DATA_FILE_ERROR, argument);
+    return STATUS_EARLY_END;
+}
+
+}  // namespace
+
+bool make_output_name(const char* argument, char* name, std::size_t size) {
+    const std::size_t length = std::strlen(argument);
+    if (length >= size) return false;
+    std::memcpy(name, argument, length + 1);
+    static const char EXTENSION[] = "tex";
+    const std::size_t replaced = length < 3 ? length : 3;
+    std::memcpy(name + length - replaced, EXTENSION + 3 - replaced, replaced);
+    return true;
+}
+
+bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
+    LabelData data;
+    init_label_data(data);
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 0;
+    while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) {
+        apply_directive(data, line, in);
+    }
+    if (in.failed) return false;
+    prepare_track_lines(data);
+    const CaseGeometry geometry =
+        compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
+    write_document_head(out, argument, data, geometry);
+    write_card_picture(out, data, geometry);
+    write_between_pictures(out, data.settings);
+    write_seal_picture(out, data);
+    write_document_end(out);
+    return true;
+}
+
+int run_quarn(int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) {
+        std::printf(USAGE_FIRST, VERSION_TEXT);
+        std::fputs(USAGE_SECOND, stdout);
+        return STATUS_EARLY_END;
+    }
+    const char* argument = argv[1];
+    char output_name[NAME_SIZE];
+    if (!make_output_name(argument, output_name, sizeof output_name)) return report_data_file_error(argument);
+
+    std::FILE* input = std::fopen(argument, "rb");
+    if (input == nullptr) return report_data_file_error(argument);
+    // Opening a directory for reading succeeds on some systems; it is no data file.
+    if (is_directory(input)) {
+        std::fclose(input);
+        return report_data_file_error(argument);
+    }
+    if (names_same_file(output_name, input)) {
+        std::fclose(input);
+        std::printf(SAME_FILE_ERROR, output_name);
+        return STATUS_EARLY_END;
+    }
+    std::FILE* output = std::fopen(output_name, "wb");
+    if (output == nullptr) {
+        std::fclose(input);
+        std::fputs(OUTPUT_FILE_ERROR, stdout);
+        return STATUS_EARLY_END;
+    }
+    std::fputs(BANNER_MAKER, stdout);
+    std::printf(BANNER_VERSION, VERSION_TEXT);
+    std::fputs(BANNER_CREDIT, stdout);
+
+    static InputStream in;  // its block is too large to sit on the stack comfortably
+    open_input_file(in, input);
+    TexWriter out;
+    open_tex_file(out, output);
+    const bool read_whole_file = convert_label(in, argument, out);
+    std::fclose(input);
+    if (!read_whole_file) {
+        // A half-read data file gives no document, and no empty file that looks like one.
+        std::fclose(output);
+        std::remove(output_name);
+        return report_data_file_error(argument);
+    }
+    const bool write_failed = std::ferror(output) != 0;
+    const int closed = std::fclose(output);
+    return (closed != 0 || write_failed) ? -1 : 0;
+}

@@ -1,0 +1,53 @@
+// Writes the LaTeX document: the frame (header comments, preamble, the begin and end lines of
+// the two pictures), the card picture, the seal picture, and the one size text that the size
+// lines of both pictures share. Reads LabelData and CaseGeometry and changes neither. Every
+// line ends in CR LF; opening and closing the output file are up to the driver.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "../datafile/datafile.h"
+#include "../layout/layout.h"
+
+constexpr std::size_t SIZE_TEXT_SIZE = 16;
+
+// Where the document goes: an open file, or a block of memory (for tests and the fuzzer).
+struct TexWriter {
+    std::FILE* file;            // null when writing to memory
+    char* memory;
+    std::size_t memory_size;
+    std::size_t memory_used;
+    bool memory_full;           // some output did not fit the memory block and was dropped
+    char size_text[SIZE_TEXT_SIZE];
+};
+
+// Sets `out` up to write to the open file `file` (opened in binary mode).
+void open_tex_file(TexWriter& out, std::FILE* file);
+// Sets `out` up to write into `size` bytes at `memory`; the text is kept NUL-terminated.
+void open_tex_memory(TexWriter& out, char* memory, std::size_t size);
+
+// A frame line from its format text, then CR LF.
+void write_frame_line(TexWriter& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A picture line: a tab, the line from its format text, then CR LF.
+void write_picture_line(TexWriter& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A picture line whose text is written as it stands, never as a format: a tab, text, CR LF.
+void write_picture_text(TexWriter& out, const char* text);
+// A frame line written as it stands, then CR LF.
+void write_frame_text(TexWriter& out, const char* text);
+
+// Sets the size text from a size code 0 to 9; any other code leaves it as it is.
+void font_size_command(TexWriter& out, int code);
+// Writes the size line: a tab, the size text, CR LF.
+void write_size_line(TexWriter& out);
+
+// Header comments, preamble and the card picture's begin line; empties the size text.
+void write_document_head(TexWriter& out, const char* argument, const LabelData& data, const CaseGeometry& geometry);
+// The card picture's content: outline, rules, data band, title, both side lists, stamp.
+void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometry& geometry);
+// The card picture's end, the gap and line break, and the seal picture's begin line.
+void write_between_pictures(TexWriter& out, const PrintSettings& settings);
+// The seal picture's content: both labels, side A above side B.
+void write_seal_picture(TexWriter& out, const LabelData& data);
+// The seal picture's end line and the document's end line.
+void write_document_end(TexWriter& out);
