@@ -1,1 +1,206 @@
+// The input layer and the line reader, fed from memory.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "datafile/datafile.h"
+
+namespace {
+
+struct Read {
+    int result;
+    std::string text;
+    std::string align;
+    int unnumbered;
+};
+
+// Reads one line of `bytes` with the alignment preset to "l".
+Read read_one(const std::string& bytes) {
+    InputStream in;
+    open_input_memory(in, bytes.data(), bytes.size());
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 7;
+    Read got;
+    got.result = read_data_line(line, LINE_SIZE, align, unnumbered, in);
+    got.text = got.result == READ_END ? "" : line;
+    got.align = align;
+    got.unnumbered = unnumbered;
+    return got;
+}
+
+// Every line that `bytes` delivers, as "text|result" pieces.
+std::string read_all(const std::string& bytes) {
+    InputStream in;
+    open_input_memory(in, bytes.data(), bytes.size());
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 0;
+    std::string all;
+    int result;
+    while ((result = read_data_line(line, LINE_SIZE, align, unnumbered, in)) != READ_END) {
+        all += std::string(line) + "|" + std::to_string(result) + "\n";
+    }
+    return all;
+}
+
+TEST(ReadDataLine, OptionBlocksCommentsAndLineEnds) {
+    struct Case {
+        const char* line;
+        bool line_end;
+        const char* text;
+        const char* align;
+        int unnumbered;
+        int result;
+    };
+    const Case cases[] = {
+        {"Title", true, "Title", "l", 0, READ_LINE},
+        {"Title", false, "Title", "l", 0, READ_LINE},
+        {"Song <r>", true, "Song ", "r", 0, READ_LINE},
+        {"Song <r>", false, "Song ", "r", 0, READ_LINE},
+        {"Song <c>", true, "Song ", "", 0, READ_LINE},
+        {"Song <\\>", true, "Song ", "l", 1, READ_LINE},
+        {"Song <r\\>", true, "Song ", "r", 1, READ_LINE},
+        {"Song <rc>", true, "Song ", "r", 0, READ_LINE},
+        {"Song <cr>", true, "Song ", "", 0, READ_LINE},
+        {"Song <x>", true, "Song ", "l", 0, READ_LINE},
+        {"a<r<>", true, "a", "r", 0, READ_LINE},
+        {"Song % live <r>", true, "Song ", "r", 0, READ_LINE},
+        {"Song <r> % live", true, "Song <r> ", "l", 0, READ_LINE},
+        {"Song <%r>", true, "Song ", "r", 0, READ_LINE},
+        {"<r>", true, "", "r", 0, READ_LINE},
+        {"*", true, "*", "l", 0, READ_STAR},
+        {"*<r>", true, "*", "r", 0, READ_STAR},
+        {" % note", true, " ", "l", 0, READ_LINE},
+        {"ab%cd%ef", true, "ab", "l", 0, READ_LINE},
+        {"\x83\x5C<\x83\x5C>", true, "\x83\x5C", "l", 1, READ_LINE},  // ソ<ソ>: 0x5C acts as a backslash
+        // No '<' where the search looks: the '>' stays, and the rest goes on as for any line.
+        {">", true, ">", "l", 0, READ_LINE},
+        {"<>", true, "<>", "l", 0, READ_LINE},
+        {"x<>", false, "x<>", "l", 0, READ_LINE},
+        {"ab>%c", true, "ab>", "l", 0, READ_LINE},
+        // A '%' that is a double-byte character's second byte starts no comment.
+        {"\x81%x%y", true, "\x81%x", "l", 0, READ_LINE},
+        {"*end", true, "*end", "l", 0, READ_STAR},
+        {" *", true, " *", "l", 0, READ_LINE},
+        {"   ", true, "   ", "l", 0, READ_LINE},
+        {"abc\x81", true, "abc\x81", "l", 0, READ_LINE},  // lead byte last: the comment walk ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Read got = read_one(std::string(c.line) + (c.line_end ? "\r\n" : ""));
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.align, c.align);
+        EXPECT_EQ(got.unnumbered, c.unnumbered);
+        EXPECT_EQ(got.result, c.result);
+    }
+}
+
+TEST(ReadDataLine, SkipsCommentAndBlankLinesAndAppliesDosRules) {
+    struct Case {
+        std::string bytes;
+        const char* lines;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"% c\r\n\r\n\n%x\r\nA\r\n", "A|0\n", "comment and blank lines skipped"},
+        {"% only a comment\r\n", "", "nothing but comments"},
+        {"", "", "empty file"},
+        {"A\rB\r\nC", "AB|0\nC|0\n", "CR dropped wherever it stands, last line without line end"},
+        {"\r\r\n", "", "a line of CRs is a blank line"},
+        {"A\r\n\x1A" "B\r\n", "A|0\n", "Ctrl-Z ends the file"},
+        {"AB\x1A" "CD\r\n", "AB|0\n", "Ctrl-Z in mid-line"},
+        {std::string("A\0B\r\nC\r\n", 7), "A|0\nC|0\n", "NUL ends the line's text"},
+        {std::string("\0xyz\r\n", 6), "|0\n", "a line that begins with NUL is empty"},
+        {"\r\n*\r\n", "*|1\n", "star line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(read_all(c.bytes), c.lines);
+    }
+}
+
+TEST(ReadDataLine, LongLinesArriveInPiecesOf255Bytes) {
+    const std::string a300(300, 'a');
+    EXPECT_EQ(read_all(a300 + "\r\n"), std::string(255, 'a') + "|0\n" + std::string(45, 'a') + "|0\n");
+    // Exactly 255 bytes: delivered whole; its line end alone is then a blank line.
+    EXPECT_EQ(read_all(std::string(255, 'b') + "\r\nX\r\n"), std::string(255, 'b') + "|0\nX|0\n");
+    // 254 bytes and the line end fit one read.
+    EXPECT_EQ(read_all(std::string(254, 'c') + "\r\n"), std::string(254, 'c') + "|0\n");
+    // A piece is a line of its own: its first byte may make it a '*' or comment line.
+    EXPECT_EQ(read_all(std::string(255, 'd') + "*x\r\n" + std::string(255, 'e') + "%x\r\n"),
+              std::string(255, 'd') + "|0\n*x|1\n" + std::string(255, 'e') + "|0\n");
+}
+
+TEST(ReadDataLine, EndOfFileKeepsReturningEnd) {
+    const std::string bytes = "A\r\n% last comment\r\n";
+    InputStream in;
+    open_input_memory(in, bytes.data(), bytes.size());
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 0;
+    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_LINE);
+    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_END);
+    EXPECT_STREQ(line, "% last comment\n");  // the comment line passed over, as read
+    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_END);
+    EXPECT_FALSE(in.failed);
+}
+
+TEST(ReadDataLine, ReadErrorEndsReading) {
+    const std::string bytes = "A\r\nB\r\n";
+    InputStream in;
+    open_input_memory(in, bytes.data(), bytes.size());
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 0;
+    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_LINE);
+    fail_input(in);
+    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_END);
+    EXPECT_TRUE(in.failed);
+}
+
+TEST(ReadDataLine, ReadsFilesAcrossBlockBoundaries) {
+    // Lines that straddle the input block, CR LF split between two blocks, Ctrl-Z in a later block.
+    std::string bytes;
+    std::string expected;
+    for (int i = 0; bytes.size() < 3 * INPUT_BLOCK_SIZE; ++i) {
+        std::string text = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x');
+        bytes += text + "\r\n";
+        expected += text + "|0\n";
+    }
+    bytes += "last\x1A" "never\r\n";
+    expected += "last|0\n";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    static InputStream in;
+    open_input_file(in, file);
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 0;
+    std::string all;
+    int result;
+    while ((result = read_data_line(line, LINE_SIZE, align, unnumbered, in)) != READ_END) {
+        all += std::string(line) + "|" + std::to_string(result) + "\n";
+    }
+    std::fclose(file);
+    EXPECT_EQ(all, expected);
+    EXPECT_FALSE(in.failed);
+}
+
+TEST(IsSjisLead, RangeEdges) {
+    struct Case {
+        unsigned char byte;
+        bool lead;
+    };
+    const Case cases[] = {{0x00, false}, {0x7F, false}, {0x80, false}, {0x81, true}, {0x9F, true},
+                          {0xA0, false}, {0xA1, false}, {0xDF, false}, {0xE0, true}, {0xFF, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte));
+        EXPECT_EQ(is_sjis_lead(c.byte), c.lead);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The command line of the built program: console texts byte for byte, exit statuses, output
+# names, and the errors. Usage: cli_test.sh QUARN
+set -u
+quarn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0
+failed=0
+
+# check NAME EXPECTED_STATUS EXPECTED_CONSOLE_FILE -- ARGS...: runs quarn with ARGS in $work.
+check() {
+  local name=$1 want_status=$2 want_console=$3
+  shift 4
+  "$quarn" "$@" > console.out 2> console.err
+  local status=$?
+  if [ "$status" -ne "$want_status" ] || ! cmp -s console.out "$want_console" || [ -s console.err ]; then
+    echo "FAIL $name: status $status (want $want_status)"
+    echo "  console:  $(od -An -c console.out | tr -s ' ' | head -c 300)"
+    echo "  expected: $(od -An -c "$want_console" | tr -s ' ' | head -c 300)"
+    echo "  stderr:   $(head -c 200 console.err)"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+expect() {  # expect NAME CONDITION...
+  local name=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAIL $name"; failed=$((failed + 1)); fi
+}
+
+printf 'Vornalet quarn [Version 1.06] (C) the quarn authors\n' > banner.txt
+printf 'quarn [Version 1.06] \n\nUsage : quarn <datafile.dat>\n' > usage.txt
+# ファイル "%s" が開けません.  /  ファイルが開けません.
+data_error() { printf '\x83t\x83@\x83C\x83\x8B "%s" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' "$1"; }
+printf '\x83t\x83@\x83C\x83\x8B\x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' > output_error.txt
+# 出力ファイル "%s" はデータファイルと同じファイルです.
+same_error() {
+  printf '\x8Fo\x97\xCD\x83t\x83@\x83C\x83\x8B "%s" \x82\xCD\x83f\x81[\x83^\x83t\x83@\x83C\x83\x8B' "$1"
+  printf '\x82\xC6\x93\xAF\x82\xB6\x83t\x83@\x83C\x83\x8B\x82\xC5\x82\xB7.\n'
+}
+printf '*T\r\nMorning\r\n*\r\n' > TAPE.DAT
+
+# No argument: the usage text, nothing created.
+mkdir empty && (cd empty && "$quarn" > ../console.out; echo $? > ../status)
+expect "usage status" [ "$(cat status)" = 1 ]
+expect "usage text" cmp -s console.out usage.txt
+expect "usage creates nothing" [ -z "$(ls empty)" ]
+
+# A normal run, and the same run with further arguments ignored.
+check "banner" 0 banner.txt -- TAPE.DAT
+expect "TAPE.tex written" [ -s TAPE.tex ]
+cp TAPE.tex first.tex
+check "further arguments ignored" 0 banner.txt -- TAPE.DAT other.dat -x
+expect "same document" cmp -s TAPE.tex first.tex
+expect "no file from the second argument" [ ! -e other.tex ]
+
+# Output names: the last three bytes are replaced, whatever they are; a double-byte
+# character counts as two bytes.
+mkdir -p sub
+for pair in "TAPE:Ttex" "TAPE.D:TAPtex" "sub/SIDE.DAT:sub/SIDE.tex" "ab:ex" "a:x" "tape.\x83\x5c:tapetex"; do
+  data=$(printf "${pair%%:*}")
+  out=$(printf "${pair#*:}")
+  rm -f "$out"
+  cp TAPE.DAT "$data"
+  check "output name of $data" 0 banner.txt -- "$data"
+  expect "$data gives $out" [ -s "$out" ]
+done
+
+# A data file that does not exist: the error, and an existing output file keeps its contents.
+echo keep > missing.tex
+data_error "missing.dat" > want.txt
+check "missing data file" 1 want.txt -- missing.dat
+expect "existing output untouched" [ "$(cat missing.tex)" = keep ]
+data_error '-x "odd" name' > want.txt
+check "name inserted unchanged" 1 want.txt -- '-x "odd" name'
+
+# A directory as data file: the data file error, no output file.
+mkdir dir.dat
+data_error "dir.dat" > want.txt
+check "directory as data file" 1 want.txt -- dir.dat
+expect "no output for a directory" [ ! -e dir.tex ]
+
+# An output file that cannot be created: its error, no banner.
+mkdir out.tex
+cp TAPE.DAT out.dat
+check "output cannot be opened" 1 output_error.txt -- out.dat
+
+# The output name names the data file itself: refused, the data file unchanged.
+cp TAPE.DAT tape.tex
+cp TAPE.DAT saved
+same_error "tape.tex" > want.txt
+check "same file refused" 1 want.txt -- tape.tex
+expect "data file unchanged" cmp -s tape.tex saved
+cp TAPE.DAT x
+same_error "x" > want.txt
+check "one-byte name naming itself" 1 want.txt -- x
+expect "one-byte data file unchanged" cmp -s x saved
+cp TAPE.DAT real.dat
+ln -s real.dat link.dat
+ln -s real.dat link.tex
+same_error "link.tex" > want.txt
+check "output name is a link to the data file" 1 want.txt -- link.dat
+expect "linked data file unchanged" cmp -s real.dat saved
+
+# A full disk: the run completes but the document cannot be written: status 255, no message.
+if [ -w /dev/full ]; then
+  cp TAPE.DAT full.dat
+  ln -s /dev/full full.tex
+  check "full disk" 255 banner.txt -- full.dat
+fi
+
+echo "cli: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
