@@ -18,7 +18,7 @@ struct TexWriter {
     char* memory;
     std::size_t memory_size;
     std::size_t memory_used;
-    bool memory_full;           // some output did not fit the memory block and was dropped
+    bool memory_full;           // output did not fit: it and all that follows were dropped
     char size_text[SIZE_TEXT_SIZE];
 };
 

@@ -22,7 +22,7 @@ static void put_text(TexWriter& out, const char* text) {
         return;
     }
     const std::size_t length = std::strlen(text);
-    if (out.memory_size == 0 || out.memory_used + length >= out.memory_size) {
+    if (out.memory_full || out.memory_size == 0 || out.memory_used + length >= out.memory_size) {
         out.memory_full = true;
         return;
     }
@@ -35,14 +35,14 @@ static void put_formatted(TexWriter& out, const char* format, std::va_list args)
         std::vfprintf(out.file, format, args);
         return;
     }
-    if (out.memory_size == 0 || out.memory_used >= out.memory_size) {
+    if (out.memory_full || out.memory_size == 0 || out.memory_used >= out.memory_size) {
         out.memory_full = true;
         return;
     }
     const std::size_t room = out.memory_size - out.memory_used;
     const int length = std::vsnprintf(out.memory + out.memory_used, room, format, args);
     if (length < 0 || static_cast<std::size_t>(length) >= room) {
-        out.memory[out.memory_used] = '\0';  // drop the line that did not fit, whole
+        out.memory[out.memory_used] = '\0';  // drop what did not fit, and everything after it
         out.memory_full = true;
         return;
     }
