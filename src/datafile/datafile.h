@@ -27,12 +27,44 @@ constexpr int READ_STAR = 1;    // a '*' line, which ends a list, a title or a s
 // block of the file in `block` and hands out lines from it.
 constexpr std::size_t INPUT_BLOCK_SIZE = 64 * 1024;
 
+// The fields that a settings line's key selects.
+enum SettingField {
+    SETTING_NONE,
+    SETTING_NUMBERING,
+    SETTING_LIST_SIZE,
+    SETTING_TITLE_SIZE,
+    SETTING_SEAL_SIZE,
+    SETTING_CASE_KIND,
+    SETTING_SEAL_WIDTH,
+    SETTING_SEAL_HEIGHT,
+};
+
+// One value line that a directive read, and what it did with it.
+struct ValueLine {
+    char letter;        // the directive's letter
+    int index;          // list entry, title slot, or place of the line in its settings block
+    int result;         // read_data_line's result for it
+    const char* text;   // the line as delivered; empty at READ_END
+    int setting;        // a settings line: the field its key selected, else SETTING_NONE
+    double value;       // a settings line: the value stored in that field
+};
+
+// Watches the reading without changing it: each piece that read_raw_line hands out (CR bytes
+// dropped, NUL bytes kept, `length` bytes) and each value line that a directive takes. Either
+// function may be null. quarn itself never sets one.
+struct InputObserver {
+    void* context;
+    void (*piece)(void* context, const char* bytes, int length);
+    void (*value_line)(void* context, const ValueLine& line);
+};
+
 struct InputStream {
     std::FILE* file;                    // null when reading from memory
     const unsigned char* data;          // the bytes not yet handed out
     std::size_t left;                   // how many of them
     bool at_end;                        // end of file or Ctrl-Z seen: nothing more comes
     bool failed;                        // a read error: nothing more comes either
+    const InputObserver* observer;      // null unless someone watches; set after opening
     unsigned char block[INPUT_BLOCK_SIZE];
 };
 
@@ -46,7 +78,7 @@ void fail_input(InputStream& in);
 // Reads one line as fgets would on a DOS text stream: at most size - 1 bytes, up to and
 // including the line feed, NUL-terminated. Returns false when nothing could be read (end of
 // file or read error); the buffer then holds what it held before, or what was read before
-// an error.
+// an error. Each line read is reported to the stream's observer, if it has one.
 bool read_raw_line(InputStream& in, char* line, int size);
 
 // True for the first byte of a Shift-JIS double-byte character (0x81-0x9F, 0xE0-0xFF).
@@ -106,3 +138,6 @@ void apply_directive(LabelData& data, const char* line, InputStream& in);
 // The value of a "w" or "h" settings line: the longest prefix of `text` (after white space)
 // that is a decimal number, as a double; 0.0 when there is none. Independent of the locale.
 double parse_decimal(const char* text);
+// The same, and sets `used` to the bytes of `text` that the number took, white space before
+// it included; 0 when there is no number.
+double parse_decimal(const char* text, std::size_t& used);

@@ -9,6 +9,7 @@ void open_input_file(InputStream& in, std::FILE* file) {
     in.left = 0;
     in.at_end = false;
     in.failed = false;
+    in.observer = nullptr;
 }
 
 void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
@@ -17,6 +18,7 @@ void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
     in.left = size;
     in.at_end = true;  // nothing to fetch beyond these bytes
     in.failed = false;
+    in.observer = nullptr;
     const void* ctrl_z = size > 0 ? std::memchr(bytes, CTRL_Z, size) : nullptr;
     if (ctrl_z != nullptr) in.left = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - in.data);
 }
@@ -73,7 +75,9 @@ bool read_raw_line(InputStream& in, char* line, int size) {
     if (got == 0) return false;
     line[got] = '\0';
     // A read error in mid-line loses the line, as it would with fgets.
-    return !in.failed;
+    if (in.failed) return false;
+    if (in.observer != nullptr && in.observer->piece != nullptr) in.observer->piece(in.observer->context, line, got);
+    return true;
 }
 
 bool is_sjis_lead(unsigned char byte) {
