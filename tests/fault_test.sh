@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Faults around the built program's two files, chosen so that they hold for root too (who
+# ignores file permissions): output paths through a missing directory or a regular file,
+# names that cannot be data files, a full disk in mid-document, and a data file that names
+# itself through a hard link. In every case the data file must come out byte-identical.
+# Usage: fault_test.sh QUARN
+set -u
+quarn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); }
+fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+
+# run NAME STATUS CONSOLE_FILE ARG: runs quarn on ARG and compares status, console and stderr.
+run() {
+  local name=$1 want_status=$2 want_console=$3
+  "$quarn" "$4" > console.out 2> console.err
+  local status=$?
+  if [ "$status" -ne "$want_status" ] || ! cmp -s console.out "$want_console" || [ -s console.err ]; then
+    fail "$name: status $status (want $want_status), console: $(od -An -c console.out | tr -s ' ' | head -c 200)"
+  else
+    pass
+  fi
+}
+same() {  # same NAME FILE1 FILE2
+  if cmp -s "$2" "$3"; then pass; else fail "$1: $2 differs from $3"; fi
+}
+absent() {  # absent PATH NAME
+  if [ ! -e "$1" ] && [ ! -L "$1" ]; then pass; else fail "$2: $1 exists"; fi
+}
+
+printf 'Vornalet quarn [Version 1.06] (C) the quarn authors\n' > banner.txt
+# ファイル "%s" が開けません.  /  ファイルが開けません.
+data_error() { printf '\x83t\x83@\x83C\x83\x8B "%s" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' "$1"; }
+printf '\x83t\x83@\x83C\x83\x8B\x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' > output_error.txt
+# 出力ファイル "%s" はデータファイルと同じファイルです.
+same_error() {
+  printf '\x8Fo\x97\xCD\x83t\x83@\x83C\x83\x8B "%s" \x82\xCD\x83f\x81[\x83^\x83t\x83@\x83C\x83\x8B' "$1"
+  printf '\x82\xC6\x93\xAF\x82\xB6\x83t\x83@\x83C\x83\x8B\x82\xC5\x82\xB7.\n'
+}
+printf '*T\r\nMorning\r\n*\r\n*A\r\nIntro <r>\r\n*\r\n' > saved
+echo "keep me" > plain
+
+# The output file cannot be opened: its name is a link into a directory that does not exist,
+# or through a regular file. The error, no banner, nothing created, the data file unchanged.
+for target in "nodir/TAPE.tex" "plain/TAPE.tex"; do
+  rm -f TAPE.tex && cp saved TAPE.DAT && ln -s "$target" TAPE.tex
+  run "output link to $target" 1 output_error.txt TAPE.DAT
+  same "output link to $target keeps the data file" TAPE.DAT saved
+  absent nodir "output link to $target"
+  same "output link to $target keeps the regular file" plain <(echo "keep me")
+done
+rm -f TAPE.tex
+
+# Names that are no data file: a path through a regular file or a missing directory, the
+# empty name, a name too long for any system. The data file error names them unchanged.
+long=$(printf 'L%.0s' $(seq 1 5000)).DAT
+: > want.txt
+before=$(ls -A)
+for name in "plain/TAPE.DAT" "nodir/TAPE.DAT" "" "$long"; do
+  data_error "$name" > want.txt
+  run "data file '${name:0:20}'" 1 want.txt "$name"
+done
+if [ "$(ls -A)" = "$before" ]; then pass; else fail "names that are no data file created a file"; fi
+same "regular file in the data file's name keeps it" plain <(echo "keep me")
+
+# A two-byte name naming itself ("ex" gives "ex"), and a data file whose output name is a hard
+# link to it: refused, the data file byte-identical.
+cp saved ex
+same_error "ex" > want.txt
+run "two-byte name naming itself" 1 want.txt ex
+same "two-byte data file unchanged" ex saved
+cp saved HARD.DAT && ln HARD.DAT HARD.tex
+same_error "HARD.tex" > want.txt
+run "output name is a hard link to the data file" 1 want.txt HARD.DAT
+same "hard-linked data file unchanged" HARD.DAT saved
+
+# A missing data file whose output name is a link: the link and its target are left alone.
+echo "old document" > old.tex && ln -s old.tex gone.tex
+data_error "gone.dat" > want.txt
+run "missing data file, output name a link" 1 want.txt gone.dat
+same "link target keeps its contents" old.tex <(echo "old document")
+
+# A data file longer than one read block (64 KiB) with Ctrl-Z after the block end: a complete
+# document, whose side A is the one list before the Ctrl-Z.
+{
+  for i in $(seq 1 300); do printf '%% filler line %03d %0200d\r\n' "$i" 0; done
+  printf '*A\r\nBefore\r\n*\r\n\x1a*B\r\nAfter\r\n*\r\n'
+} > BIG.DAT
+cp BIG.DAT big_saved
+run "data file over one block" 0 banner.txt BIG.DAT
+same "big data file unchanged" BIG.DAT big_saved
+if [ "$(tail -c 16 BIG.tex | od -An -c | tr -d ' \n')" = '\end{document}\r\n' ] &&
+   [ "$(grep -c 'Before' BIG.tex)" = 1 ] && [ "$(grep -c 'After' BIG.tex)" = 0 ]; then
+  pass
+else
+  fail "data file over one block: document"
+fi
+
+# A full disk in mid-document: the document outgrows the output buffer, so writes fail before
+# the close. Status 255, the banner alone, the data file unchanged.
+if [ -w /dev/full ]; then
+  { printf '*A\r\n'; for i in $(seq 1 30); do printf 'Track %02d %0200d\r\n' "$i" 0; done; } > FULL.DAT
+  cp FULL.DAT full_saved
+  ln -s /dev/full FULL.tex
+  run "full disk in mid-document" 255 banner.txt FULL.DAT
+  same "data file unchanged after a full disk" FULL.DAT full_saved
+fi
+
+echo "fault: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
