@@ -1,0 +1,403 @@
+#!/usr/bin/env python3
+"""Proves the print path on the real tools: quarn's documents typeset with pLaTeX and dvipdfmx,
+rendered with pdftoppm and measured.
+
+  typeset_test.py documents QUARN SOURCE_DIR WORK_DIR
+      every examples/*.DAT, examples/*.dat and tests/golden/*.dat
+  typeset_test.py script QUARN SOURCE_DIR WORK_DIR
+      scripts/quarn-pdf: a name with blanks, --png, its error messages, --calibrate
+
+Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when the tools are missing.
+"""
+
+import concurrent.futures
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pagecheck  # noqa: E402
+
+SKIPPED = 77
+DPI = 600
+TOLERANCE_MM = 0.3
+MIN_INK_PIXELS = 20  # a full stop at 600 dpi has more; specks of a rule's edge have fewer
+
+TOOLS = [
+    ("platex", "texlive-lang-japanese"),
+    ("dvipdfmx", "texlive-binaries (comes with texlive-lang-japanese)"),
+    ("pdftoppm", "poppler-utils"),
+    ("pdfinfo", "poppler-utils"),
+    ("pdffonts", "poppler-utils"),
+]
+
+
+def sjis(text):
+    return text.encode("shift_jis")
+
+
+CARD_WIDTH_MM = 102.0
+CARD_HEIGHT_BY_CASE = {
+    sjis("ノーマルケース"): (95.0, "normal case"),
+    sjis("スリムケース(データ欄あり)"): (91.0, "slim case with data band"),
+    sjis("スリムケース(データ欄なし)"): (75.0, "slim case without data band"),
+}
+TITLE_COMMENT = b"\t%" + sjis("アルバム名")
+SIDE_LETTERS = {sjis("Ａ"): "A", sjis("Ｂ"): "B"}
+PICTURE_BEGIN = re.compile(rb"\\begin\{picture\}\(([-\d.]+),([-\d.]+)\)\(0,0\)$")
+PUT_MAKEBOX = re.compile(
+    rb"\t\\put\(([-\d.]+),([-\d.]+)\)\{\\makebox\(([-\d.]+),([-\d.]+)\)(?:\[[a-z]*\])?\{(.*)\}\}$")
+
+
+def run(cmd, cwd=None, env=None):
+    return subprocess.run(cmd, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def missing_tool():
+    for tool, package in TOOLS:
+        if shutil.which(tool) is None:
+            return f"{tool} not found (Debian package {package})"
+    return None
+
+
+def close(value, want):
+    return abs(value - want) <= TOLERANCE_MM
+
+
+def typeset(directory, tex_name, magnification=None):
+    """platex and dvipdfmx on tex_name in directory: the PDF's path and the problems seen."""
+    result = run(["platex", "-kanji=sjis", "-interaction=nonstopmode", "-halt-on-error", tex_name],
+                 cwd=directory)
+    stem = tex_name[:-4]
+    log_path = os.path.join(directory, stem + ".log")
+    errors = []
+    if os.path.exists(log_path):
+        with open(log_path, "rb") as f:
+            errors = [line for line in f.read().splitlines() if line.startswith(b"!")]
+    problems = []
+    if result.returncode != 0:
+        problems.append(f"platex exited with status {result.returncode}")
+    if errors:
+        problems.append("platex error: " + errors[0].decode("ascii", "replace"))
+    if problems:
+        return None, problems
+    pdf = stem + (".pdf" if magnification is None else "-scaled.pdf")
+    cmd = ["dvipdfmx", "-q", "-o", pdf]
+    if magnification is not None:
+        cmd += ["-m", str(magnification)]
+    result = run(cmd + [stem + ".dvi"], cwd=directory)
+    if result.returncode != 0:
+        return None, ["dvipdfmx failed: " + result.stderr.decode("utf-8", "replace").strip()]
+    return os.path.join(directory, pdf), []
+
+
+def pdf_problems(pdf):
+    """One page, every font embedded, and a CID-keyed (Japanese) one among them."""
+    problems = []
+    info = run(["pdfinfo", pdf]).stdout.decode("utf-8", "replace")
+    pages = re.search(r"^Pages:\s+(\d+)", info, re.M)
+    if not pages or pages.group(1) != "1":
+        problems.append(f"the PDF has {pages.group(1) if pages else 'no'} pages, want 1")
+    rows = run(["pdffonts", pdf]).stdout.decode("utf-8", "replace").splitlines()[2:]
+    fonts = [row.split() for row in rows if row.strip()]
+    # Columns from the right: object number and generation, uni, sub, emb, encoding.
+    unembedded = [f[0] for f in fonts if f[-5] != "yes"]
+    japanese = [f[0] for f in fonts if f[1] == "CID" and f[-5] == "yes"]
+    if unembedded:
+        problems.append("fonts not embedded: " + ", ".join(unembedded) +
+                        " (run kanji-config-updmap-sys ipaex as root)")
+    if not japanese:
+        problems.append("no embedded Japanese (CID) font")
+    return problems
+
+
+def render(pdf, dpi=DPI):
+    base = pdf[:-4] + "-render"
+    result = run(["pdftoppm", "-gray", "-aa", "no", "-aaVector", "no", "-r", str(dpi),
+                  "-singlefile", pdf, base])
+    if result.returncode != 0:
+        raise RuntimeError("pdftoppm failed: " + result.stderr.decode("utf-8", "replace"))
+    try:
+        return pagecheck.read_pgm(base + ".pgm", dpi)
+    finally:
+        os.remove(base + ".pgm")
+
+
+def read_document(tex):
+    """What the document asks LaTeX to draw: the case, both picture sizes, the title and letter
+    boxes of the card."""
+    lines = tex.split(b"\r\n")
+    doc = {"case": lines[7][2:] if len(lines) > 7 and lines[7].startswith(b"% ") else None,
+           "pictures": [], "titles": [], "letters": []}
+    in_title = False
+    for line in lines:
+        begin = PICTURE_BEGIN.match(line)
+        if begin:
+            doc["pictures"].append((float(begin.group(1)), float(begin.group(2))))
+            continue
+        if len(doc["pictures"]) != 1:
+            continue  # only the card picture's boxes are looked at
+        if line == TITLE_COMMENT:
+            in_title = True
+            continue
+        if line == b"\t%":
+            in_title = False
+        box = PUT_MAKEBOX.match(line)
+        if not box:
+            continue
+        rect = tuple(float(box.group(i)) for i in range(1, 5))
+        if in_title:
+            doc["titles"].append((rect, box.group(5)))
+        elif box.group(5) in SIDE_LETTERS:
+            doc["letters"].append((rect, SIDE_LETTERS[box.group(5)]))
+    return doc
+
+
+def check_label_page(page, tex):
+    """Problems of the rendered page against the document, and a summary of what was measured."""
+    doc = read_document(tex)
+    problems, notes = [], []
+    if doc["case"] not in CARD_HEIGHT_BY_CASE:
+        return [f"unknown case name in the document header: {doc['case']!r}"], ""
+    want_height, case = CARD_HEIGHT_BY_CASE[doc["case"]]
+    if len(doc["pictures"]) != 2:
+        return [f"the document has {len(doc['pictures'])} pictures, want 2"], ""
+    if doc["pictures"][0] != (CARD_WIDTH_MM, want_height):
+        problems.append(f"the card picture is declared {doc['pictures'][0]}, "
+                        f"want {CARD_WIDTH_MM} x {want_height} for the {case}")
+
+    card = pagecheck.find_frame(page, 0, 60.0)
+    if card is None:
+        return problems + ["no card outline found on the page"], ""
+    if not (close(card.width_mm, CARD_WIDTH_MM) and close(card.height_mm, want_height)):
+        problems.append(f"card outline {card.width_mm:.2f} x {card.height_mm:.2f} mm, "
+                        f"want {CARD_WIDTH_MM:.0f} x {want_height:.0f} ({case}) within {TOLERANCE_MM}")
+    notes.append(f"card {card.width_mm:.2f} x {card.height_mm:.2f} ({case})")
+
+    seal_width, picture_height = doc["pictures"][1]
+    seal_height = (picture_height - 2.0) / 2.0
+    if min(seal_width, seal_height) < 3.0:
+        notes.append(f"seal {seal_width} x {seal_height} too small to measure")
+    else:
+        side = max(2.0, 0.5 * min(seal_width, seal_height))
+        y_from = card.outer[3]
+        for label in ("A", "B"):
+            seal = pagecheck.find_frame(page, y_from, side)
+            if seal is None:
+                problems.append(f"no frame found for the side {label} seal")
+                break
+            if not (close(seal.width_mm, seal_width) and close(seal.height_mm, seal_height)):
+                problems.append(f"side {label} seal {seal.width_mm:.2f} x {seal.height_mm:.2f} mm, "
+                                f"want {seal_width:.2f} x {seal_height:.2f} within {TOLERANCE_MM}")
+            notes.append(f"seal {label} {seal.width_mm:.2f} x {seal.height_mm:.2f}")
+            y_from = seal.outer[3]
+
+    for rect, letter in doc["letters"]:
+        if pagecheck.ink_in_box(card, *rect) < MIN_INK_PIXELS:
+            problems.append(f"no ink in the box of the side letter {letter}")
+    if sorted(letter for _, letter in doc["letters"]) != ["A", "B"]:
+        problems.append("the document lacks a side letter box")
+    inked_titles = 0
+    for rect, text in doc["titles"]:
+        if text.strip():
+            inked_titles += 1
+            if pagecheck.ink_in_box(card, *rect) < MIN_INK_PIXELS:
+                problems.append(f"no ink in the title box at y = {rect[1]:.2f} mm")
+    notes.append(f"ink checked in {inked_titles} title box(es) and both side letters")
+    return problems, ", ".join(notes)
+
+
+def prepare(work_dir, name, data_path):
+    directory = os.path.join(work_dir, name)
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    shutil.copyfile(data_path, os.path.join(directory, os.path.basename(data_path)))
+    return directory
+
+
+def convert(quarn, directory, data_name):
+    """quarn on the data file in its own directory: the document's name and bytes."""
+    result = run([quarn, data_name], cwd=directory)
+    if result.returncode != 0:
+        raise RuntimeError(f"quarn exited with status {result.returncode}: "
+                           + result.stdout.decode("shift_jis", "replace").strip())
+    tex_name = data_name[:-3] + "tex"
+    with open(os.path.join(directory, tex_name), "rb") as f:
+        return tex_name, f.read()
+
+
+def check_data_file(quarn, source_dir, work_dir, data_path):
+    name = os.path.relpath(data_path, source_dir)
+    directory = prepare(work_dir, name.replace(os.sep, "__"), data_path)
+    try:
+        tex_name, tex = convert(quarn, directory, os.path.basename(data_path))
+        pdf, problems = typeset(directory, tex_name)
+        if pdf is None:
+            return name, problems, ""
+        problems += pdf_problems(pdf)
+        page_problems, summary = check_label_page(render(pdf), tex)
+        return name, problems + page_problems, summary
+    except (RuntimeError, OSError, ValueError) as error:
+        return name, [str(error)], ""
+
+
+def check_scaled_print_is_caught(quarn, work_dir, data_path):
+    """The measurement must notice a page printed at 99 %: a test that cannot fail proves nothing."""
+    directory = prepare(work_dir, "scaled-control", data_path)
+    try:
+        tex_name, tex = convert(quarn, directory, os.path.basename(data_path))
+        pdf, problems = typeset(directory, tex_name, magnification=0.99)
+        if pdf is None:
+            return problems
+        found, _ = check_label_page(render(pdf), tex)
+    except (RuntimeError, OSError, ValueError) as error:
+        return [str(error)]
+    if not any("card outline" in p for p in found):
+        return ["a document printed at 99 % passed the size check"]
+    return []
+
+
+def documents(quarn, source_dir, work_dir):
+    patterns = ["examples/*.DAT", "examples/*.dat", "tests/golden/*.dat"]
+    files = sorted({os.path.realpath(p) for pat in patterns
+                    for p in glob.glob(os.path.join(source_dir, pat))})
+    if not files:
+        print("FAIL: no data files found")
+        return 1
+    failed = 0
+    workers = min(8, os.cpu_count() or 1)
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        control = pool.submit(check_scaled_print_is_caught, quarn, work_dir, files[0])
+        jobs = [pool.submit(check_data_file, quarn, source_dir, work_dir, f) for f in files]
+        for job in jobs:
+            name, problems, summary = job.result()
+            if problems:
+                failed += 1
+                print(f"FAIL {name}")
+                for p in problems:
+                    print(f"     {p}")
+            else:
+                print(f"ok   {name}: {summary}")
+        control_problems = control.result()
+    if control_problems:
+        failed += 1
+        print("FAIL scaled-print control: " + "; ".join(control_problems))
+    else:
+        print("ok   scaled-print control: a print at 99 % is reported")
+    total = len(files) + 1
+    print(f"typeset: {total - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+def first_bytes(path, count):
+    if not os.path.exists(path):
+        return b""
+    with open(path, "rb") as f:
+        return f.read(count)
+
+
+def script(quarn, source_dir, work_dir):
+    quarn_pdf = os.path.join(source_dir, "scripts", "quarn-pdf")
+    env = dict(os.environ, QUARN=quarn)
+    directory = os.path.join(work_dir, "quarn-pdf")
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    results = []
+
+    def expect(what, ok, detail=""):
+        results.append((what, ok, detail))
+
+    # A data file whose name and directory hold blanks.
+    sub = os.path.join(directory, "my labels")
+    os.makedirs(sub)
+    data = os.path.join(sub, "road tape.DAT")
+    shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
+    result = run([quarn_pdf, "--png", data], env=env)
+    pdf, png = os.path.join(sub, "road tape.pdf"), os.path.join(sub, "road tape.png")
+    expect("--png on a name with blanks exits 0", result.returncode == 0,
+           result.stderr.decode("utf-8", "replace"))
+    expect("it names the PDF and the PNG it wrote",
+           result.stdout.decode() == f"quarn-pdf: wrote {pdf}\nquarn-pdf: wrote {png}\n",
+           result.stdout.decode("utf-8", "replace"))
+    if os.path.exists(pdf):
+        problems = pdf_problems(pdf)
+        with open(os.path.join(sub, "road tape.tex"), "rb") as f:
+            page_problems, summary = check_label_page(render(pdf), f.read())
+        expect("the PDF passes the page checks", not problems + page_problems,
+               "; ".join(problems + page_problems) or summary)
+    else:
+        expect("the PDF exists", False)
+    expect("the preview is a PNG", first_bytes(png, 8) == b"\x89PNG\r\n\x1a\n")
+
+    # Failures: quarn's own error, and platex's first error line.
+    result = run([quarn_pdf, os.path.join(sub, "no such tape.DAT")], env=env)
+    stderr = result.stderr.decode("utf-8", "replace")
+    expect("a missing data file exits non-zero and says quarn failed",
+           result.returncode != 0 and "quarn failed on" in stderr and "no such tape.DAT" in stderr,
+           stderr)
+    broken = os.path.join(sub, "broken.DAT")
+    with open(broken, "wb") as f:
+        f.write(b"*T\r\n\\nosuchcommand Title\r\n*\r\n")
+    result = run([quarn_pdf, broken], env=env)
+    stderr = result.stderr.decode("utf-8", "replace")
+    expect("a LaTeX error exits non-zero and shows platex's first error line",
+           result.returncode != 0 and "! Undefined control sequence." in stderr, stderr)
+    expect("no PDF is left for the broken document", not os.path.exists(broken[:-3] + "pdf"))
+
+    # The calibration page: rulers, the three card outlines and the seal.
+    calibration = os.path.join(sub, "calibration page.pdf")
+    result = run([quarn_pdf, "--calibrate", calibration], env=env)
+    expect("--calibrate exits 0", result.returncode == 0, result.stderr.decode("utf-8", "replace"))
+    if os.path.exists(calibration):
+        expect("the calibration PDF has one page and embedded fonts", not pdf_problems(calibration),
+               "; ".join(pdf_problems(calibration)))
+        page = render(calibration)
+        card = pagecheck.find_frame(page, 0, 60.0)
+        rules = pagecheck.full_width_rules(page, card) if card else []
+        want = [95.0, 91.0, 75.0, 0.0]
+        expect("the three card outlines are 102 mm wide and 95, 91 and 75 mm high",
+               card is not None and close(card.width_mm, CARD_WIDTH_MM) and len(rules) == 4
+               and all(close(r, w) for r, w in zip(rules, want)),
+               f"width {card.width_mm:.2f}, rules at {[round(r, 2) for r in rules]}" if card else "")
+        seal = pagecheck.find_frame(page, card.outer[3], 6.0) if card else None
+        expect("the seal is 80 x 12 mm",
+               seal is not None and close(seal.width_mm, 80.0) and close(seal.height_mm, 12.0),
+               f"{seal.width_mm:.2f} x {seal.height_mm:.2f}" if seal else "not found")
+        for vertical in (False, True):
+            runs = pagecheck.straight_runs_mm(page, 40.0, vertical)
+            for length in (100.0, 50.0):
+                expect(f"a {'vertical' if vertical else 'horizontal'} {length:.0f} mm ruler",
+                       any(close(r, length) for r in runs))
+    else:
+        expect("the calibration PDF exists", False)
+
+    failed = 0
+    for what, ok, detail in results:
+        print(("ok   " if ok else "FAIL ") + what)
+        if not ok:
+            failed += 1
+            for line in detail.strip().splitlines():
+                print("     " + line)
+    print(f"quarn-pdf: {len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+def main(argv):
+    if len(argv) != 5 or argv[1] not in ("documents", "script"):
+        print(__doc__)
+        return 2
+    missing = missing_tool()
+    if missing:
+        print(f"SKIPPED: {missing}")
+        return SKIPPED
+    quarn, source_dir, work_dir = (os.path.abspath(a) for a in argv[2:])
+    os.makedirs(work_dir, exist_ok=True)
+    return (documents if argv[1] == "documents" else script)(quarn, source_dir, work_dir)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
