@@ -7,7 +7,8 @@ rendered with pdftoppm and measured.
   typeset_test.py script QUARN SOURCE_DIR WORK_DIR
       scripts/quarn-pdf: a name with blanks, --png, its error messages, --calibrate
 
-Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when the tools are missing.
+Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when the tools are missing;
+with QUARN_REQUIRE_TYPESET set (as in CI) missing tools are a failure instead.
 """
 
 import concurrent.futures
@@ -392,6 +393,9 @@ def main(argv):
         return 2
     missing = missing_tool()
     if missing:
+        if os.environ.get("QUARN_REQUIRE_TYPESET"):
+            print(f"FAIL: {missing}, and QUARN_REQUIRE_TYPESET asks for the typeset checks")
+            return 1
         print(f"SKIPPED: {missing}")
         return SKIPPED
     quarn, source_dir, work_dir = (os.path.abspath(a) for a in argv[2:])
