@@ -334,6 +334,20 @@ def script(quarn, source_dir, work_dir):
         expect("the PDF exists", False)
     expect("the preview is a PNG", first_bytes(png, 8) == b"\x89PNG\r\n\x1a\n")
 
+    # A quarn-check beside quarn runs first; its findings are shown and do not stop the run.
+    beside = os.path.join(directory, "bin")
+    os.makedirs(beside)
+    os.symlink(quarn, os.path.join(beside, "quarn"))
+    checker = os.path.join(beside, "quarn-check")
+    with open(checker, "w") as f:
+        f.write('#!/bin/sh\necho "finding about $1"\nexit 3\n')
+    os.chmod(checker, 0o755)
+    result = run([quarn_pdf, data], env=dict(os.environ, QUARN=os.path.join(beside, "quarn")))
+    expect("a quarn-check beside quarn runs on the data file and does not stop the run",
+           result.returncode == 0 and f"finding about {data}\n" in result.stderr.decode()
+           and result.stdout.decode() == f"quarn-pdf: wrote {pdf}\n",
+           result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace"))
+
     # Failures: quarn's own error, and platex's first error line.
     result = run([quarn_pdf, os.path.join(sub, "no such tape.DAT")], env=env)
     stderr = result.stderr.decode("utf-8", "replace")
