@@ -854,7 +854,11 @@ int report_selects_nothing(const Checker& c) {
     }
     const unsigned char letter = byte_at(text, 1);
     char hint[80] = "";
-    if (letter >= 'a' && letter <= 'z' && directive_name(static_cast<unsigned char>(letter - 'a' + 'A')) != nullptr) {
+    std::size_t shape = length;
+    while (shape > 0 && is_blank(byte_at(text, shape - 1))) --shape;
+    const bool directive_shape = text[0] == '*' || shape == 2;  // not a word that happens to follow
+    if (directive_shape && letter >= 'a' && letter <= 'z' &&
+        directive_name(static_cast<unsigned char>(letter - 'a' + 'A')) != nullptr) {
         std::snprintf(hint, sizeof hint, " (directive letters are capitals: '%c')", letter - 'a' + 'A');
     }
     return add_finding(c.directive_line,
@@ -887,7 +891,9 @@ void report_spilled(const Checker& c, bool first) {
 }
 
 void close_idle_run(Checker& c) {
-    if (c.idle_after > 0) {
+    if (c.idle_after == 1) {
+        extend_finding(c.idle_finding, " (and so does the directive line after it, line %ld)", c.idle_last_line);
+    } else if (c.idle_after > 1) {
         extend_finding(c.idle_finding, " (and so do the %d directive lines after it, up to line %ld)", c.idle_after,
                        c.idle_last_line);
     }

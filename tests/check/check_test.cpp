@@ -1,0 +1,356 @@
+// quarn-check's findings: one small data file per trap, each with every finding it must give.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "check/check.h"
+
+namespace {
+
+// The bytes of a literal, NUL bytes included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+std::string lines(int from, int to, const char* stem) {
+    std::string all;
+    for (int i = from; i <= to; ++i) all += stem + std::to_string(i) + "\r\n";
+    return all;
+}
+
+std::string repeat(const std::string& piece, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += piece;
+    return all;
+}
+
+std::string check(const std::string& file) {
+    static char memory[256 * 1024];
+    FindingSink out;
+    open_finding_memory(out, memory, sizeof memory);
+    check_data_memory(file.data(), file.size(), "T.DAT", out);
+    return memory;
+}
+
+struct Case {
+    const char* shows;
+    std::string file;
+    std::string want;
+};
+
+void run(const Case* cases, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(check(c.file), c.want);
+    }
+}
+
+const std::string W = "T.DAT:";
+
+TEST(Check, CleanFilesGiveNothing) {
+    const Case cases[] = {
+        {"a file that uses every directive as meant",
+         "% a cassette\r\n*T\r\nRoad Songs\r\n\x89\xC4\x82\xCC\x8F\x49\x82\xED\x82\xE8\x82\xC9\r\n"  // 夏の終わりに
+         "*D\r\n2026.08.14\r\n*I\r\nHigh\r\n*N\r\nDolby B\r\n*S\r\nFM\r\n"
+         "*A\r\nHighway Star\r\nRadar Love <r>\r\nInterlude <c\\>\r\n\x96\xE9\x82\xCC\x83h\x83\x89\x83" "C\x83u % x\r\n"
+         "Rock \\& Roll\r\n\\textbf{Live}\r\n{\\small 2nd}\r\n*\r\n"
+         "*B\r\n\x95\\\x8E\xA6 \x83~\x83_\r\n"        // 表示 ミダ: second bytes 0x5C, 0x7E, 0x5F
+         "\x98r \xEA\xA4 \x81\xAC \x84\xBE\r\n"       // the last cells of the kanji levels, of row 2 and row 8
+         "abcdefghijklmnopqrstuvwxyzab\r\n"             // 28 letters: 48.5 mm against 49
+         "\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\r\n"  // 14 full-width: 47.4 mm
+         "*\r\n*P\r\n n 1\r\n c 2\r\n s 3\r\n t 5\r\n a 2\r\n w 80\r\n h 12.5\r\n*\r\n",
+         ""},
+        {"a list of exactly 30 entries and its '*' line", "*A\r\n" + lines(1, 30, "t") + "*\r\n", ""},
+        {"a title of two lines and the next directive", "*T\r\nOne\r\nTwo\r\n*D\r\n1994\r\n", ""},
+        {"a line of exactly 255 bytes is read whole", "%" + std::string(254, 'x') + "\r\n", ""},
+        {"a Ctrl-Z as the file's last byte", "*D\r\n1994\r\n\x1A", ""},
+        {"an empty file", "", ""},
+        {"LF line ends", "*D\n1994\n", ""},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, Structure) {
+    const Case cases[] = {
+        {"a 31st list line does nothing, a later one starts a directive",
+         "*A\r\n" + lines(1, 31, "t") + "BBC Live\r\nx\r\n*\r\n",
+         W + "32: warning: the side A list already has its 30 entries: this 31st line \"t31\" and the lines after it "
+             "up to the next '*' line are read as directive lines, not as tracks; this one does nothing\n" +
+             W + "33: warning: \"BBC Live\", past the end of the full side A list, is read as a directive line and "
+                 "starts the side B list directive\n"},
+        {"a 31st line that is a directive line is meant as one", "*A\r\n" + lines(1, 30, "t") + "xB\r\nu\r\n*\r\n", ""},
+        {"a third title line",
+         "*T\r\nOne\r\nTwo\r\nThree\r\n*\r\n",
+         W + "4: warning: the album title already has its two lines: this third line \"Three\" and the lines after "
+             "it up to the next '*' line are read as directive lines; this one does nothing\n"},
+        {"a title's second line that looks like a directive line",
+         "*T\r\nTitle\r\nxD\r\n1994\r\n",
+         W + "3: warning: \"xD\" looks like a directive line, but the album title takes it as its second line; end "
+             "a one-line title with a '*' line\n" +
+             W + "4: warning: the album title already has its two lines: this third line \"1994\" and the lines "
+                 "after it up to the next '*' line are read as directive lines; this one does nothing\n"},
+        {"a settings block swallows a directive line",
+         "*P\r\n n 1\r\nxT\r\nTitle\r\n*\r\n",
+         W + "3: warning: \"xT\" looks like a directive line, but inside the print settings block it is a settings "
+             "line with key 'T' and does nothing: the album title directive does not run (end the settings block "
+             "with a '*' line before it)\n" +
+             W + "4: warning: settings line \"Title\": its key (second character) 'i' selects no setting, so the "
+                 "line does nothing\n"},
+        {"a '*' directive line right after a list ends the list instead",
+         "*A\r\nSong\r\n*B\r\nOther\r\nMore\r\n*\r\n",
+         W + "3: warning: the '*' line \"*B\" ends the side A list and is consumed by it, so the side B list "
+             "directive that it names does not run; put a line with a lone '*' before it\n" +
+             W + "4: warning: directive line \"Other\": its second character 't' selects no directive, so the line "
+                 "does nothing (and so does the directive line after it, line 5)\n"},
+        {"a '*' directive line right after a one-line title",
+         "*T\r\nTitle\r\n*D\r\n",
+         W + "3: warning: the '*' line \"*D\" ends the one-line album title and is consumed by it, so the recording "
+             "date directive that it names does not run; put a line with a lone '*' before it\n"},
+        {"a '*' directive line ends a settings block",
+         "*P\r\n n 1\r\n*S\r\n",
+         W + "3: warning: the '*' line \"*S\" ends the print settings block and is consumed by it, so the source "
+             "directive that it names does not run; put a line with a lone '*' before it\n"},
+        {"a one-line directive takes a '*' line",
+         "*D\r\n*S\r\nFM\r\n",
+         W + "2: warning: the recording date directive takes the '*' line \"*S\" as its value, since a one-line "
+             "directive takes the next line whatever it holds, and the source directive that it names does not "
+             "run\n" +
+             W + "3: warning: directive line \"FM\": its second character 'M' selects no directive, so the line does "
+                 "nothing\n"},
+        {"a one-line directive at the end of the file",
+         "*N\r\n% only a comment\r\n",
+         W + "1: warning: the noise reduction directive has no value line: the file ends after it\n"},
+        {"a title whose first line is a '*' line", "*T\r\n*\r\n",
+         W + "2: warning: the album title's first line is the '*' line \"*\", which becomes the title's text\n"},
+        {"a title directive at the end of the file", "\r\n*T\r\n",
+         W + "2: warning: the album title directive has no title line: the file ends after it\n"},
+        {"letters that select nothing",
+         "*d\r\n*S\r\nFM\r\nD\r\n",
+         W + "1: warning: directive line \"*d\": its second character 'd' selects no directive, so the line does "
+             "nothing (directive letters are capitals: 'D')\n" +
+             W + "4: warning: directive line \"D\" has no second character, and the directive letter is the second "
+                 "character (as in \"*D\"): the line does nothing\n"},
+        {"a run of lines that do nothing gives one finding",
+         "Song 1\r\nSong 2\r\n\r\nSong 3\r\n*\r\nSong 4\r\n",
+         W + "1: warning: directive line \"Song 1\": its second character 'o' selects no directive, so the line "
+             "does nothing (and so do the 2 directive lines after it, up to line 4)\n" +
+             W + "6: warning: directive line \"Song 4\": its second character 'o' selects no directive, so the line "
+                 "does nothing\n"},
+        {"directive lines with no text or only blanks",
+         "<r>\r\n*D\r\n1\r\n   \r\n",
+         W + "1: warning: this line is empty once its option block and comment are taken off: as a directive line "
+             "it does nothing\n" +
+             W + "4: warning: this line holds only blanks: it is no blank line but a directive line, and it does "
+                 "nothing\n"},
+        {"a list line of blanks", "*A\r\n   \r\n*\r\n",
+         W + "2: warning: side A track 1 \"   \" holds only blanks: a line of blanks is no blank line, so it is not "
+             "skipped but taken as this value\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, SettingsValues) {
+    const Case cases[] = {
+        {"keys that select nothing",
+         "*P\r\n q 1\r\n N 1\r\nx\r\n*\r\n",
+         W + "2: warning: settings line \" q 1\": its key (second character) 'q' selects no setting, so the line "
+             "does nothing\n" +
+             W + "3: warning: settings line \" N 1\": key 'N' selects no setting: keys are lower case ('n')\n" + W +
+             "4: warning: settings line \"x\" has no key (the second character), so it does nothing\n"},
+        {"digits that are no digits",
+         "*P\r\n n A\r\n s :\r\n t\r\nxa1\r\n c x\r\n*\r\n",
+         W + "2: warning: settings line \" n A\": the value 'A' (fourth character) is not a digit: the numbering "
+             "becomes 17, so the tracks get no numbers\n" +
+             W + "3: warning: settings line \" s :\": the value ':' (fourth character) is not a digit: the track "
+                 "lists' size code becomes 10, which selects no size: the size in force before stays\n" +
+             W + "4: warning: settings line \" t\": the line has no fourth character, where the value stands: the "
+                 "title's size code becomes -48, which selects no size: the size in force before stays\n" +
+             W + "5: warning: settings line \"xa1\": the line has no fourth character, where the value stands (the "
+                 "value must start at the fourth character): the seals' size code becomes -48, which selects no "
+                 "size: the size in force before stays\n" +
+             W + "6: warning: settings line \" c x\": the value 'x' (fourth character) is not a digit: the case kind "
+                 "becomes 72, which is no case kind: quarn draws the normal case\n"},
+        {"a second digit, and a case kind out of range",
+         "*P\r\n s 12\r\n c 3\r\n n 1.5\r\n*\r\n",
+         W + "2: warning: settings line \" s 12\": only the first character of the value counts: the track lists' "
+             "size code is 1, and \"2\" is ignored\n" +
+             W + "3: warning: settings line \" c 3\": case kind 3 is none of 0 (normal case), 1 (slim case with data "
+                 "band) and 2 (slim case without data band): quarn draws the normal case\n" +
+             W + "4: warning: settings line \" n 1.5\": only the first character of the value counts: the numbering "
+                 "is 1, and \".5\" is ignored\n"},
+        {"seal measures",
+         "*P\r\n w 7.5mm\r\n h 0\r\n w -5\r\nxw60\r\n h abc\r\n*\r\n",
+         W + "2: warning: settings line \" w 7.5mm\": the text \"mm\" after the number is ignored: the seal width is "
+             "7.50 mm\n" +
+             W + "3: warning: settings line \" h 0\": the seal height \"0\" is not a positive number: it becomes "
+                 "0.00 mm\n" +
+             W + "4: warning: settings line \" w -5\": the seal width \"-5\" is not a positive number: it becomes "
+                 "-5.00 mm\n" +
+             W + "5: warning: settings line \"xw60\": the seal width \"0\" is not a positive number (the value must "
+                 "start at the fourth character): it becomes 0.00 mm\n" +
+             W + "6: warning: settings line \" h abc\": the seal height \"abc\" is not a positive number: it becomes "
+                 "0.00 mm\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, LineRules) {
+    const std::string split_track = std::string(254, 'a') + "\x82";
+    const Case cases[] = {
+        {"a long comment line: its rest is no comment",
+         "%" + std::string(299, 'x') + "\r\n",
+         W + "1: warning: this line is 300 bytes long, more than the 255 that quarn reads at once: it is read in 2 "
+             "pieces, each taken as a line of its own, so the bytes from byte 256 on (\"" +
+             std::string(36, 'x') + "...\") are read as a separate line and are no comment any more\n" + W +
+             "1: warning: directive line \"" + std::string(45, 'x') +
+             "\": its second character 'x' selects no directive, so the line does nothing\n"},
+        {"a double-byte character cut at the piece boundary",
+         "*A\r\n" + split_track + "\xA0\r\n*\r\n",
+         W + "2: warning: a double-byte character is cut at the 255-byte piece boundary: its lead byte 0x82 ends one "
+             "piece and its second byte 0xA0 begins the next, so both halves are broken\n" +
+             W + "2: warning: this line is 256 bytes long, more than the 255 that quarn reads at once: it is read in "
+                 "2 pieces, each taken as a line of its own, so the bytes from byte 256 on (\"\xA0\") are read as a "
+                 "separate line\n" +
+             W + "2: warning: side A track 2 \"\xA0\": invalid Shift-JIS: the byte 0xA0 is no Shift-JIS "
+                 "character\n" +
+             // 254 letters and the lone lead byte, 127.5 em, and "1." with no room for the thin spaces.
+             W + "2: warning: side A track 1 \"" + split_track +
+             "\" is likely too wide for its box: about 406.5 mm at \\small (9 pt) against 49.0 mm (an estimate: "
+             "full-width characters 1 em, others half an em, track number and spacing included)\n"},
+        {"a NUL byte", bytes("*D\r\n19\x00" "94\r\n"),
+         W + "2: warning: a NUL byte (0x00) at byte 3 cuts this line there: quarn never sees the bytes after it\n"},
+        {"a Ctrl-Z before the end", "*D\r\n1994\r\n\x1A*D\r\n1995\r\n",
+         W + "3: warning: a Ctrl-Z byte (0x1A) at byte 1 of this line ends the file for quarn: the 10 bytes after it "
+             "are never read\n"},
+        {"option blocks that are not at the end of the line",
+         "*A\r\nSong <r> % live\r\nSong <c> \r\n*\r\n",
+         W + "2: warning: side A track 1 \"Song <r> \": \"<r>\" is not at the very end of the line (\" % live\" "
+             "follows it), so it is no option block and is printed as text\n" +
+             W + "3: warning: side A track 2 \"Song <c> \": \"<c>\" is not at the very end of the line (\" \" follows "
+                 "it), so it is no option block and is printed as text\n"},
+        {"double-byte characters inside option blocks",
+         "*A\r\nSong <\x83\\>\r\nSong <\x83r>\r\n*\r\n",  // ソ and ビ
+         W + "2: warning: side A track 1: the option block \"<\x83\\>\" holds the double-byte character \"\x83\\\" "
+             "(0x83 0x5C), whose second byte counts as a backslash: the track gets no number\n" +
+             W + "3: warning: side A track 2: the option block \"<\x83r>\" holds the double-byte character \"\x83r\" "
+                 "(0x83 0x72), whose second byte counts as the letter 'r': the track is set flush right\n"},
+        {"an option block with other letters, and one on a title line",
+         "*A\r\nSong <live>\r\n*\r\n*T\r\nBest <remix>\r\n*\r\n",
+         W + "2: warning: side A track 1 \"Song \": the line ends in \"<live>\", which is taken off as an option "
+             "block; only its 'r', 'c' and '\\' act, the rest is lost\n" +
+             W + "5: warning: title line 1 \"Best \": the line ends in \"<remix>\", which is taken off as an option "
+                 "block and does nothing: only track lines have option blocks\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, TextsThatDoNotPrintAsMeant) {
+    const Case cases[] = {
+        {"half-width katakana", "*T\r\nMy \xB6\xBE\xAF\xC4\r\n*\r\n",  // ｶｾｯﾄ
+         W + "2: warning: title line 1 \"My \xB6\xBE\xAF\xC4\": the half-width katakana \"\xB6\xBE\xAF\xC4\" (from "
+             "byte 0xB6) will not print as meant: pLaTeX has no half-width katakana, so write them full-width\n"},
+        {"codes outside JIS X 0208",
+         "*D\r\n\x87@\r\n*I\r\n\xED@\r\n*N\r\n\xFA@\xFA\x41\r\n*S\r\n\xF0@\r\n"
+         "*T\r\n\x85@\r\n\x81\xAD\r\n*A\r\n\x98s\r\n\xEA\xA5\r\n*\r\n",
+         W + "2: warning: recording date \"\x87@\": the double-byte character \"\x87@\" (0x87 0x40) is an NEC "
+             "special character (row 13), outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             W + "4: warning: tape bias \"\xED@\": the double-byte character \"\xED@\" (0xED 0x40) is an NEC-selected "
+                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             W + "6: warning: noise reduction \"\xFA@\xFA\x41\": the double-byte character \"\xFA@\" (0xFA 0x40) is an "
+                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant (and so are "
+                 "others in this text)\n" +
+             W + "8: warning: source \"\xF0@\": the double-byte character \"\xF0@\" (0xF0 0x40) is a user-defined "
+                 "character, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             W + "10: warning: title line 1 \"\x85@\": the double-byte character \"\x85@\" (0x85 0x40) is an "
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             W + "11: warning: title line 2 \"\x81\xAD\": the double-byte character \"\x81\xAD\" (0x81 0xAD) is an "
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             W + "13: warning: side A track 1 \"\x98s\": the double-byte character \"\x98s\" (0x98 0x73) is an "
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             W + "14: warning: side A track 2 \"\xEA\xA5\": the double-byte character \"\xEA\xA5\" (0xEA 0xA5) is an "
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n"},
+        {"invalid double-byte sequences",
+         "*D\r\nA\x82 B\r\n*I\r\nAB\x82\r\n*N\r\n\x80\r\n*S\r\n\xFD@\r\n",
+         W + "2: warning: recording date \"A\x82 B\": invalid Shift-JIS: the lead byte 0x82 is followed by 0x20, "
+             "which is no second byte\n" +
+             W + "4: warning: tape bias \"AB\x82\": invalid Shift-JIS: the lead byte 0x82 ends the text without its "
+                 "second byte\n" +
+             W + "6: warning: noise reduction \"\x80\": invalid Shift-JIS: the byte 0x80 is no Shift-JIS character\n" +
+             W + "8: warning: source \"\xFD@\": invalid Shift-JIS: the byte 0xFD is no Shift-JIS character\n"},
+        {"TeX special characters",
+         "*T\r\nR&B #1 $5 a_b x^2 ~ &\r\n*\r\n",
+         W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '&' is a TeX special character: LaTeX stops with "
+             "an error here; write \\& to print it\n" +
+             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '#' is a TeX special character: LaTeX stops "
+                 "with an error here; write \\# to print it\n" +
+             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '$' is a TeX special character: it starts math "
+                 "mode, so what follows is set as a formula or LaTeX stops with an error; write \\$ to print it\n" +
+             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '_' is a TeX special character: it works only "
+                 "in math mode, so LaTeX stops with an error; write \\_ to print it\n" +
+             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '^' is a TeX special character: it works only "
+                 "in math mode, so LaTeX stops with an error; write \\^{} to print it\n" +
+             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '~' is a TeX special character: it prints as a "
+                 "space, not as a tilde; write \\~{} to print a tilde\n"},
+        {"braces and a final backslash",
+         "*A\r\n{x\r\nx}{\r\nabc\\\r\n*\r\n",
+         W + "2: warning: side A track 1 \"{x\": the braces do not balance (a '{' is never closed): LaTeX stops with "
+             "an error or mixes up the box that quarn writes around the text\n" +
+             W + "3: warning: side A track 2 \"x}{\": the braces do not balance (a '}' has no '{' before it): LaTeX "
+                 "stops with an error or mixes up the box that quarn writes around the text\n" +
+             W + "4: warning: side A track 3 \"abc\\\": the text ends with a backslash, which takes the '}' that quarn "
+                 "writes after the text: LaTeX stops with an error\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, Fit) {
+    // \small is 9 pt, 3.1635 mm an em; a track box is 49 mm, the title band 102 mm.
+    const std::string full_width_21 = repeat("\x82`", 21);  // Ａ
+    const Case cases[] = {
+        {"29 letters after the number and thin spaces: 15.83 em",
+         "*A\r\nabcdefghijklmnopqrstuvwxyzabc\r\n*\r\n",
+         W + "2: warning: side A track 1 \"abcdefghijklmnopqrstuvwxyzabc\" is likely too wide for its box: about "
+             "50.1 mm at \\small (9 pt) against 49.0 mm (an estimate: full-width characters 1 em, others half an em, "
+             "track number and spacing included)\n"},
+        {"15 full-width characters after the number: 16 em",
+         "*B\r\n" + repeat("\x82`", 15) + "\r\n*\r\n",
+         W + "2: warning: side B track 1 \"" + repeat("\x82`", 15) +
+             "\" is likely too wide for its box: about 50.6 mm at \\small (9 pt) against 49.0 mm (an estimate: "
+             "full-width characters 1 em, others half an em, track number and spacing included)\n"},
+        {"a title of 21 full-width characters at \\Large",
+         "*P\r\n t 6\r\n*\r\n*T\r\n" + full_width_21 + "\r\n*\r\n",
+         W + "5: warning: title line 1 \"" + full_width_21 +
+             "\" is likely too wide for the title band: about 106.3 mm at \\Large (14.4 pt) against 102.0 mm (an "
+             "estimate: full-width characters 1 em, others half an em)\n"},
+        {"a seal title of 30 characters at \\footnotesize on a 40 mm seal",
+         "*T\r\nabcdefghijklmnopqrstuvwxyz\r\n*\r\n*P\r\n w 40\r\n*\r\n",
+         W + "2: warning: the seal title \"A : abcdefghijklmnopqrstuvwxyz\" is likely too wide for the seal label: "
+             "about 42.2 mm at \\footnotesize (8 pt) against 38.0 mm (an estimate: full-width characters 1 em, others "
+             "half an em)\n"},
+        {"an invalid list size leaves the title's \\large: 12.33 em",
+         "*P\r\n s x\r\n*\r\n*A\r\nabcdefghijklmnopqrstuv\r\n*\r\n",
+         W + "2: warning: settings line \" s x\": the value 'x' (fourth character) is not a digit: the track lists' "
+             "size code becomes 72, which selects no size: the size in force before stays\n" +
+             W + "5: warning: side A track 1 \"abcdefghijklmnopqrstuv\" is likely too wide for its box: about 52.0 mm "
+                 "at \\large (12 pt) against 49.0 mm (an estimate: full-width characters 1 em, others half an em, "
+                 "track number and spacing included)\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, MemoryThatIsTooSmallKeepsOnlyWholeFindings) {
+    const std::string file = "*d\r\n*D\r\n1\r\nFM\r\n";
+    char memory[200];
+    FindingSink out;
+    open_finding_memory(out, memory, sizeof memory);
+    check_data_memory(file.data(), file.size(), "T.DAT", out);
+    // The second finding does not fit after the first and is dropped whole.
+    EXPECT_STREQ(memory,
+                 "T.DAT:1: warning: directive line \"*d\": its second character 'd' selects no directive, so the "
+                 "line does nothing (directive letters are capitals: 'D')\n");
+    EXPECT_EQ(out.count, 2);
+}
+
+}  // namespace
