@@ -1,8 +1,9 @@
 // Runs quarn's whole pipeline on arbitrary bytes and checks what every document must be,
-// whatever the data file holds. The same bytes also go through the file input layer (with the
-// end of its first block falling inside them) and through the file and undersized memory sinks,
-// and all of them must agree. Built as a libFuzzer target, and as a replay program that the test
-// suite runs over the seed corpus and the regressions.
+// whatever the data file holds, and that the input layer hands out the data file's bytes as
+// they come, piece by piece. The same bytes also go through the file input layer (with the end
+// of its first block falling inside them) and through the file and undersized memory sinks, and
+// all of them must agree. Built as a libFuzzer target, and as a replay program that the test
+// suite runs over the seed corpus and the golden data files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,42 @@ std::FILE* open_shifted_file(const std::uint8_t* data, std::size_t size, std::si
     return fmemopen(bytes, padding + size, "rb");
 }
 
+// Follows the pieces that the input layer hands out and holds each against the bytes of the data
+// file taken one at a time: CR bytes dropped, a piece ending after its line feed or at 255 bytes.
+struct PieceCheck {
+    const std::uint8_t* data;
+    std::size_t size;  // up to the first Ctrl-Z
+    std::size_t at;
+};
+
+void check_piece(void* context, const char* bytes, int length) {
+    PieceCheck& c = *static_cast<PieceCheck*>(context);
+    int got = 0;
+    while (c.at < c.size && got < LINE_SIZE - 1) {
+        const std::uint8_t byte = c.data[c.at++];
+        if (byte == CR) continue;
+        check(got < length && static_cast<std::uint8_t>(bytes[got]) == byte, "piece differs from the data file");
+        ++got;
+        if (byte == '\n') break;
+    }
+    check(got == length && length > 0, "piece of the wrong length");
+    check(bytes[length] == '\0', "piece not NUL-terminated");
+}
+
+void watch_pieces(InputStream& in, InputObserver& observer, PieceCheck& pieces, const std::uint8_t* data,
+                  std::size_t size) {
+    const void* ctrl_z = size > 0 ? std::memchr(data, CTRL_Z, size) : nullptr;
+    pieces = PieceCheck{data, ctrl_z != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z) - data) : size, 0};
+    observer = InputObserver{&pieces, check_piece, nullptr};
+    in.observer = &observer;
+}
+
+// After the whole file: every byte before the Ctrl-Z went into a piece, save trailing CRs.
+void check_all_pieces(PieceCheck& pieces) {
+    while (pieces.at < pieces.size && pieces.data[pieces.at] == CR) ++pieces.at;
+    check(pieces.at == pieces.size, "bytes of the data file never handed out");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -201,10 +238,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static InputStream in;
     TexWriter out;
 
+    InputObserver observer;
+    PieceCheck pieces;
+
     open_input_memory(in, data, size);
+    watch_pieces(in, observer, pieces, data, size);
     open_tex_memory(out, document, sizeof document);
     check(convert_label(in, ARGUMENT, out), "reading from memory failed");
     check(in.left == 0, "input not read to its end");
+    check_all_pieces(pieces);
     check(!out.memory_full, "document larger than the memory sink");
     const std::size_t length = out.memory_used;
     check_document(document, length);
@@ -223,9 +265,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* output = open_memstream(&written, &written_size);
     check(output != nullptr, "open_memstream");
     open_input_file(in, input);
+    const std::size_t padding = INPUT_BLOCK_SIZE - shift;
+    watch_pieces(in, observer, pieces, bytes, padding + size);
     open_tex_file(out, output);
     check(convert_label(in, ARGUMENT, out), "reading from a file failed");
     check(in.left == 0 && in.at_end && !in.failed, "file not read to its end");
+    check_all_pieces(pieces);
     check(std::fclose(output) == 0, "closing the memory stream");
     std::fclose(input);
     check(written_size == length && std::memcmp(written, document, length) == 0,
