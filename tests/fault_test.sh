@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Faults around the built program's two files, chosen so that they hold for root too (who
 # ignores file permissions): output paths through a missing directory or a regular file,
-# names that cannot be data files, a full disk in mid-document, and a data file that names
-# itself through a hard link. In every case the data file must come out byte-identical.
+# names that cannot be data files, a data file that cannot be read, a full disk in
+# mid-document, and a data file that names itself through a hard link. In every case the data
+# file must come out byte-identical.
 # Usage: fault_test.sh QUARN
 set -u
 quarn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -84,6 +85,21 @@ echo "old document" > old.tex && ln -s old.tex gone.tex
 data_error "gone.dat" > want.txt
 run "missing data file, output name a link" 1 want.txt gone.dat
 same "link target keeps its contents" old.tex <(echo "old document")
+
+# A data file that opens but cannot be read: a link to the program's own memory, whose first
+# page is never mapped. The data file error ends the console text, and no document is left.
+if ! cat /proc/self/mem > /dev/null 2>&1; then
+  ln -s /proc/self/mem MEM.DAT
+  "$quarn" MEM.DAT > console.out 2> console.err
+  status=$?
+  data_error "MEM.DAT" > want.txt
+  if [ "$status" -eq 1 ] && [ "$(tail -n 1 console.out)" = "$(cat want.txt)" ] && [ ! -s console.err ] &&
+     [ ! -e MEM.tex ]; then
+    pass
+  else
+    fail "unreadable data file: status $status, console: $(od -An -c console.out | tr -s ' ' | head -c 200)"
+  fi
+fi
 
 # A data file longer than one read block (64 KiB) with Ctrl-Z after the block end: a complete
 # document, whose side A is the one list before the Ctrl-Z.
