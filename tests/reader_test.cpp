@@ -190,6 +190,63 @@ TEST(ReadDataLine, ReadsFilesAcrossBlockBoundaries) {
     EXPECT_FALSE(in.failed);
 }
 
+// Every piece read_raw_line hands out from the first `size` bytes of `bytes`, as its observer is
+// told it (NUL bytes included), each followed by '|'; `line` is left as the last read left it.
+std::string raw_pieces(const std::string& bytes, char* line, std::size_t size = std::string::npos) {
+    static InputStream in;
+    open_input_memory(in, bytes.data(), size < bytes.size() ? size : bytes.size());
+    std::string pieces;
+    const InputObserver observer = {
+        &pieces,
+        [](void* context, const char* piece, int length) {
+            static_cast<std::string*>(context)->append(piece, static_cast<std::size_t>(length)).append("|");
+        },
+        nullptr};
+    in.observer = &observer;
+    while (read_raw_line(in, line, LINE_SIZE)) {
+    }
+    return pieces;
+}
+
+TEST(ReadRawLine, LineEndsAndCrsAtEveryPlaceOfAnEightByteRun) {
+    struct Case {
+        std::string bytes;
+        std::string pieces;
+        const char* shows;
+    };
+    const std::string a254(254, 'a');
+    const std::string b255(255, 'b');
+    const std::string c250(250, 'c');
+    const Case cases[] = {
+        {"1234567\r\nX", "1234567\n|X|", "CR eighth, its line end ninth"},
+        {"12345678\r\n", "12345678\n|", "CR LF right after eight bytes"},
+        {"abcdefg\nhijklmno\n", "abcdefg\n|hijklmno\n|", "line end eighth, the next line from the ninth"},
+        {"ab\r\ncd\r\nef\r\n", "ab\n|cd\n|ef\n|", "three lines within twelve bytes"},
+        {"123\r456789ab\r\n", "123456789ab\n|", "a lone CR fourth"},
+        {"1234567\r89\r\n", "123456789\n|", "a lone CR eighth"},
+        {std::string(20, 'x') + "\r" + std::string(20, 'y') + "\r\n",
+         std::string(20, 'x') + std::string(20, 'y') + "\n|", "a lone CR in a long line"},
+        {"1234567\r", "1234567|", "CR last in the file"},
+        {std::string("ab\0cdefgh\r\n", 11), std::string("ab\0cdefgh\n|", 11), "a NUL is kept in the piece"},
+        {"\r\r\r\r\r\r\r\r\r\nA\r\n", "\n|A\n|", "nine CRs before a line end"},
+        {"A\r\n" + std::string(300, '\r'), "A\n|", "nothing but CRs after the last line"},
+        {a254 + "\r\r\n", a254 + "\n|", "254 bytes, two CRs and the line end: one piece of 255 bytes"},
+        {b255 + "\r\n", b255 + "|\n|", "255 bytes: the line end comes alone"},
+        {c250 + "\r" + std::string(10, 'd') + "\n", c250 + "ddddd|ddddd\n|", "a dropped CR lets one more byte in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        char line[LINE_SIZE];
+        EXPECT_EQ(raw_pieces(c.bytes, line), c.pieces);
+    }
+    // At the end the buffer still holds the last piece: the CRs after it wrote nothing.
+    char line[LINE_SIZE];
+    raw_pieces("A\r\n" + std::string(300, '\r'), line);
+    EXPECT_STREQ(line, "A\n");
+    // A line end just past the bytes given is not theirs.
+    EXPECT_EQ(raw_pieces("1234567\r\n", line, 8), "1234567|");
+}
+
 TEST(IsSjisLead, RangeEdges) {
     struct Case {
         unsigned char byte;

@@ -76,9 +76,10 @@ void open_input_memory(InputStream& in, const void* bytes, std::size_t size);
 void fail_input(InputStream& in);
 
 // Reads one line as fgets would on a DOS text stream: at most size - 1 bytes, up to and
-// including the line feed, NUL-terminated. Returns false when nothing could be read (end of
-// file or read error); the buffer then holds what it held before, or what was read before
-// an error. Each line read is reported to the stream's observer, if it has one.
+// including the line feed, NUL-terminated (the bytes after the NUL, up to `size`, may change).
+// Returns false when nothing could be read (end of file or read error); the buffer then holds
+// what it held before, or what was read before an error. Each line read is reported to the
+// stream's observer, if it has one.
 bool read_raw_line(InputStream& in, char* line, int size);
 
 // True for the first byte of a Shift-JIS double-byte character (0x81-0x9F, 0xE0-0xFF).
