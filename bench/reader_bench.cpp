@@ -1,0 +1,106 @@
+// The input layer, the line reader and the directive loop on a data file held in memory, and
+// the input layer on a real file, so that the reading costs can be told apart from starting the
+// program and writing the document.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "data_gen.h"
+#include "datafile/datafile.h"
+
+namespace {
+
+constexpr std::size_t DATA_SIZE = 4 * 1000 * 1000;
+
+const std::string& data() {
+    static const std::string bytes = bench::make_data(DATA_SIZE);
+    return bytes;
+}
+
+// The lines of the data file, line ends counted.
+std::size_t line_count() {
+    static const std::size_t count = static_cast<std::size_t>(std::count(data().begin(), data().end(), '\n'));
+    return count;
+}
+
+// Bytes per second, and the time per line of the data file ("time_per_line", in seconds), whatever
+// the loop does with each line.
+void report(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data().size()));
+    state.counters["time_per_line"] = benchmark::Counter(
+        static_cast<double>(line_count()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Every piece read_raw_line delivers.
+void BM_ReadRawLine(benchmark::State& state) {
+    static InputStream in;
+    char line[LINE_SIZE];
+    for (auto _ : state) {
+        open_input_memory(in, data().data(), data().size());
+        while (read_raw_line(in, line, LINE_SIZE)) benchmark::DoNotOptimize(line);
+    }
+    report(state);
+}
+BENCHMARK(BM_ReadRawLine);
+
+// Every line read_data_line delivers: comment and blank lines skipped, option blocks and
+// inline comments taken off.
+void BM_ReadDataLine(benchmark::State& state) {
+    static InputStream in;
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 0;
+    for (auto _ : state) {
+        open_input_memory(in, data().data(), data().size());
+        while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) benchmark::DoNotOptimize(line);
+    }
+    report(state);
+}
+BENCHMARK(BM_ReadDataLine);
+
+// The loop that reads a whole data file into the label data, as quarn runs it.
+void BM_DirectiveLoop(benchmark::State& state) {
+    static InputStream in;
+    static LabelData label;
+    char line[LINE_SIZE];
+    char align[2] = {'l', '\0'};
+    std::int16_t unnumbered = 0;
+    for (auto _ : state) {
+        open_input_memory(in, data().data(), data().size());
+        init_label_data(label);
+        while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) apply_directive(label, line, in);
+        benchmark::DoNotOptimize(label);
+    }
+    report(state);
+}
+BENCHMARK(BM_DirectiveLoop);
+
+// read_raw_line on an open file: the block reads and the Ctrl-Z search come in.
+void BM_ReadRawLineFile(benchmark::State& state) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        state.SkipWithError("cannot create a scratch file");
+        return;
+    }
+    if (std::fwrite(data().data(), 1, data().size(), file) != data().size()) {
+        std::fclose(file);
+        state.SkipWithError("cannot write the scratch file");
+        return;
+    }
+    static InputStream in;
+    char line[LINE_SIZE];
+    for (auto _ : state) {
+        std::rewind(file);
+        open_input_file(in, file);
+        while (read_raw_line(in, line, LINE_SIZE)) benchmark::DoNotOptimize(line);
+    }
+    std::fclose(file);
+    report(state);
+}
+BENCHMARK(BM_ReadRawLineFile);
+
+}  // namespace
+
+BENCHMARK_MAIN();
