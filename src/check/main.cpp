@@ -30,10 +30,11 @@ int check_one(const char* name) {
     }
     FindingSink out;
     open_finding_file(out, stdout);
+    errno = 0;
     const bool read = check_data_file(file, name, out);
     const int error = errno;
     std::fclose(file);
-    if (!read) return report_unreadable(name, std::strerror(error));
+    if (!read) return report_unreadable(name, error != 0 ? std::strerror(error) : "read error");
     return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
 }
 
