@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Builds quarn and the benchmark's tools (Release), writes the data files, and prints the table:
+# quarn's wall time (median of several runs) and peak RSS on each data file beside
+# `tr -d '\r'` and `wc -l` on the same file, quarn's throughput, quarn on the bundled example
+# beside `cat`, and the Google Benchmark figures of the reader. Times come from hyperfine where
+# it is installed, else from bash's clock; peak RSS from GNU time (/usr/bin/time).
+# Nothing here fails on a time: the targets are reported, not enforced.
+#
+# Usage: bench/run.sh [--sizes 1,10,100] [--runs N] [--build-dir DIR] [--data-dir DIR]
+#                     [--micro-time SECONDS] [--no-hyperfine]
+# The data files and quarn's documents go to DIR (default: BUILD-DIR/bench-data).
+set -euo pipefail
+export LC_ALL=C  # a '.' in every number the clocks and awk print
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+sizes=1,10,100
+runs=10
+build_dir=build-bench
+micro_time=0.5
+data_dir=
+use_hyperfine=1
+
+usage() {
+  sed -n '9,11p' "$0" | sed 's/^# \{0,1\}//'
+  exit "$1"
+}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sizes) sizes=${2:?}; shift 2 ;;
+    --runs) runs=${2:?}; shift 2 ;;
+    --build-dir) build_dir=${2:?}; shift 2 ;;
+    --data-dir) data_dir=${2:?}; shift 2 ;;
+    --micro-time) micro_time=${2:?}; shift 2 ;;
+    --no-hyperfine) use_hyperfine=0; shift ;;
+    -h | --help) usage 0 ;;
+    *) echo "run.sh: unknown argument $1" >&2; usage 2 ;;
+  esac
+done
+case "$runs" in '' | *[!0-9]* | 0) echo "run.sh: --runs needs a positive number" >&2; exit 2 ;; esac
+case "$build_dir" in /*) ;; *) build_dir=$root/$build_dir ;; esac
+
+command -v hyperfine >/dev/null 2>&1 || use_hyperfine=0
+have_time=1
+if [ ! -x /usr/bin/time ]; then
+  have_time=0
+  echo "note: /usr/bin/time is missing (Debian package: time); peak RSS is not measured" >&2
+fi
+
+echo "== build ($build_dir, Release)"
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUARN_BENCH=ON >/dev/null
+cmake --build "$build_dir" --parallel --target quarn quarn_make_data quarn_reader_bench >/dev/null
+quarn=$build_dir/quarn
+data_dir=${data_dir:-$build_dir/bench-data}
+mkdir -p "$data_dir"
+data_dir=$(cd "$data_dir" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The median of the numbers on standard input, one a line.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# time_commands RUNS CMD...: prints the median wall time of each shell command in seconds, one a
+# line, in the order given. hyperfine subtracts the cost of starting its shell; the fallback
+# runs the commands in turn, one round after the other, so that both see the same machine.
+time_commands() {
+  local count=$1
+  shift
+  if [ "$use_hyperfine" = 1 ]; then
+    hyperfine --style none --warmup 2 --runs "$count" --export-json "$scratch/times.json" -- "$@" \
+      >/dev/null 2>"$scratch/hyperfine.log" || { cat "$scratch/hyperfine.log" >&2; return 1; }
+    grep -o '"median": *[0-9.eE+-]*' "$scratch/times.json" | sed 's/.*: *//'
+    return
+  fi
+  local i j start end
+  for ((j = 1; j <= $#; j++)); do : >"$scratch/times.$j"; done
+  for ((i = 0; i < count + 1; i++)); do
+    for ((j = 1; j <= $#; j++)); do
+      start=${EPOCHREALTIME:-$(date +%s.%N)}
+      eval "${!j}"
+      end=${EPOCHREALTIME:-$(date +%s.%N)}
+      # The first round warms the caches and is not counted.
+      if [ "$i" -gt 0 ]; then
+        echo "$start $end" | awk '{ printf "%.9f\n", $2 - $1 }' >>"$scratch/times.$j"
+      fi
+    done
+  done
+  for ((j = 1; j <= $#; j++)); do median <"$scratch/times.$j"; done
+}
+
+# peak_rss RUNS CMD...: the median peak RSS in KB of the program run as CMD..., then the
+# smallest and the largest, or "n/a".
+peak_rss() {
+  local count=$1
+  shift
+  if [ "$have_time" = 0 ]; then
+    echo n/a n/a n/a
+    return
+  fi
+  local i
+  for ((i = 0; i < count; i++)); do
+    /usr/bin/time -f %M -o "$scratch/rss" "$@" >/dev/null
+    tail -n 1 "$scratch/rss"
+  done >"$scratch/rss.all"
+  echo "$(median <"$scratch/rss.all") $(sort -n "$scratch/rss.all" | head -n 1) $(sort -n "$scratch/rss.all" | tail -n 1)"
+}
+
+# "MEDIAN (MIN-MAX)" from peak_rss's three numbers.
+rss_text() {
+  if [ "$1" = n/a ]; then echo n/a; else echo "$1 ($2-$3)"; fi
+}
+
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+timer=$([ "$use_hyperfine" = 1 ] && echo "hyperfine $(hyperfine --version | awk '{ print $2 }')" || echo "bash clock")
+rss_runs=$((runs * 2))
+echo "== data files: wall time median of $runs runs ($timer); peak RSS median (min-max) of $rss_runs runs"
+echo
+printf '| file | MB | quarn ms | tr -d '"'"'\\r'"'"' ms | wc -l ms | quarn / tr | quarn MB/s | quarn peak RSS KB |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
+declare -A rss_of ratio_of
+IFS=, read -r -a size_list <<<"$sizes"
+for size in "${size_list[@]}"; do
+  file=$data_dir/data_${size}mb.dat
+  "$build_dir/bench/quarn_make_data" "$size" "$file"
+  bytes=$(wc -c <"$file")
+  # A run that fails is no measure: quarn must read the file and write its document.
+  "$quarn" "$file" >/dev/null || { echo "run.sh: quarn failed on $file" >&2; exit 1; }
+  mapfile -t t < <(time_commands "$runs" "'$quarn' '$file' >/dev/null" "tr -d '\\r' < '$file' > /dev/null" \
+    "wc -l < '$file' > /dev/null")
+  [ "${#t[@]}" = 3 ] || { echo "run.sh: timing failed" >&2; exit 1; }
+  read -r -a rss <<<"$(peak_rss "$rss_runs" "$quarn" "$file")"
+  rss_of[$size]=${rss[0]}
+  ratio_of[$size]=$(ratio "${t[0]}" "${t[1]}")
+  printf '| data_%smb.dat | %s | %s | %s | %s | %s | %s | %s |\n' "$size" \
+    "$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')" "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$(ms "${t[2]}")" \
+    "${ratio_of[$size]}" "$(awk -v b="$bytes" -v s="${t[0]}" 'BEGIN { printf "%.0f", b / 1e6 / s }')" \
+    "$(rss_text "${rss[@]}")"
+done
+
+# The example, copied so that its document is written here and not into the source tree. cat
+# writing a file of its own shows what creating the document's file costs on this file system.
+example=$data_dir/TAPE.DAT
+cp "$root/examples/TAPE.DAT" "$example"
+example_runs=$((runs * 5))
+"$quarn" "$example" >/dev/null || { echo "run.sh: quarn failed on $example" >&2; exit 1; }
+mapfile -t t < <(time_commands "$example_runs" "'$quarn' '$example' >/dev/null" "cat '$example' > /dev/null" \
+  "cat '$example' > '$data_dir/TAPE.out'")
+[ "${#t[@]}" = 3 ] || { echo "run.sh: timing failed" >&2; exit 1; }
+read -r -a rss <<<"$(peak_rss "$rss_runs" "$quarn" "$example")"
+example_ratio=$(ratio "${t[0]}" "${t[1]}")
+ms2() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
+echo
+echo "== the example: wall time median of $example_runs runs"
+echo
+printf '| file | bytes | quarn ms | cat ms | quarn / cat | cat to a file ms | quarn peak RSS KB |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|\n'
+printf '| examples/TAPE.DAT | %s | %s | %s | %s | %s | %s |\n' "$(wc -c <"$example")" "$(ms2 "${t[0]}")" \
+  "$(ms2 "${t[1]}")" "$example_ratio" "$(ms2 "${t[2]}")" "$(rss_text "${rss[@]}")"
+
+echo
+echo "== targets (reported, never enforced)"
+largest=${size_list[-1]}
+smallest=${size_list[0]}
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "missed") }'; }
+echo "quarn / tr on ${largest} MB: ${ratio_of[$largest]} (target at most 1.00): $(verdict "${ratio_of[$largest]}" 1.0)"
+if [ "$have_time" = 1 ]; then
+  a=${rss_of[$smallest]}
+  b=${rss_of[$largest]}
+  change=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%+.1f", (b - a) * 100 / a }')
+  both=$(awk -v a="$a" -v b="$b" -v c="$change" \
+    'BEGIN { d = c < 0 ? -c : c; print (d <= 10 && a < 4096 && b < 4096 ? "met" : "missed") }')
+  echo "peak RSS ${smallest} MB -> ${largest} MB: $a KB -> $b KB (${change} %; target within 10 % and under 4096 KB): $both"
+fi
+echo "quarn / cat on the example: $example_ratio (target at most 1.50): $(verdict "$example_ratio" 1.5)"
+
+echo
+echo "== the reader in memory (Google Benchmark, at least ${micro_time} s a case)"
+"$build_dir/bench/quarn_reader_bench" --benchmark_min_time="$micro_time" 2>&1 |
+  grep -v '^\*\*\*WARNING\*\*\* Library was built as DEBUG'
