@@ -217,11 +217,30 @@ void check_piece(void* context, const char* bytes, int length) {
     check(bytes[length] == '\0', "piece not NUL-terminated");
 }
 
+// Each value line that a directive takes: a known directive, a place within the record's limits
+// (30 entries a side, two title slots), and a text of at most 255 bytes.
+void check_value_line(void*, const ValueLine& line) {
+    check(line.text != nullptr && std::strlen(line.text) <= LINE_SIZE - 1, "value line too long");
+    check(line.result == READ_END || line.result == READ_LINE || line.result == READ_STAR, "value line's result");
+    check(line.result != READ_END || line.text[0] == '\0', "value line at the end of the file");
+    switch (line.letter) {
+    case 'A':
+    case 'B': check(line.index >= 0 && line.index < MAX_ENTRIES, "list entry beyond 30"); break;
+    case 'T': check(line.index == 0 || line.index == 1, "title slot beyond two"); break;
+    case 'D':
+    case 'I':
+    case 'N':
+    case 'S': check(line.index == 0, "single-line directive read more than one line"); break;
+    case 'P': check(line.index >= 0, "settings line's place"); break;
+    default: fail("value line of no directive");
+    }
+}
+
 void watch_pieces(InputStream& in, InputObserver& observer, PieceCheck& pieces, const std::uint8_t* data,
                   std::size_t size) {
     const void* ctrl_z = size > 0 ? std::memchr(data, CTRL_Z, size) : nullptr;
     pieces = PieceCheck{data, ctrl_z != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z) - data) : size, 0};
-    observer = InputObserver{&pieces, check_piece, nullptr};
+    observer = InputObserver{&pieces, check_piece, check_value_line};
     in.observer = &observer;
 }
 
