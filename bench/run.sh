@@ -62,15 +62,27 @@ median() {
 }
 
 # time_commands RUNS CMD...: prints the median wall time of each shell command in seconds, one a
-# line, in the order given. hyperfine subtracts the cost of starting its shell; the fallback
-# runs the commands in turn, one round after the other, so that both see the same machine.
+# line, in the order given. The runs come in rounds that take the commands in turn, so that a
+# busy spell of the machine falls on all of them alike. hyperfine subtracts the cost of
+# starting its shell; without it, bash's clock times each command as bash runs it.
 time_commands() {
   local count=$1
   shift
   if [ "$use_hyperfine" = 1 ]; then
-    hyperfine --style none --warmup 2 --runs "$count" --export-json "$scratch/times.json" -- "$@" \
-      >/dev/null 2>"$scratch/hyperfine.log" || { cat "$scratch/hyperfine.log" >&2; return 1; }
-    grep -o '"median": *[0-9.eE+-]*' "$scratch/times.json" | sed 's/.*: *//'
+    local rounds=$((count < 5 ? count : 5))
+    local per_round=$(((count + rounds - 1) / rounds))
+    [ "$per_round" -ge 2 ] || per_round=2
+    local round
+    : >"$scratch/times.all"
+    for ((round = 0; round < rounds; round++)); do
+      hyperfine --style none --warmup 1 --runs "$per_round" --export-json "$scratch/times.json" -- "$@" \
+        >/dev/null 2>"$scratch/hyperfine.log" || { cat "$scratch/hyperfine.log" >&2; return 1; }
+      # Each run's time, after the number of its command.
+      awk '/"command":/ { c++ } /"times": \[/ { inside = 1; next } inside && /\]/ { inside = 0 }
+           inside { gsub(/[ ,]/, ""); print c, $0 }' "$scratch/times.json" >>"$scratch/times.all"
+    done
+    local j
+    for ((j = 1; j <= $#; j++)); do awk -v c="$j" '$1 == c { print $2 }' "$scratch/times.all" | median; done
     return
   fi
   local i j start end
