@@ -846,7 +846,7 @@ int report_selects_nothing(const Checker& c) {
     }
     if (length == 1) {
         char example[80] = "";
-        if (directive_name(byte_at(text, 0)) != nullptr) std::snprintf(example, sizeof example, " (as in \"*%s\")", text);
+        if (directive_name(byte_at(text, 0)) != nullptr) std::snprintf(example, sizeof example, " (as in \"*%c\")", text[0]);
         return add_finding(c.directive_line,
                     "directive line \"%s\" has no second character, and the directive letter is the second "
                     "character%s: the line does nothing",
