@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "datafile/datafile.h"
 
@@ -30,19 +31,28 @@ Read read_one(const std::string& bytes) {
     return got;
 }
 
-// Every line that `bytes` delivers, as "text|result" pieces.
-std::string read_all(const std::string& bytes) {
+// A stream and the buffers that every read of it needs.
+struct Reader {
+    std::string bytes;  // kept here: the stream reads them in place
     InputStream in;
-    open_input_memory(in, bytes.data(), bytes.size());
     char line[LINE_SIZE];
     char align[2] = {'l', '\0'};
     std::int16_t unnumbered = 0;
-    std::string all;
-    int result;
-    while ((result = read_data_line(line, LINE_SIZE, align, unnumbered, in)) != READ_END) {
-        all += std::string(line) + "|" + std::to_string(result) + "\n";
+    explicit Reader(std::string data) : bytes(std::move(data)) { open_input_memory(in, bytes.data(), bytes.size()); }
+    explicit Reader(std::FILE* file) { open_input_file(in, file); }
+    int read() { return read_data_line(line, LINE_SIZE, align, unnumbered, in); }
+    // Every line still to come, as "text|result" pieces.
+    std::string read_all() {
+        std::string all;
+        int result;
+        while ((result = read()) != READ_END) all += std::string(line) + "|" + std::to_string(result) + "\n";
+        return all;
     }
-    return all;
+};
+
+std::string read_all(const std::string& bytes) {
+    Reader reader(bytes);
+    return reader.read_all();
 }
 
 TEST(ReadDataLine, OptionBlocksCommentsAndLineEnds) {
@@ -134,30 +144,20 @@ TEST(ReadDataLine, LongLinesArriveInPiecesOf255Bytes) {
 }
 
 TEST(ReadDataLine, EndOfFileKeepsReturningEnd) {
-    const std::string bytes = "A\r\n% last comment\r\n";
-    InputStream in;
-    open_input_memory(in, bytes.data(), bytes.size());
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_LINE);
-    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_END);
-    EXPECT_STREQ(line, "% last comment\n");  // the comment line passed over, as read
-    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_END);
-    EXPECT_FALSE(in.failed);
+    Reader reader("A\r\n% last comment\r\n");
+    EXPECT_EQ(reader.read(), READ_LINE);
+    EXPECT_EQ(reader.read(), READ_END);
+    EXPECT_STREQ(reader.line, "% last comment\n");  // the comment line passed over, as read
+    EXPECT_EQ(reader.read(), READ_END);
+    EXPECT_FALSE(reader.in.failed);
 }
 
 TEST(ReadDataLine, ReadErrorEndsReading) {
-    const std::string bytes = "A\r\nB\r\n";
-    InputStream in;
-    open_input_memory(in, bytes.data(), bytes.size());
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_LINE);
-    fail_input(in);
-    EXPECT_EQ(read_data_line(line, LINE_SIZE, align, unnumbered, in), READ_END);
-    EXPECT_TRUE(in.failed);
+    Reader reader("A\r\nB\r\n");
+    EXPECT_EQ(reader.read(), READ_LINE);
+    fail_input(reader.in);
+    EXPECT_EQ(reader.read(), READ_END);
+    EXPECT_TRUE(reader.in.failed);
 }
 
 TEST(ReadDataLine, ReadsFilesAcrossBlockBoundaries) {
@@ -175,19 +175,10 @@ TEST(ReadDataLine, ReadsFilesAcrossBlockBoundaries) {
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
-    static InputStream in;
-    open_input_file(in, file);
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    std::string all;
-    int result;
-    while ((result = read_data_line(line, LINE_SIZE, align, unnumbered, in)) != READ_END) {
-        all += std::string(line) + "|" + std::to_string(result) + "\n";
-    }
+    Reader reader(file);
+    EXPECT_EQ(reader.read_all(), expected);
+    EXPECT_FALSE(reader.in.failed);
     std::fclose(file);
-    EXPECT_EQ(all, expected);
-    EXPECT_FALSE(in.failed);
 }
 
 // Every piece read_raw_line hands out from the first `size` bytes of `bytes`, as its observer is
