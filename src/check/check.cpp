@@ -149,13 +149,16 @@ bool holds_only_blanks(const char* text) {
 }
 
 // Copies whole characters from the start of `bytes` (up to a NUL or a line end) into `out`,
-// with "..." when they do not all fit.
+// with "..." when they do not all fit. A lead byte right before the line end or a NUL is quoted
+// alone: the line ends there for quarn, and a finding is one line.
 void quote_start(char* out, std::size_t size, const char* bytes, std::size_t length) {
     const std::size_t room = size - 4;  // for "..." and the NUL
     std::size_t used = 0;
     std::size_t pos = 0;
     while (pos < length && bytes[pos] != '\0' && bytes[pos] != '\n') {
-        const std::size_t width = is_sjis_lead(byte_at(bytes, pos)) && pos + 1 < length ? 2 : 1;
+        const bool pair = is_sjis_lead(byte_at(bytes, pos)) && pos + 1 < length && bytes[pos + 1] != '\0' &&
+                          bytes[pos + 1] != '\n';
+        const std::size_t width = pair ? 2 : 1;
         if (used + width > room) {
             std::memcpy(out + used, "...", 3);
             used += 3;

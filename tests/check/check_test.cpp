@@ -219,6 +219,19 @@ TEST(Check, LineRules) {
              W + "2: warning: side A track 1 \"" + split_track +
              "\" is likely too wide for its box: about 406.5 mm at \\small (9 pt) against 49.0 mm (an estimate: "
              "full-width characters 1 em, others half an em, track number and spacing included)\n"},
+        {"a long line whose rest ends in a lead byte: the quote stops at the line end",
+         "%" + std::string(254, 'x') + "ab\x82\r\n",
+         W + "1: warning: this line is 258 bytes long, more than the 255 that quarn reads at once: it is read in 2 "
+             "pieces, each taken as a line of its own, so the bytes from byte 256 on (\"ab\x82\") are read as a "
+             "separate line and are no comment any more\n" +
+             W + "1: warning: directive line \"ab\x82\": its second character 'b' selects no directive, so the line "
+                 "does nothing\n"},
+        {"a loose option block before a lead byte and the line end",
+         "*A\r\nSong <c>\x82\r\n*\r\n",
+         W + "2: warning: side A track 1 \"Song <c>\x82\": invalid Shift-JIS: the lead byte 0x82 ends the text "
+             "without its second byte\n" +
+             W + "2: warning: side A track 1 \"Song <c>\x82\": \"<c>\" is not at the very end of the line (\"\x82\" "
+                 "follows it), so it is no option block and is printed as text\n"},
         {"a NUL byte", bytes("*D\r\n19\x00" "94\r\n"),
          W + "2: warning: a NUL byte (0x00) at byte 3 cuts this line there: quarn never sees the bytes after it\n"},
         {"a Ctrl-Z before the end", "*D\r\n1994\r\n\x1A*D\r\n1995\r\n",
