@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Runs the fuzz target from the seed corpus (fuzz/corpus, the golden data files and the bundled
-# example) with the grammar's dictionary, for SECONDS (60 unless given). Further arguments go to
-# libFuzzer, e.g. -jobs=8 -workers=8. The corpus grows in a scratch directory, or in
-# $QUARN_FUZZ_CORPUS when that is set, which then keeps it between runs. A crash, a sanitizer
-# report, a broken check or a hang of 10 s leaves its input as crash-*, leak-* or timeout-* in
-# the current directory and makes the script fail.
+# Runs a fuzz target from its seeds with the grammar's dictionary, for SECONDS (60 unless given).
+# The target's name picks its seeds: quarn_fuzz starts from fuzz/corpus, quarn_check_fuzz from
+# fuzz/check_corpus and fuzz/corpus; both from the golden data files and the bundled examples too.
+# Further arguments go to libFuzzer, e.g. -jobs=8 -workers=8. The corpus grows in a scratch
+# directory, or in $QUARN_FUZZ_CORPUS when that is set (one for each target), which then keeps it
+# between runs. A crash, a sanitizer report, a broken check or a hang of 10 s leaves its input as
+# crash-*, leak-* or timeout-* in the current directory and makes the script fail.
 # Usage: fuzz/run_fuzz.sh FUZZ_BINARY [SECONDS [LIBFUZZER_OPTIONS...]]
 set -euo pipefail
 fuzzer=$1
 seconds=${2:-60}
 shift $(($# < 2 ? $# : 2))
 root=$(cd "$(dirname "$0")/.." && pwd)
+case $(basename "$fuzzer") in
+  quarn_fuzz) seeds=("$root"/fuzz/corpus) ;;
+  quarn_check_fuzz) seeds=("$root"/fuzz/check_corpus "$root"/fuzz/corpus) ;;
+  *) echo "run_fuzz.sh: no seeds known for the target $fuzzer" >&2; exit 2 ;;
+esac
 if [ -n "${QUARN_FUZZ_CORPUS:-}" ]; then
   corpus=$QUARN_FUZZ_CORPUS
   mkdir -p "$corpus"
@@ -18,5 +24,6 @@ else
   corpus=$(mktemp -d)
   trap 'rm -rf "$corpus"' EXIT
 fi
-cp "$root"/fuzz/corpus/* "$root"/tests/golden/*.dat "$root"/examples/*.DAT "$corpus"/
+for dir in "${seeds[@]}"; do cp "$dir"/* "$corpus"/; done
+cp "$root"/tests/golden/*.dat "$root"/examples/*.DAT "$corpus"/
 "$fuzzer" -dict="$root/fuzz/quarn.dict" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "$@" "$corpus"

@@ -1,0 +1,163 @@
+// Runs quarn-check's checks on arbitrary bytes and checks what its findings must be, whatever the
+// data file holds: one line "NAME:LINE: warning: MESSAGE" per finding counted, LINE a line of the
+// file (or the one after its last), in line order, the text ending with its line end. The same
+// bytes also go through the file entry (read from a memory stream, written to another) and through
+// an undersized memory sink, and all of them must agree. Built as a libFuzzer target, and as a
+// replay program that the test suite runs over the seeds.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "check/check.h"
+
+namespace {
+
+const char NAME[] = "T.DAT";
+const char WARNING[] = ": warning: ";
+
+// Far more than the longest findings: at most 400 findings and the one that counts those not
+// shown, each message under 1024 bytes.
+constexpr std::size_t FINDINGS_SIZE = 512 * 1024;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "quarn_check_fuzz: %s\n", what);
+    std::abort();
+}
+
+void check(bool holds, const char* what) {
+    if (!holds) fail(what);
+}
+
+// The physical lines of the data file: each line feed ends one, and bytes after the last one
+// make one more.
+long count_physical_lines(const std::uint8_t* data, std::size_t size) {
+    long lines = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') ++lines;
+    }
+    if (size > 0 && data[size - 1] != '\n') ++lines;
+    return lines;
+}
+
+// Checks one finding line (without its line feed) and returns its line number.
+long check_finding_line(const char* text, std::size_t length, long physical_lines) {
+    const std::size_t name_length = sizeof NAME - 1;
+    check(length > name_length && std::memcmp(text, NAME, name_length) == 0 && text[name_length] == ':',
+          "finding does not begin with the file's name");
+    std::size_t pos = name_length + 1;
+    check(pos < length && text[pos] >= '1' && text[pos] <= '9', "finding's line number is no positive number");
+    long line = 0;
+    while (pos < length && text[pos] >= '0' && text[pos] <= '9') {
+        check(line <= physical_lines, "finding's line number beyond the file");
+        line = line * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    check(line <= physical_lines + 1, "finding's line number beyond the file");
+    const std::size_t warning_length = sizeof WARNING - 1;
+    check(length - pos > warning_length && std::memcmp(text + pos, WARNING, warning_length) == 0,
+          "finding without its warning and message");
+    check(std::memchr(text, '\r', length) == nullptr, "CR inside a finding");
+    return line;
+}
+
+bool ends_with(const char* text, std::size_t length, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return length >= n && std::memcmp(text + length - n, end, n) == 0;
+}
+
+// Checks the findings text of `length` bytes and returns how many lines it holds.
+int check_findings(const char* text, std::size_t length, long physical_lines) {
+    check(std::strlen(text) == length, "NUL byte inside the findings");
+    check(length == 0 || text[length - 1] == '\n', "findings do not end with a line end");
+    int count = 0;
+    long previous = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] != '\n') continue;
+        const long line = check_finding_line(text + start, i - start, physical_lines);
+        // The last line may count the findings past the checker's limit: it names the line of
+        // the first one made after the limit, which need not come after those shown.
+        const bool tally = i + 1 == length && ends_with(text + start, i - start, " more findings are not shown");
+        check(line >= previous || tally, "findings out of line order");
+        previous = line;
+        ++count;
+        start = i + 1;
+    }
+    return count;
+}
+
+// True when every line of `part` is a line of `whole`, in the same order.
+bool holds_lines_of(const char* whole, std::size_t whole_length, const char* part, std::size_t part_length) {
+    std::size_t at = 0;
+    std::size_t start = 0;
+    while (start < part_length) {
+        const char* end = static_cast<const char*>(std::memchr(part + start, '\n', part_length - start));
+        if (end == nullptr) return false;
+        const std::size_t line_length = static_cast<std::size_t>(end - (part + start)) + 1;
+        bool found = false;
+        while (at < whole_length && !found) {
+            const char* whole_end = static_cast<const char*>(std::memchr(whole + at, '\n', whole_length - at));
+            if (whole_end == nullptr) return false;
+            const std::size_t whole_line = static_cast<std::size_t>(whole_end - (whole + at)) + 1;
+            found = whole_line == line_length && std::memcmp(whole + at, part + start, line_length) == 0;
+            at += whole_line;
+        }
+        if (!found) return false;
+        start += line_length;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static char findings[FINDINGS_SIZE];
+    FindingSink out;
+    open_finding_memory(out, findings, sizeof findings);
+    check_data_memory(data, size, NAME, out);
+    check(out.memory_used < sizeof findings, "findings larger than the memory sink");
+    const std::size_t length = out.memory_used;
+    const long physical_lines = count_physical_lines(data, size);
+    check(check_findings(findings, length, physical_lines) == out.count, "finding count differs from the lines");
+
+    // The same bytes through the file entry give the same findings. A memory stream has no file
+    // descriptor, so no output name can be this data file.
+    std::FILE* input = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    check(input != nullptr || size == 0, "fmemopen");
+    if (input != nullptr) {
+        char* written = nullptr;
+        std::size_t written_size = 0;
+        std::FILE* output = open_memstream(&written, &written_size);
+        check(output != nullptr, "open_memstream");
+        FindingSink file_out;
+        open_finding_file(file_out, output);
+        check(check_data_file(input, NAME, file_out), "reading from a file failed");
+        check(std::fclose(output) == 0, "closing the memory stream");
+        std::fclose(input);
+        check(file_out.count == out.count && written_size == length && std::memcmp(written, findings, length) == 0,
+              "the file entry gives other findings than memory");
+        std::free(written);
+    }
+
+    // A memory sink too small for the findings stays within its bytes, keeps its NUL, and keeps
+    // whole findings only, in order, while still counting them all.
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const std::size_t small_size = hash % (length + 2);
+    char* small = new char[small_size];
+    FindingSink small_out;
+    open_finding_memory(small_out, small, small_size);
+    check_data_memory(data, size, NAME, small_out);
+    check(small_out.count == out.count, "an undersized sink counts other findings");
+    if (small_size > 0) {
+        check(small_out.memory_used < small_size && std::strlen(small) == small_out.memory_used,
+              "memory sink lost its NUL");
+        check(holds_lines_of(findings, length, small, small_out.memory_used),
+              "an undersized sink holds something other than whole findings in order");
+    } else {
+        check(small_out.memory_used == 0, "an empty sink took text");
+    }
+    delete[] small;
+    return 0;
+}
