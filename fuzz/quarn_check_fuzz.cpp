@@ -61,11 +61,6 @@ long check_finding_line(const char* text, std::size_t length, long physical_line
     return line;
 }
 
-bool ends_with(const char* text, std::size_t length, const char* end) {
-    const std::size_t n = std::strlen(end);
-    return length >= n && std::memcmp(text + length - n, end, n) == 0;
-}
-
 // Checks the findings text of `length` bytes and returns how many lines it holds.
 int check_findings(const char* text, std::size_t length, long physical_lines) {
     check(std::strlen(text) == length, "NUL byte inside the findings");
@@ -76,10 +71,7 @@ int check_findings(const char* text, std::size_t length, long physical_lines) {
     for (std::size_t i = 0; i < length; ++i) {
         if (text[i] != '\n') continue;
         const long line = check_finding_line(text + start, i - start, physical_lines);
-        // The last line may count the findings past the checker's limit: it names the line of
-        // the first one made after the limit, which need not come after those shown.
-        const bool tally = i + 1 == length && ends_with(text + start, i - start, " more findings are not shown");
-        check(line >= previous || tally, "findings out of line order");
+        check(line >= previous, "findings out of line order");
         previous = line;
         ++count;
         start = i + 1;

@@ -95,14 +95,20 @@ void write_findings(const char* name, FindingSink& out) {
         const long line_a = findings.items[a].line, line_b = findings.items[b].line;
         return line_a != line_b ? line_a < line_b : a < b;
     });
+    long last_line = 0;
     for (int i = 0; i < findings.count; ++i) {
         const Finding& finding = findings.items[findings.order[i]];
         sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line, finding.message);
         ++out.count;
+        last_line = finding.line;
     }
     if (findings.dropped > 0) {
-        sink_printf(out, "%s:%ld: warning: %d more findings are not shown\n", name, findings.first_dropped_line,
-                    findings.dropped);
+        // Findings are made a little out of line order, so the first one dropped may lie before
+        // the last one shown: the tally stands after both, and names where the dropped ones begin.
+        const long first = findings.first_dropped_line;
+        sink_printf(out, "%s:%ld: warning: %d more %s not shown, the first on line %ld\n", name,
+                    first > last_line ? first : last_line, findings.dropped,
+                    findings.dropped == 1 ? "finding is" : "findings are", first);
         ++out.count;
     }
 }

@@ -367,3 +367,31 @@ TEST(Check, MemoryThatIsTooSmallKeepsOnlyWholeFindings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last `n` lines of `text`.
+std::string last_lines(const std::string& text, int n) {
+    std::size_t at = text.size() - 1;  // the last line's line end
+    for (int i = 0; i < n; ++i) {
+        at = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+        if (at == std::string::npos) return text;
+    }
+    return text.substr(at + 1);
+}
+
+TEST(Check, FindingsPastTheLimitAreCountedInLineOrder) {
+    const std::string amp = ": warning: recording date \"&\": '&' is a TeX special character: LaTeX stops with an error here; "
+                            "write \\& to print it\n";
+    // 401 findings, on the even lines 2 to 802: the last one is only counted.
+    EXPECT_EQ(last_lines(check(repeat("*D\r\n&\r\n", 401)), 2),
+              W + "800" + amp + W + "802: warning: 1 more finding is not shown, the first on line 802\n");
+    // The finding on a list's surplus line is made after the findings of the lines that follow
+    // it, so the first one dropped can lie before the last one shown: the count still comes last.
+    const std::string file = repeat("*D\r\n&\r\n", 399) + "*A\r\n" + lines(1, 30, "t") + "BBC Live\r\n&\r\n";
+    const std::string tail = last_lines(check(file), 2);
+    EXPECT_EQ(tail.substr(tail.find('\n') + 1),
+              W + "831: warning: 1 more finding is not shown, the first on line 830\n");
+}
+
+}  // namespace
