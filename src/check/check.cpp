@@ -1,8 +1,6 @@
 // The checks of quarn-check, run while the datafile module reads the file as quarn would.
 #include "check.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -1148,12 +1146,7 @@ bool check_data_file(std::FILE* file, const char* name, FindingSink& out) {
 
     char output_name[NAME_SIZE];
     if (make_output_name(name, output_name, sizeof output_name)) {
-        bool same = std::strcmp(output_name, name) == 0;
-        struct stat named, opened;
-        if (!same && stat(output_name, &named) == 0 && fstat(fileno(file), &opened) == 0) {
-            same = named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-        }
-        if (same) {
+        if (std::strcmp(output_name, name) == 0 || names_same_file(output_name, name)) {
             add_finding(1,
                         "quarn would write its document to \"%s\", which is this data file itself, so quarn refuses "
                         "to run on it: give the data file a name that does not end in \"tex\", such as one ending in "

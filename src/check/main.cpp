@@ -1,11 +1,11 @@
 // quarn-check: reports the traps in cassette data files before quarn turns them into a label.
 // Exit status 0 when nothing was found, 1 when something was, 2 when a file cannot be read.
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "../driver/driver.h"
 #include "check.h"
 
 namespace {
@@ -23,8 +23,7 @@ int report_unreadable(const char* name, const char* reason) {
 int check_one(const char* name) {
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) return report_unreadable(name, std::strerror(errno));
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (is_directory(name)) {
         std::fclose(file);
         return report_unreadable(name, "it is a directory");
     }

@@ -1,10 +1,10 @@
 // The run of quarn from its argument to its exit status.
 #include "driver.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "../layout/layout.h"
 
@@ -27,25 +27,22 @@ const char BANNER_CREDIT[] = "(C) the quarn authors\n";
 
 constexpr int STATUS_EARLY_END = 1;
 
-bool is_directory(std::FILE* file) {
-    struct stat info;
-    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// True when `name` exists and is the very file that `file` reads: writing it would empty the
-// data file before it is read.
-bool names_same_file(const char* name, std::FILE* file) {
-    struct stat named, opened;
-    if (stat(name, &named) != 0 || fstat(fileno(file), &opened) != 0) return false;
-    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
-
 int report_data_file_error(const char* argument) {
     std::printf(DATA_FILE_ERROR, argument);
     return STATUS_EARLY_END;
 }
 
 }  // namespace
+
+bool is_directory(const char* name) {
+    std::error_code error;
+    return std::filesystem::is_directory(name, error);
+}
+
+bool names_same_file(const char* name, const char* other) {
+    std::error_code error;
+    return std::filesystem::equivalent(name, other, error);
+}
 
 bool make_output_name(const char* argument, char* name, std::size_t size) {
     const std::size_t length = std::strlen(argument);
@@ -91,11 +88,12 @@ int run_quarn(int argc, char** argv) {
     std::FILE* input = std::fopen(argument, "rb");
     if (input == nullptr) return report_data_file_error(argument);
     // Opening a directory for reading succeeds on some systems; it is no data file.
-    if (is_directory(input)) {
+    if (is_directory(argument)) {
         std::fclose(input);
         return report_data_file_error(argument);
     }
-    if (names_same_file(output_name, input)) {
+    // Writing the output would empty the data file before it is read.
+    if (names_same_file(output_name, argument)) {
         std::fclose(input);
         std::printf(SAME_FILE_ERROR, output_name);
         return STATUS_EARLY_END;
