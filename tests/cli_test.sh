@@ -2,12 +2,8 @@
 # The command line of the built program: console texts byte for byte, exit statuses, output
 # names, and the errors. Usage: cli_test.sh QUARN
 set -u
-quarn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0
-failed=0
+source "$(dirname "$0")/cli_lib.sh" "$1"
+quarn=$program
 
 # check NAME EXPECTED_STATUS EXPECTED_CONSOLE_FILE -- ARGS...: runs quarn with ARGS in $work.
 check() {
@@ -16,30 +12,13 @@ check() {
   "$quarn" "$@" > console.out 2> console.err
   local status=$?
   if [ "$status" -ne "$want_status" ] || ! cmp -s console.out "$want_console" || [ -s console.err ]; then
-    echo "FAIL $name: status $status (want $want_status)"
+    fail "$name: status $status (want $want_status)"
     echo "  console:  $(od -An -c console.out | tr -s ' ' | head -c 300)"
     echo "  expected: $(od -An -c "$want_console" | tr -s ' ' | head -c 300)"
     echo "  stderr:   $(head -c 200 console.err)"
-    failed=$((failed + 1))
   else
-    passed=$((passed + 1))
+    pass
   fi
-}
-expect() {  # expect NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAIL $name"; failed=$((failed + 1)); fi
-}
-
-printf 'Vornalet quarn [Version 1.06] (C) the quarn authors\n' > banner.txt
-printf 'quarn [Version 1.06] \n\nUsage : quarn <datafile.dat>\n' > usage.txt
-# ファイル "%s" が開けません.  /  ファイルが開けません.
-data_error() { printf '\x83t\x83@\x83C\x83\x8B "%s" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' "$1"; }
-printf '\x83t\x83@\x83C\x83\x8B\x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' > output_error.txt
-# 出力ファイル "%s" はデータファイルと同じファイルです.
-same_error() {
-  printf '\x8Fo\x97\xCD\x83t\x83@\x83C\x83\x8B "%s" \x82\xCD\x83f\x81[\x83^\x83t\x83@\x83C\x83\x8B' "$1"
-  printf '\x82\xC6\x93\xAF\x82\xB6\x83t\x83@\x83C\x83\x8B\x82\xC5\x82\xB7.\n'
 }
 printf '*T\r\nMorning\r\n*\r\n' > TAPE.DAT
 
@@ -112,5 +91,4 @@ if [ -w /dev/full ]; then
   check "full disk" 255 banner.txt -- full.dat
 fi
 
-echo "cli: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish cli

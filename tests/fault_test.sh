@@ -6,15 +6,8 @@
 # file must come out byte-identical.
 # Usage: fault_test.sh QUARN
 set -u
-quarn=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0
-failed=0
-
-pass() { passed=$((passed + 1)); }
-fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+source "$(dirname "$0")/cli_lib.sh" "$1"
+quarn=$program
 
 # run NAME STATUS CONSOLE_FILE ARG: runs quarn on ARG and compares status, console and stderr.
 run() {
@@ -34,15 +27,6 @@ absent() {  # absent PATH NAME
   if [ ! -e "$1" ] && [ ! -L "$1" ]; then pass; else fail "$2: $1 exists"; fi
 }
 
-printf 'Vornalet quarn [Version 1.06] (C) the quarn authors\n' > banner.txt
-# ファイル "%s" が開けません.  /  ファイルが開けません.
-data_error() { printf '\x83t\x83@\x83C\x83\x8B "%s" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' "$1"; }
-printf '\x83t\x83@\x83C\x83\x8B\x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' > output_error.txt
-# 出力ファイル "%s" はデータファイルと同じファイルです.
-same_error() {
-  printf '\x8Fo\x97\xCD\x83t\x83@\x83C\x83\x8B "%s" \x82\xCD\x83f\x81[\x83^\x83t\x83@\x83C\x83\x8B' "$1"
-  printf '\x82\xC6\x93\xAF\x82\xB6\x83t\x83@\x83C\x83\x8B\x82\xC5\x82\xB7.\n'
-}
 printf '*T\r\nMorning\r\n*\r\n*A\r\nIntro <r>\r\n*\r\n' > saved
 echo "keep me" > plain
 
@@ -127,5 +111,4 @@ if [ -w /dev/full ]; then
   same "data file unchanged after a full disk" FULL.DAT full_saved
 fi
 
-echo "fault: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish fault

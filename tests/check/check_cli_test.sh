@@ -2,12 +2,8 @@
 # The command line of quarn-check: findings on standard output, errors on standard error, the
 # exit status, the output-name finding, and no file written. Usage: check_cli_test.sh QUARN_CHECK
 set -u
-check_program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0
-failed=0
+source "$(dirname "$0")/../cli_lib.sh" "$1"
+check_program=$program
 
 # run NAME EXPECTED_STATUS EXPECTED_STDOUT_FILE EXPECTED_STDERR_FILE -- ARGS...
 run() {
@@ -16,19 +12,13 @@ run() {
   "$check_program" "$@" > "$work/got.out" 2> "$work/got.err"
   local status=$?
   if [ "$status" -ne "$want_status" ] || ! cmp -s "$work/got.out" "$want_out" || ! cmp -s "$work/got.err" "$want_err"; then
-    echo "FAIL $name: status $status (want $want_status)"
+    fail "$name: status $status (want $want_status)"
     echo "  stdout: $(head -c 400 "$work/got.out")"
     echo "  want:   $(head -c 400 "$want_out")"
     echo "  stderr: $(head -c 200 "$work/got.err")"
-    failed=$((failed + 1))
   else
-    passed=$((passed + 1))
+    pass
   fi
-}
-expect() {  # expect NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAIL $name"; failed=$((failed + 1)); fi
 }
 
 mkdir files && cd files || exit 1
@@ -74,5 +64,4 @@ run "a name that is only another file's" 0 ../empty ../empty -- real.dat
 listing > ../after
 expect "no file written or changed" cmp -s ../before ../after
 
-echo "check_cli: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish check_cli

@@ -1,0 +1,32 @@
+# Shared by the command-line test scripts, which source it with the program under test as $1:
+# that program's full path in $program, a scratch directory to work in (removed at the end),
+# pass and fail counting, and quarn's console texts byte for byte, Shift-JIS.
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); }
+fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+expect() {  # expect NAME CONDITION...: passes when the condition holds
+  local name=$1
+  shift
+  if "$@"; then pass; else fail "$name"; fi
+}
+finish() {  # finish SUITE: the closing line, and the suite's outcome as the status
+  echo "$1: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+printf 'Vornalet quarn [Version 1.06] (C) the quarn authors\n' > banner.txt
+printf 'quarn [Version 1.06] \n\nUsage : quarn <datafile.dat>\n' > usage.txt
+# ファイル "%s" が開けません.  /  ファイルが開けません.
+data_error() { printf '\x83t\x83@\x83C\x83\x8B "%s" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' "$1"; }
+printf '\x83t\x83@\x83C\x83\x8B\x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' > output_error.txt
+# 出力ファイル "%s" はデータファイルと同じファイルです.
+same_error() {
+  printf '\x8Fo\x97\xCD\x83t\x83@\x83C\x83\x8B "%s" \x82\xCD\x83f\x81[\x83^\x83t\x83@\x83C\x83\x8B' "$1"
+  printf '\x82\xC6\x93\xAF\x82\xB6\x83t\x83@\x83C\x83\x8B\x82\xC5\x82\xB7.\n'
+}
