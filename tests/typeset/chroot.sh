@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The typeset tests on a second TeX Live: a Debian 13 (trixie) chroot with its TeX Live 2024
+# (pLaTeX on e-upTeX, which guesses the input encoding), kept outside the source tree and reused.
+#
+#   chroot.sh make             build the chroot unless it is there (root, debootstrap, network)
+#   chroot.sh run BUILD_DIR    run the typeset tests inside it on BUILD_DIR's programs
+#
+# The chroot lives in $QUARN_CHROOT, by default /var/cache/quarn/trixie-texlive. Debian 12's
+# programs run unchanged on Debian 13, so the tests take the ones built on the host.
+set -euo pipefail
+
+SUITE=trixie
+PACKAGES=(texlive-lang-japanese fonts-ipaexfont-mincho fonts-ipaexfont-gothic poppler-utils python3)
+ROOT=${QUARN_CHROOT:-/var/cache/quarn/$SUITE-texlive}
+READY=$ROOT/.quarn-ready  # written last: a chroot without it is half-built and made again
+SOURCE_DIR=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." && pwd)
+
+die() {
+  printf 'chroot.sh: %s\n' "$*" >&2
+  exit 1
+}
+
+usage() {
+  sed -n '5,6s/^#   /usage: /p' "${BASH_SOURCE[0]}" >&2
+  exit 2
+}
+
+# The machine's own Debian mirror: the first URI of its main (not security) archive, from the
+# deb822 sources or the one-line format.
+host_mirror() {
+  local file=/etc/apt/sources.list.d/debian.sources
+  if [ -f "$file" ]; then
+    awk 'BEGIN { RS = ""; FS = "\n" }
+         { uris = ""; suites = ""
+           for (i = 1; i <= NF; i++) {
+             if ($i ~ /^URIs:/) uris = $i
+             if ($i ~ /^Suites:/) suites = $i }
+           if (uris != "" && suites !~ /-security/) {
+             split(uris, f, /[ \t]+/); print f[2]; exit } }' "$file"
+    return
+  fi
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    awk '$1 == "deb" { sub(/\[[^]]*\]/, ""); $0 = $0
+                       if ($3 !~ /-security/) { print $2; exit } }'
+}
+
+mounted=()
+unmount_all() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -- "${mounted[i]}" || true; done
+  mounted=()
+}
+trap unmount_all EXIT
+
+mount_proc() {
+  mount -t proc proc "$1/proc"
+  mounted+=("$1/proc")
+}
+
+in_chroot() {
+  local root=$1
+  shift
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+make_chroot() {
+  if [ -f "$READY" ]; then
+    printf 'chroot.sh: reusing %s (%s)\n' "$ROOT" "$(cat -- "$READY")"
+    return
+  fi
+  [ "$(id -u)" = 0 ] || die "building the chroot needs root."
+  command -v debootstrap >/dev/null 2>&1 || die "debootstrap not found (Debian package debootstrap)."
+  local mirror
+  mirror=$(host_mirror)
+  [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list."
+  local partial=$ROOT.partial
+  [ ! -e "$ROOT" ] || rm -rf --one-file-system -- "$ROOT"
+  [ ! -e "$partial" ] || rm -rf --one-file-system -- "$partial"
+  mkdir -p -- "$(dirname -- "$ROOT")"
+  printf 'chroot.sh: debootstrap %s from %s into %s\n' "$SUITE" "$mirror" "$partial"
+  debootstrap --variant=minbase "$SUITE" "$partial" "$mirror"
+  mount_proc "$partial"
+  in_chroot "$partial" apt-get update
+  in_chroot "$partial" apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+  # dvipdfmx embeds the Japanese font only once the IPAex family is chosen for it.
+  in_chroot "$partial" kanji-config-updmap-sys ipaex
+  in_chroot "$partial" apt-get clean
+  unmount_all
+  in_chroot "$partial" platex --version | head -n 1 >"$partial/.quarn-ready"
+  mv -- "$partial" "$ROOT"
+  printf 'chroot.sh: made %s (%s)\n' "$ROOT" "$(cat -- "$READY")"
+}
+
+run_tests() {
+  local build=$1
+  [ -f "$READY" ] || die "no chroot at $ROOT: run 'chroot.sh make' first."
+  [ -x "$build/quarn" ] || die "no quarn in $build: build it first."
+  local stage=$ROOT/quarn
+  rm -rf --one-file-system -- "$stage"
+  mkdir -p -- "$stage/src" "$stage/bin"
+  # The source without its build trees; the programs from the host's build.
+  tar -C "$SOURCE_DIR" --exclude-vcs --exclude='./build*' -cf - . | tar -C "$stage/src" -xf -
+  local program
+  for program in quarn quarn-check quarn-pdf; do
+    [ ! -x "$build/$program" ] || cp -- "$build/$program" "$stage/bin/"
+  done
+  printf 'chroot.sh: typeset tests in %s (%s)\n' "$ROOT" "$(cat -- "$READY")"
+  local status=0 mode
+  for mode in documents script; do
+    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/typeset_test.py \
+      "$mode" /quarn/bin/quarn /quarn/src /quarn/work || status=1
+  done
+  return "$status"
+}
+
+[ "$#" -ge 1 ] || usage
+case $1 in
+make)
+  [ "$#" -eq 1 ] || usage
+  make_chroot
+  ;;
+run)
+  [ "$#" -eq 2 ] || usage
+  [ -d "$2" ] || die "no build directory $2"
+  run_tests "$(cd -- "$2" && pwd)"
+  ;;
+*) usage ;;
+esac
