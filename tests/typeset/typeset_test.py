@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Proves the print path on the real tools: quarn's documents typeset with pLaTeX and dvipdfmx,
-rendered with pdftoppm and measured.
+rendered with pdftoppm and measured, and their text read back with pdftotext.
 
   typeset_test.py documents QUARN SOURCE_DIR WORK_DIR
-      every examples/*.DAT, examples/*.dat and tests/golden/*.dat
+      every examples/*.DAT, examples/*.dat, tests/golden/*.dat and tests/typeset/cases/*.dat,
+      and examples/TAPE.DAT under a directory with a Japanese name and a blank
   typeset_test.py script QUARN SOURCE_DIR WORK_DIR
       scripts/quarn-pdf: a name with blanks, --png, its error messages, --calibrate
 
@@ -22,6 +23,7 @@ import sys
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pagecheck  # noqa: E402
+import pdftext  # noqa: E402
 
 SKIPPED = 77
 DPI = 600
@@ -34,7 +36,23 @@ TOOLS = [
     ("pdftoppm", "poppler-utils"),
     ("pdfinfo", "poppler-utils"),
     ("pdffonts", "poppler-utils"),
+    ("pdftotext", "poppler-utils"),
 ]
+
+# quarn's documents are Shift-JIS. pLaTeX on e-upTeX (TeX Live 2023 on) guesses every file's
+# encoding and lets a wrong guess win over -kanji=sjis: the variable turns the guess off, and
+# older pLaTeX ignores it. A data file's texts are TeX, so no text may run a program or read a
+# file from outside the working directory.
+PLATEX_ENVIRONMENT = {"guess_input_kanji_encoding": "0", "openin_any": "p"}
+PLATEX_OPTIONS = ["-no-shell-escape", "-interaction=nonstopmode", "-halt-on-error"]
+FONT_MAP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fonts",
+                        "quarn-ipaex.map")
+# dvipdfmx's words for a glyph that it could not find in the font: the page shows a box or
+# nothing there.
+UNMAPPED_GLYPH = re.compile(r"dvipdfmx:warning: (No character mapping available|Unable to map CID.*)")
+# Where a directory name holds Shift-JIS and a blank, and quarn writes the path into the
+# document's header comment.
+JAPANESE_DIRECTORY = "\u30ab\u30bb\u30c3\u30c8 1985"  # カセット 1985
 
 
 def sjis(text):
@@ -70,10 +88,20 @@ def close(value, want):
     return abs(value - want) <= TOLERANCE_MM
 
 
-def typeset(directory, tex_name, magnification=None):
-    """platex and dvipdfmx on tex_name in directory: the PDF's path and the problems seen."""
-    result = run(["platex", "-kanji=sjis", "-interaction=nonstopmode", "-halt-on-error", tex_name],
-                 cwd=directory)
+def platex_knows_guessing():
+    """Whether this pLaTeX guesses input encodings (TeX Live 2023 on): only then can turning the
+    guess on garble a document."""
+    return b"guess-input-enc" in run(["platex", "-help"]).stdout
+
+
+def typeset(directory, tex_name, magnification=None, guess=False, kanji="sjis"):
+    """platex and dvipdfmx on tex_name in directory: the PDF's path (None on failure), the
+    problems seen and dvipdfmx's warnings about glyphs it could not map."""
+    env = dict(os.environ, **PLATEX_ENVIRONMENT)
+    if guess:
+        del env["guess_input_kanji_encoding"]
+    result = run(["platex", f"-kanji={kanji}"] + PLATEX_OPTIONS + [tex_name], cwd=directory,
+                 env=env)
     stem = tex_name[:-4]
     log_path = os.path.join(directory, stem + ".log")
     errors = []
@@ -86,15 +114,42 @@ def typeset(directory, tex_name, magnification=None):
     if errors:
         problems.append("platex error: " + errors[0].decode("ascii", "replace"))
     if problems:
-        return None, problems
+        return None, problems, []
     pdf = stem + (".pdf" if magnification is None else "-scaled.pdf")
-    cmd = ["dvipdfmx", "-q", "-o", pdf]
+    cmd = ["dvipdfmx", "-f", FONT_MAP, "-o", pdf]
     if magnification is not None:
         cmd += ["-m", str(magnification)]
     result = run(cmd + [stem + ".dvi"], cwd=directory)
+    output = result.stderr.decode("utf-8", "replace")
     if result.returncode != 0:
-        return None, ["dvipdfmx failed: " + result.stderr.decode("utf-8", "replace").strip()]
-    return os.path.join(directory, pdf), []
+        return None, ["dvipdfmx failed: " + output.strip()], []
+    unmapped = [m.group(1) for m in UNMAPPED_GLYPH.finditer(output)]
+    return os.path.join(directory, pdf), [], unmapped
+
+
+def pdf_text(pdf):
+    result = run(["pdftotext", "-enc", "UTF-8", pdf, "-"])
+    if result.returncode != 0:
+        raise RuntimeError("pdftotext failed: " + result.stderr.decode("utf-8", "replace"))
+    return result.stdout.decode("utf-8", "replace")
+
+
+def check_text(pdf, data, unmapped):
+    """Problems of the PDF's text against the data file, and a summary: the characters pTeX
+    cannot print and dvipdfmx's unmapped glyphs, per document. Unmapped glyphs in a document
+    whose texts pTeX can print in full are a fault: a box stands where a character should be."""
+    problems, unprintable = pdftext.text_problems(pdf_text(pdf), data)
+    notes = []
+    if unprintable:
+        notes.append("not checked, pTeX may not print them: " + "".join(unprintable))
+    counts = {w: unmapped.count(w) for w in unmapped}
+    notes.append("unmapped glyphs: " + ("; ".join(f"{n} x {w}" for w, n in counts.items())
+                                        if unmapped else "none"))
+    if unmapped:
+        if not unprintable:
+            problems.append(f"dvipdfmx could not map {len(unmapped)} glyph(s) of characters "
+                            f"pTeX prints: {'; '.join(counts)}")
+    return problems, ", ".join(notes)
 
 
 def pdf_problems(pdf):
@@ -213,46 +268,65 @@ def check_label_page(page, tex):
     return problems, ", ".join(notes)
 
 
-def prepare(work_dir, name, data_path):
-    directory = os.path.join(work_dir, name)
-    shutil.rmtree(directory, ignore_errors=True)
-    os.makedirs(directory)
-    shutil.copyfile(data_path, os.path.join(directory, os.path.basename(data_path)))
-    return directory
-
-
-def convert(quarn, directory, data_name):
-    """quarn on the data file in its own directory: the document's name and bytes."""
-    result = run([quarn, data_name], cwd=directory)
+def convert(quarn, directory, data_arg):
+    """quarn in directory on data_arg (a name or a path, str or bytes): the document's path."""
+    result = run([quarn, data_arg], cwd=directory)
     if result.returncode != 0:
         raise RuntimeError(f"quarn exited with status {result.returncode}: "
                            + result.stdout.decode("shift_jis", "replace").strip())
-    tex_name = data_name[:-3] + "tex"
-    with open(os.path.join(directory, tex_name), "rb") as f:
-        return tex_name, f.read()
+    return os.path.join(os.fsencode(directory), os.fsencode(data_arg)[:-3] + b"tex")
 
 
-def check_data_file(quarn, source_dir, work_dir, data_path):
-    name = os.path.relpath(data_path, source_dir)
-    directory = prepare(work_dir, name.replace(os.sep, "__"), data_path)
+class Document:
+    """One data file to typeset: a copy of `source` in its own directory under the work
+    directory, in the sub-directory `sub` (bytes) if given, which quarn is then given as an
+    absolute path so that the path lands in the document's header comment."""
+
+    def __init__(self, name, source, sub=None):
+        self.name, self.source, self.sub = name, source, sub
+
+
+def make_document(quarn, work_dir, document, tag=""):
+    """Copies the data file and runs quarn: the document's directory, its file name, its text
+    and the data file's bytes."""
+    top = os.path.join(os.fsencode(work_dir),
+                       os.fsencode(re.sub(r"[^A-Za-z0-9._-]", "_", document.name) + tag))
+    shutil.rmtree(top, ignore_errors=True)
+    directory = top if document.sub is None else os.path.join(top, document.sub)
+    os.makedirs(directory)
+    data_name = os.fsencode(os.path.basename(document.source))
+    with open(document.source, "rb") as f:
+        data = f.read()
+    with open(os.path.join(directory, data_name), "wb") as f:
+        f.write(data)
+    tex_path = convert(quarn, directory,
+                       data_name if document.sub is None else os.path.join(directory, data_name))
+    with open(tex_path, "rb") as f:
+        tex = f.read()
+    # As str for the rest, the file system's bytes kept through surrogate escapes.
+    return os.fsdecode(directory), os.fsdecode(os.path.basename(tex_path)), tex, data
+
+
+def check_document(quarn, work_dir, document):
     try:
-        tex_name, tex = convert(quarn, directory, os.path.basename(data_path))
-        pdf, problems = typeset(directory, tex_name)
+        directory, tex_name, tex, data = make_document(quarn, work_dir, document)
+        pdf, problems, unmapped = typeset(directory, tex_name)
         if pdf is None:
-            return name, problems, ""
+            return document.name, problems, ""
         problems += pdf_problems(pdf)
+        text_problems, text_notes = check_text(pdf, data, unmapped)
         page_problems, summary = check_label_page(render(pdf), tex)
-        return name, problems + page_problems, summary
+        return (document.name, problems + text_problems + page_problems,
+                ", ".join(filter(None, [summary, text_notes])))
     except (RuntimeError, OSError, ValueError) as error:
-        return name, [str(error)], ""
+        return document.name, [str(error)], ""
 
 
-def check_scaled_print_is_caught(quarn, work_dir, data_path):
+def check_scaled_print_is_caught(quarn, work_dir, document):
     """The measurement must notice a page printed at 99 %: a test that cannot fail proves nothing."""
-    directory = prepare(work_dir, "scaled-control", data_path)
     try:
-        tex_name, tex = convert(quarn, directory, os.path.basename(data_path))
-        pdf, problems = typeset(directory, tex_name, magnification=0.99)
+        directory, tex_name, tex, _ = make_document(quarn, work_dir, document, "-scaled")
+        pdf, problems, _ = typeset(directory, tex_name, magnification=0.99)
         if pdf is None:
             return problems
         found, _ = check_label_page(render(pdf), tex)
@@ -263,18 +337,53 @@ def check_scaled_print_is_caught(quarn, work_dir, data_path):
     return []
 
 
+def check_garbled_text_is_caught(quarn, work_dir, document, tag, **how):
+    """The text check must notice a garbled page: the document typeset the wrong way (`how`)
+    must fail it."""
+    try:
+        directory, tex_name, _, data = make_document(quarn, work_dir, document, tag)
+        pdf, problems, unmapped = typeset(directory, tex_name, **how)
+        if pdf is None:
+            return problems
+        found, _ = check_text(pdf, data, unmapped)
+    except (RuntimeError, OSError, ValueError) as error:
+        return [str(error)]
+    if not found:
+        return ["a garbled document passed the text check"]
+    return []
+
+
 def documents(quarn, source_dir, work_dir):
-    patterns = ["examples/*.DAT", "examples/*.dat", "tests/golden/*.dat"]
+    patterns = ["examples/*.DAT", "examples/*.dat", "tests/golden/*.dat",
+                "tests/typeset/cases/*.dat"]
     files = sorted({os.path.realpath(p) for pat in patterns
                     for p in glob.glob(os.path.join(source_dir, pat))})
-    if not files:
-        print("FAIL: no data files found")
+    tape = os.path.join(source_dir, "examples", "TAPE.DAT")
+    halfwidth = os.path.join(source_dir, "tests", "typeset", "cases", "halfwidth_title.dat")
+    if not files or not os.path.exists(tape) or not os.path.exists(halfwidth):
+        print("FAIL: data files missing")
         return 1
+    docs = [Document(os.path.relpath(f, source_dir), f) for f in files]
+    docs.append(Document(JAPANESE_DIRECTORY + "/TAPE.DAT", tape, sjis(JAPANESE_DIRECTORY)))
+    # Each control: what it shows, and the problems it found (empty when it was caught).
+    controls = [("scaled-print control: a print at 99 % is reported",
+                 lambda: check_scaled_print_is_caught(quarn, work_dir, docs[0])),
+                ("wrong-encoding control: a document read as EUC-JP is reported as garbled",
+                 lambda: check_garbled_text_is_caught(quarn, work_dir, Document("euc", tape),
+                                                      "-control", kanji="euc"))]
+    if platex_knows_guessing():
+        controls.append(("guess control: half-width katakana typeset with the encoding guess "
+                         "on is reported as garbled",
+                         lambda: check_garbled_text_is_caught(
+                             quarn, work_dir, Document("guess", halfwidth), "-control",
+                             guess=True)))
+    print("platex: " + run(["platex", "-version"]).stdout.decode("utf-8", "replace")
+          .splitlines()[0])
     failed = 0
     workers = min(8, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        control = pool.submit(check_scaled_print_is_caught, quarn, work_dir, files[0])
-        jobs = [pool.submit(check_data_file, quarn, source_dir, work_dir, f) for f in files]
+        control_jobs = [(what, pool.submit(job)) for what, job in controls]
+        jobs = [pool.submit(check_document, quarn, work_dir, d) for d in docs]
         for job in jobs:
             name, problems, summary = job.result()
             if problems:
@@ -284,13 +393,16 @@ def documents(quarn, source_dir, work_dir):
                     print(f"     {p}")
             else:
                 print(f"ok   {name}: {summary}")
-        control_problems = control.result()
-    if control_problems:
-        failed += 1
-        print("FAIL scaled-print control: " + "; ".join(control_problems))
-    else:
-        print("ok   scaled-print control: a print at 99 % is reported")
-    total = len(files) + 1
+        for what, job in control_jobs:
+            problems = job.result()
+            if problems:
+                failed += 1
+                print(f"FAIL {what}: " + "; ".join(problems))
+            else:
+                print(f"ok   {what}")
+    if not platex_knows_guessing():
+        print("note this pLaTeX does not guess input encodings: no guess control to run")
+    total = len(docs) + len(controls)
     print(f"typeset: {total - failed} passed, {failed} failed")
     return 1 if failed else 0
 
@@ -331,6 +443,10 @@ def script(quarn, source_dir, work_dir):
             page_problems, summary = check_label_page(render(pdf), f.read())
         expect("the PDF passes the page checks", not problems + page_problems,
                "; ".join(problems + page_problems) or summary)
+        with open(data, "rb") as f:
+            text_problems, _ = pdftext.text_problems(pdf_text(pdf), f.read())
+        expect("the PDF's text holds the side letters, the titles and the tracks",
+               not text_problems, "; ".join(text_problems))
     else:
         expect("the PDF exists", False)
     expect("the preview is a PNG", first_bytes(png, 8) == b"\x89PNG\r\n\x1a\n")
