@@ -71,6 +71,10 @@ std::string windows_command_line(const std::vector<std::string>& arguments);
 // One argument as windows_command_line writes it (not the program's name).
 std::string quote_windows_argument(const std::string& argument);
 
+// The full path of this program's own executable, for finding the programs installed beside
+// it; `argv0` is its argv[0], used where the system cannot say. Empty when it cannot be told.
+std::filesystem::path own_program_path(const char* argv0);
+
 // True when the build is for Windows.
 bool is_windows_host();
 // True when `path` is a regular file that this process may execute.

@@ -70,6 +70,16 @@ struct SpawnSetup {
 
 bool is_windows_host() { return false; }
 
+fs::path own_program_path(const char* argv0) {
+    std::error_code error;
+    // Linux says it in /proc; elsewhere argv[0] is a path, or a name found on the PATH.
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    if (!error && !path.empty()) return path;
+    if (argv0 == nullptr || *argv0 == '\0') return fs::path();
+    if (std::strchr(argv0, '/') != nullptr) return fs::absolute(argv0, error);
+    return find_program(argv0);
+}
+
 bool is_executable_file(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;

@@ -76,6 +76,18 @@ std::wstring environment_block(const std::vector<EnvironmentSetting>& settings) 
 
 bool is_windows_host() { return true; }
 
+fs::path own_program_path(const char* argv0) {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &name[0], static_cast<DWORD>(name.size()));
+        if (length == 0) break;
+        if (length < name.size()) return fs::path(name.substr(0, length));
+        name.resize(name.size() * 2);
+    }
+    std::error_code error;
+    return argv0 != nullptr && *argv0 != '\0' ? fs::absolute(fs::path(argv0), error) : fs::path();
+}
+
 bool is_executable_file(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);

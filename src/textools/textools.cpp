@@ -71,7 +71,8 @@ ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const s
 ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const fs::path& directory, const std::string& dvi_name,
                         const std::string& pdf_name) {
     ProgramRun run;
-    run.arguments = {dvipdfmx.string(), "-q", "-o", pdf_name, dvi_name};
+    // Not -q: it silences the warnings about glyphs it cannot map too.
+    run.arguments = {dvipdfmx.string(), "-o", pdf_name, dvi_name};
     run.directory = directory;
     return run;
 }
@@ -168,6 +169,22 @@ std::string last_lines(const std::string& text, int count) {
     const std::size_t from = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0;
     for (std::size_t i = from; i < lines.size(); ++i) tail += lines[i] + "\n";
     return tail;
+}
+
+std::string without_progress(const std::string& output) {
+    std::string kept;
+    for (const std::string& line : split_lines(output)) {
+        const std::size_t arrow = line.find(" -> ");
+        const bool names_files = arrow != std::string::npos && line.find(' ', arrow + 4) == std::string::npos &&
+                                 line.find(' ') == arrow;
+        bool pages = !line.empty();
+        for (char c : line) pages = pages && ((c >= '0' && c <= '9') || c == '[' || c == ']');
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        const bool size = digits != std::string::npos && digits > 0 && line.compare(digits, std::string::npos, " bytes written") == 0;
+        if (line.empty() || names_files || pages || size) continue;
+        kept += line + "\n";
+    }
+    return kept;
 }
 
 std::vector<GlyphWarning> find_glyph_warnings(const std::string& output) {
@@ -320,7 +337,7 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
     TexStep step;
     step.run = run_program(dvipdfmx_run(dvipdfmx, directory, dvi_name, pdf_name));
     step.ok = succeeded(step.run);
-    if (!step.ok) step.error = step.run.outcome == RunOutcome::exited ? step.run.output : step.run.reason;
+    if (!step.ok) step.error = step.run.outcome == RunOutcome::exited ? without_progress(step.run.output) : step.run.reason;
     step.glyph_warnings = find_glyph_warnings(step.run.output);
     bool wants_cmap = false;
     for (const GlyphWarning& warning : step.glyph_warnings) wants_cmap = wants_cmap || warning.has_cid;

@@ -29,7 +29,7 @@ std::string missing_tool_message(TexTool tool, bool windows);
 // a program or pulls another file into the PDF; and no stop for questions.
 ProgramRun platex_run(const std::filesystem::path& platex, const std::filesystem::path& directory,
                       const std::string& tex_name);
-// How dvipdfmx turns `dvi_name` into `pdf_name` in `directory`, quietly.
+// How dvipdfmx turns `dvi_name` into `pdf_name` in `directory`.
 ProgramRun dvipdfmx_run(const std::filesystem::path& dvipdfmx, const std::filesystem::path& directory,
                         const std::string& dvi_name, const std::string& pdf_name);
 
@@ -68,6 +68,10 @@ TexStep convert_with_dvipdfmx(const std::filesystem::path& dvipdfmx, const std::
 std::string first_tex_error(const std::string& log);
 // The last `count` lines of `text`, each ended by '\n'.
 std::string last_lines(const std::string& text, int count);
+
+// dvipdfmx's output without the lines that only show its progress (the file names, the page
+// numbers, the size written) and without blank lines: what -q would have left.
+std::string without_progress(const std::string& output);
 
 // The glyph warnings in dvipdfmx's output ("Unable to map CID to code: CID=N", "No character
 // mapping available."), in order, without characters.

@@ -18,9 +18,9 @@ TEST(PlatexRun, ReadsShiftJisAndStaysInItsDirectory) {
               (std::vector<std::string>{"guess_input_kanji_encoding=0", "openin_any=p", "openout_any=p"}));
 }
 
-TEST(DvipdfmxRun, WritesTheNamedPdfQuietly) {
+TEST(DvipdfmxRun, WritesTheNamedPdf) {
     const ProgramRun run = dvipdfmx_run("dvipdfmx", "/tmp/work", "label.dvi", "label.pdf");
-    EXPECT_EQ(run.arguments, (std::vector<std::string>{"dvipdfmx", "-q", "-o", "label.pdf", "label.dvi"}));
+    EXPECT_EQ(run.arguments, (std::vector<std::string>{"dvipdfmx", "-o", "label.pdf", "label.dvi"}));
     EXPECT_EQ(run.directory, "/tmp/work");
     EXPECT_TRUE(run.environment.empty());
 }
@@ -54,6 +54,16 @@ TEST(LastLines, KeepsTheLastOnes) {
     EXPECT_EQ(last_lines("1\n2\n3\n4\n5\n6\n7", 5), "3\n4\n5\n6\n7\n");
     EXPECT_EQ(last_lines("a\r\nb\r\n", 5), "a\nb\n");
     EXPECT_EQ(last_lines("", 5), "");
+}
+
+TEST(WithoutProgress, KeepsOnlyWhatDvipdfmxHadToSay) {
+    EXPECT_EQ(without_progress("label.dvi -> label.pdf\n[1][2]\ndvipdfmx:warning: Unable to map CID to code: CID=3832\n"
+                               "\n51752 bytes written\n"),
+              "dvipdfmx:warning: Unable to map CID to code: CID=3832\n");
+    EXPECT_EQ(without_progress("label.dvi -> label.pdf\ndvipdfmx:fatal: Cannot proceed without .vf or \"physical\" font "
+                               "for PDF output...\n\nOutput file removed.\n"),
+              "dvipdfmx:fatal: Cannot proceed without .vf or \"physical\" font for PDF output...\nOutput file removed.\n");
+    EXPECT_EQ(without_progress("a -> b c\n12 bytes\nbytes written\n"), "a -> b c\n12 bytes\nbytes written\n");
 }
 
 TEST(FindGlyphWarnings, TakesBothKindsWithTheirGlyphs) {
