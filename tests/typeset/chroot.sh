@@ -95,22 +95,24 @@ make_chroot() {
 run_tests() {
   local build=$1
   [ -f "$READY" ] || die "no chroot at $ROOT: run 'chroot.sh make' first."
-  [ -x "$build/quarn" ] || die "no quarn in $build: build it first."
+  local program
+  for program in quarn quarn-pdf; do
+    [ -x "$build/$program" ] || die "no $program in $build: build it first."
+  done
   local stage=$ROOT/quarn
   rm -rf --one-file-system -- "$stage"
   mkdir -p -- "$stage/src" "$stage/bin"
   # The source without its build trees; the programs from the host's build.
   tar -C "$SOURCE_DIR" --exclude-vcs --exclude='./build*' -cf - . | tar -C "$stage/src" -xf -
-  local program
-  for program in quarn quarn-check quarn-pdf; do
+  for program in quarn quarn-check quarn-convert quarn-pdf; do
     [ ! -x "$build/$program" ] || cp -- "$build/$program" "$stage/bin/"
   done
   printf 'chroot.sh: typeset tests in %s (%s)\n' "$ROOT" "$(cat -- "$READY")"
-  local status=0 mode
-  for mode in documents script; do
-    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/typeset_test.py \
-      "$mode" /quarn/bin/quarn /quarn/src /quarn/work || status=1
-  done
+  local status=0 test=/quarn/src/tests/typeset/typeset_test.py
+  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 "$test" documents /quarn/bin/quarn /quarn/src \
+    /quarn/work || status=1
+  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 "$test" script /quarn/bin/quarn /quarn/src \
+    /quarn/work /quarn/bin/quarn-pdf || status=1
   return "$status"
 }
 

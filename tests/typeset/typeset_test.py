@@ -5,8 +5,8 @@ rendered with pdftoppm and measured, and their text read back with pdftotext.
   typeset_test.py documents QUARN SOURCE_DIR WORK_DIR
       every examples/*.DAT, examples/*.dat, tests/golden/*.dat and tests/typeset/cases/*.dat,
       and examples/TAPE.DAT under a directory with a Japanese name and a blank
-  typeset_test.py script QUARN SOURCE_DIR WORK_DIR
-      scripts/quarn-pdf: a name with blanks, --png, its error messages, --calibrate
+  typeset_test.py script QUARN SOURCE_DIR WORK_DIR QUARN_PDF
+      quarn-pdf: a name with blanks, --png, its error messages, --calibrate
 
 Exit status 0 when every check holds, 1 when one fails, 77 (skipped) when the tools are missing;
 with QUARN_REQUIRE_TYPESET set (as in CI) missing tools are a failure instead.
@@ -414,8 +414,7 @@ def first_bytes(path, count):
         return f.read(count)
 
 
-def script(quarn, source_dir, work_dir):
-    quarn_pdf = os.path.join(source_dir, "scripts", "quarn-pdf")
+def script(quarn, source_dir, work_dir, quarn_pdf):
     env = dict(os.environ, QUARN=quarn)
     directory = os.path.join(work_dir, "quarn-pdf")
     shutil.rmtree(directory, ignore_errors=True)
@@ -519,7 +518,7 @@ def script(quarn, source_dir, work_dir):
 
 
 def main(argv):
-    if len(argv) != 5 or argv[1] not in ("documents", "script"):
+    if len(argv) != (5 if argv[1:2] == ["documents"] else 6) or argv[1] not in ("documents", "script"):
         print(__doc__)
         return 2
     missing = missing_tool()
@@ -529,9 +528,11 @@ def main(argv):
             return 1
         print(f"SKIPPED: {missing}")
         return SKIPPED
-    quarn, source_dir, work_dir = (os.path.abspath(a) for a in argv[2:])
+    quarn, source_dir, work_dir = (os.path.abspath(a) for a in argv[2:5])
     os.makedirs(work_dir, exist_ok=True)
-    return (documents if argv[1] == "documents" else script)(quarn, source_dir, work_dir)
+    if argv[1] == "documents":
+        return documents(quarn, source_dir, work_dir)
+    return script(quarn, source_dir, work_dir, os.path.abspath(argv[5]))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,581 @@
+// The two conversions and the substitutions. The table itself is generated (cp932_table.cpp).
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "convert.h"
+#include "utf8.h"
+
+namespace {
+
+// Characters that CP932 lacks (or, for the quotes and the ellipsis, has only in their full-width
+// Japanese form), by code point. LaTeX texts are for the OT1 fonts of quarn's document; accents
+// that those fonts lack (ogonek, eth, thorn, ...) have no substitution but a suggestion.
+const Substitution SUBSTITUTIONS[] = {
+    {0x00A0, "~", 0},                      // NO-BREAK SPACE: LaTeX's tie
+    {0x00A1, "\\textexclamdown{}", 0},
+    {0x00A4, "\\textcurrency{}", 0},
+    {0x00A5, nullptr, 0xFFE5},             // YEN SIGN: the full-width one, since 0x5C is the backslash
+    {0x00A6, nullptr, 0xFFE4},
+    {0x00A9, "\\copyright{}", 0},
+    {0x00AA, "\\textordfeminine{}", 0},
+    {0x00AD, "\\-", 0},                    // SOFT HYPHEN: LaTeX's discretionary hyphen
+    {0x00AE, "\\textregistered{}", 0},
+    {0x00AF, nullptr, 0xFFE3},
+    {0x00B2, "\\texttwosuperior{}", 0},
+    {0x00B3, "\\textthreesuperior{}", 0},
+    {0x00B5, nullptr, 0x03BC},             // MICRO SIGN: the Greek mu
+    {0x00B7, nullptr, 0x30FB},             // MIDDLE DOT: the katakana middle dot
+    {0x00B9, "\\textonesuperior{}", 0},
+    {0x00BA, "\\textordmasculine{}", 0},
+    {0x00BC, "\\textonequarter{}", 0},
+    {0x00BD, "\\textonehalf{}", 0},
+    {0x00BE, "\\textthreequarters{}", 0},
+    {0x00BF, "\\textquestiondown{}", 0},
+    {0x00C0, "\\`{A}", 0},
+    {0x00C1, "\\'{A}", 0},
+    {0x00C2, "\\^{A}", 0},
+    {0x00C3, "\\~{A}", 0},
+    {0x00C4, "\\\"{A}", 0},
+    {0x00C5, "{\\AA}", 0},
+    {0x00C6, "{\\AE}", 0},
+    {0x00C7, "\\c{C}", 0},
+    {0x00C8, "\\`{E}", 0},
+    {0x00C9, "\\'{E}", 0},
+    {0x00CA, "\\^{E}", 0},
+    {0x00CB, "\\\"{E}", 0},
+    {0x00CC, "\\`{I}", 0},
+    {0x00CD, "\\'{I}", 0},
+    {0x00CE, "\\^{I}", 0},
+    {0x00CF, "\\\"{I}", 0},
+    {0x00D1, "\\~{N}", 0},
+    {0x00D2, "\\`{O}", 0},
+    {0x00D3, "\\'{O}", 0},
+    {0x00D4, "\\^{O}", 0},
+    {0x00D5, "\\~{O}", 0},
+    {0x00D6, "\\\"{O}", 0},
+    {0x00D8, "{\\O}", 0},
+    {0x00D9, "\\`{U}", 0},
+    {0x00DA, "\\'{U}", 0},
+    {0x00DB, "\\^{U}", 0},
+    {0x00DC, "\\\"{U}", 0},
+    {0x00DD, "\\'{Y}", 0},
+    {0x00DF, "{\\ss}", 0},
+    {0x00E0, "\\`{a}", 0},
+    {0x00E1, "\\'{a}", 0},
+    {0x00E2, "\\^{a}", 0},
+    {0x00E3, "\\~{a}", 0},
+    {0x00E4, "\\\"{a}", 0},
+    {0x00E5, "{\\aa}", 0},
+    {0x00E6, "{\\ae}", 0},
+    {0x00E7, "\\c{c}", 0},
+    {0x00E8, "\\`{e}", 0},
+    {0x00E9, "\\'{e}", 0},
+    {0x00EA, "\\^{e}", 0},
+    {0x00EB, "\\\"{e}", 0},
+    {0x00EC, "\\`{\\i}", 0},               // the accent goes on the dotless i
+    {0x00ED, "\\'{\\i}", 0},
+    {0x00EE, "\\^{\\i}", 0},
+    {0x00EF, "\\\"{\\i}", 0},
+    {0x00F1, "\\~{n}", 0},
+    {0x00F2, "\\`{o}", 0},
+    {0x00F3, "\\'{o}", 0},
+    {0x00F4, "\\^{o}", 0},
+    {0x00F5, "\\~{o}", 0},
+    {0x00F6, "\\\"{o}", 0},
+    {0x00F8, "{\\o}", 0},
+    {0x00F9, "\\`{u}", 0},
+    {0x00FA, "\\'{u}", 0},
+    {0x00FB, "\\^{u}", 0},
+    {0x00FC, "\\\"{u}", 0},
+    {0x00FD, "\\'{y}", 0},
+    {0x00FF, "\\\"{y}", 0},
+    {0x0100, "\\={A}", 0},
+    {0x0101, "\\={a}", 0},
+    {0x0102, "\\u{A}", 0},
+    {0x0103, "\\u{a}", 0},
+    {0x0106, "\\'{C}", 0},
+    {0x0107, "\\'{c}", 0},
+    {0x0108, "\\^{C}", 0},
+    {0x0109, "\\^{c}", 0},
+    {0x010A, "\\.{C}", 0},
+    {0x010B, "\\.{c}", 0},
+    {0x010C, "\\v{C}", 0},
+    {0x010D, "\\v{c}", 0},
+    {0x010E, "\\v{D}", 0},
+    {0x010F, "\\v{d}", 0},
+    {0x0112, "\\={E}", 0},
+    {0x0113, "\\={e}", 0},
+    {0x0114, "\\u{E}", 0},
+    {0x0115, "\\u{e}", 0},
+    {0x0116, "\\.{E}", 0},
+    {0x0117, "\\.{e}", 0},
+    {0x011A, "\\v{E}", 0},
+    {0x011B, "\\v{e}", 0},
+    {0x011C, "\\^{G}", 0},
+    {0x011D, "\\^{g}", 0},
+    {0x011E, "\\u{G}", 0},
+    {0x011F, "\\u{g}", 0},
+    {0x0120, "\\.{G}", 0},
+    {0x0121, "\\.{g}", 0},
+    {0x0122, "\\c{G}", 0},
+    {0x0123, "\\c{g}", 0},
+    {0x0124, "\\^{H}", 0},
+    {0x0125, "\\^{h}", 0},
+    {0x0128, "\\~{I}", 0},
+    {0x0129, "\\~{\\i}", 0},
+    {0x012A, "\\={I}", 0},
+    {0x012B, "\\={\\i}", 0},
+    {0x012C, "\\u{I}", 0},
+    {0x012D, "\\u{\\i}", 0},
+    {0x0130, "\\.{I}", 0},
+    {0x0131, "{\\i}", 0},
+    {0x0132, "IJ", 0},
+    {0x0133, "ij", 0},
+    {0x0134, "\\^{J}", 0},
+    {0x0135, "\\^{\\j}", 0},
+    {0x0136, "\\c{K}", 0},
+    {0x0137, "\\c{k}", 0},
+    {0x0139, "\\'{L}", 0},
+    {0x013A, "\\'{l}", 0},
+    {0x013B, "\\c{L}", 0},
+    {0x013C, "\\c{l}", 0},
+    {0x013D, "\\v{L}", 0},
+    {0x013E, "\\v{l}", 0},
+    {0x0141, "{\\L}", 0},
+    {0x0142, "{\\l}", 0},
+    {0x0143, "\\'{N}", 0},
+    {0x0144, "\\'{n}", 0},
+    {0x0145, "\\c{N}", 0},
+    {0x0146, "\\c{n}", 0},
+    {0x0147, "\\v{N}", 0},
+    {0x0148, "\\v{n}", 0},
+    {0x014C, "\\={O}", 0},
+    {0x014D, "\\={o}", 0},
+    {0x014E, "\\u{O}", 0},
+    {0x014F, "\\u{o}", 0},
+    {0x0150, "\\H{O}", 0},
+    {0x0151, "\\H{o}", 0},
+    {0x0152, "{\\OE}", 0},
+    {0x0153, "{\\oe}", 0},
+    {0x0154, "\\'{R}", 0},
+    {0x0155, "\\'{r}", 0},
+    {0x0156, "\\c{R}", 0},
+    {0x0157, "\\c{r}", 0},
+    {0x0158, "\\v{R}", 0},
+    {0x0159, "\\v{r}", 0},
+    {0x015A, "\\'{S}", 0},
+    {0x015B, "\\'{s}", 0},
+    {0x015C, "\\^{S}", 0},
+    {0x015D, "\\^{s}", 0},
+    {0x015E, "\\c{S}", 0},
+    {0x015F, "\\c{s}", 0},
+    {0x0160, "\\v{S}", 0},
+    {0x0161, "\\v{s}", 0},
+    {0x0162, "\\c{T}", 0},
+    {0x0163, "\\c{t}", 0},
+    {0x0164, "\\v{T}", 0},
+    {0x0165, "\\v{t}", 0},
+    {0x0168, "\\~{U}", 0},
+    {0x0169, "\\~{u}", 0},
+    {0x016A, "\\={U}", 0},
+    {0x016B, "\\={u}", 0},
+    {0x016C, "\\u{U}", 0},
+    {0x016D, "\\u{u}", 0},
+    {0x016E, "\\r{U}", 0},
+    {0x016F, "\\r{u}", 0},
+    {0x0170, "\\H{U}", 0},
+    {0x0171, "\\H{u}", 0},
+    {0x0174, "\\^{W}", 0},
+    {0x0175, "\\^{w}", 0},
+    {0x0176, "\\^{Y}", 0},
+    {0x0177, "\\^{y}", 0},
+    {0x0178, "\\\"{Y}", 0},
+    {0x0179, "\\'{Z}", 0},
+    {0x017A, "\\'{z}", 0},
+    {0x017B, "\\.{Z}", 0},
+    {0x017C, "\\.{z}", 0},
+    {0x017D, "\\v{Z}", 0},
+    {0x017E, "\\v{z}", 0},
+    {0x02BC, "'", 0},                      // MODIFIER LETTER APOSTROPHE
+    {0x2002, "\\enspace{}", 0},
+    {0x2003, "\\quad{}", 0},
+    {0x2009, "\\,", 0},
+    {0x200B, "", 0},                       // ZERO WIDTH SPACE: nothing to print
+    {0x2011, "-", 0},
+    {0x2012, "--", 0},
+    {0x2013, "--", 0},                     // EN DASH
+    {0x2014, "---", 0x2015},               // EM DASH: JIS's dash, which CP932 reads as U+2015
+    {0x2018, "`", 0x2018},
+    {0x2019, "'", 0x2019},
+    {0x201A, ",", 0},
+    {0x201C, "``", 0x201C},
+    {0x201D, "''", 0x201D},
+    {0x201E, ",,", 0},
+    {0x2022, "$\\bullet$", 0},
+    {0x2026, "\\ldots{}", 0x2026},
+    {0x203E, nullptr, 0xFFE3},
+    {0x2044, "/", 0},
+    {0x20AC, "\\texteuro{}", 0},
+    {0x2122, "\\texttrademark{}", 0},
+    {0xFE0E, "", 0},                       // variation selectors: they only choose a glyph
+    {0xFE0F, "", 0},
+    {0xFEFF, "", 0},                       // ZERO WIDTH NO-BREAK SPACE (a byte order mark within)
+};
+
+struct Suggestion {
+    unsigned long code_point;
+    const char* advice;
+};
+
+// Hints for characters that have neither a code nor a substitution, by code point.
+const Suggestion SUGGESTIONS[] = {
+    {0x00AB, "write \xE2\x89\xAA or `` instead"},         // ≪
+    {0x00BB, "write \xE2\x89\xAB or '' instead"},         // ≫
+    {0x00D0, "write D instead"},
+    {0x00DE, "write Th instead"},
+    {0x00F0, "write d instead"},
+    {0x00FE, "write th instead"},
+    {0x0104, "write A instead"},
+    {0x0105, "write a instead"},
+    {0x0110, "write D instead"},
+    {0x0111, "write d instead"},
+    {0x0118, "write E instead"},
+    {0x0119, "write e instead"},
+    {0x0126, "write H instead"},
+    {0x0127, "write h instead"},
+    {0x012E, "write I instead"},
+    {0x012F, "write i instead"},
+    {0x0138, "write k instead"},
+    {0x013F, "write L instead"},
+    {0x0140, "write l instead"},
+    {0x0149, "write 'n instead"},
+    {0x014A, "write N instead"},
+    {0x014B, "write n instead"},
+    {0x0166, "write T instead"},
+    {0x0167, "write t instead"},
+    {0x0172, "write U instead"},
+    {0x0173, "write u instead"},
+    {0x017F, "write s instead"},
+    {0x2039, "write \xE3\x80\x88 or ` instead"},          // 〈
+    {0x203A, "write \xE3\x80\x89 or ' instead"},          // 〉
+    {0x2109, "write \xC2\xB0" "F instead"},               // °F
+};
+
+// The end of each kind of message, when nothing better is known.
+const char NO_SUGGESTION[] = "leave it out or write it with other characters";
+const char COMBINING_ADVICE[] = "write the letter and its accent as one character (NFC)";
+
+template <typename T>
+const T* find_by_code_point(const T* table, std::size_t count, unsigned long code_point) {
+    std::size_t low = 0, high = count;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (table[middle].code_point < code_point) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low < count && table[low].code_point == code_point ? &table[low] : nullptr;
+}
+
+void append_utf8(std::string& out, unsigned long code_point) {
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | code_point >> 6);
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xE0 | code_point >> 12);
+        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code_point >> 18);
+        out += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+}
+
+void append_cp932(std::string& out, long code) {
+    if (code > 0xFF) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+}
+
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+void add_message(ConvertResult& result, long line, long column, bool error, std::string text) {
+    result.messages.push_back(ConvertMessage{line, column, error, std::move(text)});
+    if (error) ++result.errors;
+}
+
+// ---- UTF-8 to the data file
+
+// One unit of a line of the UTF-8 text: a character, or a fault of the encoding.
+struct Unit {
+    Utf8Step step;
+    unsigned long code_point;
+    std::size_t offset;     // in the whole input
+    std::size_t length;
+};
+
+bool is_blank(unsigned long code_point) {
+    return code_point == ' ' || code_point == '\t' || code_point == 0x00A0;
+}
+
+// Latin text: printable ASCII, and the Latin letters of U+00C0-U+024F.
+bool is_latin(const Unit& unit) {
+    if (unit.step != UTF8_CHARACTER) return false;
+    const unsigned long c = unit.code_point;
+    return (c > ' ' && c < 0x7F) || (c >= 0x00C0 && c <= 0x024F && c != 0x00D7 && c != 0x00F7);
+}
+
+bool is_contextual(const Unit& unit) {
+    if (unit.step != UTF8_CHARACTER) return false;
+    const Substitution* s = find_substitution(unit.code_point);
+    return s != nullptr && s->latex != nullptr && s->character != 0;
+}
+
+// True when the nearest character before or after `units[i]`, blanks and other such
+// characters passed over, is Latin text.
+bool in_latin_text(const std::vector<Unit>& units, std::size_t i) {
+    for (std::size_t j = i; j-- > 0;) {
+        if ((units[j].step == UTF8_CHARACTER && is_blank(units[j].code_point)) || is_contextual(units[j])) continue;
+        if (is_latin(units[j])) return true;
+        break;
+    }
+    for (std::size_t j = i + 1; j < units.size(); ++j) {
+        if ((units[j].step == UTF8_CHARACTER && is_blank(units[j].code_point)) || is_contextual(units[j])) continue;
+        return is_latin(units[j]);
+    }
+    return false;
+}
+
+std::string hex_bytes(const std::string& input, std::size_t offset, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i > 0) text += ' ';
+        text += format("0x%02X", static_cast<unsigned char>(input[offset + i]));
+    }
+    return text;
+}
+
+std::string describe_invalid(const std::string& input, const Unit& unit) {
+    const unsigned lead = static_cast<unsigned char>(input[unit.offset]);
+    const std::string bytes = hex_bytes(input, unit.offset, unit.length);
+    const unsigned long offset = static_cast<unsigned long>(unit.offset);
+    switch (unit.step) {
+    case UTF8_STRAY:
+        return format("invalid UTF-8 at byte offset %lu: the byte 0x%02X continues no character", offset, lead);
+    case UTF8_BAD_LEAD:
+        return format("invalid UTF-8 at byte offset %lu: the byte 0x%02X begins no UTF-8 character", offset, lead);
+    case UTF8_CUT: {
+        const unsigned long need = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3, has = unit.length - 1;
+        return format("invalid UTF-8 at byte offset %lu: the lead byte 0x%02X needs %lu continuation byte%s and "
+                      "has %s", offset, lead, need, need == 1 ? "" : "s",
+                      has == 0 ? "none" : format("%lu", has).c_str());
+    }
+    case UTF8_OVERLONG:
+        return format("invalid UTF-8 at byte offset %lu: %s is an overlong form of U+%04lX", offset, bytes.c_str(),
+                      unit.code_point);
+    case UTF8_SURROGATE:
+        return format("invalid UTF-8 at byte offset %lu: %s is the surrogate U+%04lX, which UTF-8 never holds",
+                      offset, bytes.c_str(), unit.code_point);
+    case UTF8_TOO_HIGH:
+        return format("invalid UTF-8 at byte offset %lu: %s is past U+10FFFF, the last code point", offset,
+                      bytes.c_str());
+    case UTF8_CHARACTER:
+        break;
+    }
+    return std::string();
+}
+
+std::string describe_missing(unsigned long code_point) {
+    std::string text = format("U+%04lX ", code_point);
+    // A C1 control character would upset the terminal; a combining mark shows on the quote.
+    if (code_point >= 0xA0) {
+        text += '\'';
+        append_utf8(text, code_point);
+        text += "' ";
+    }
+    const char* name = character_name(code_point);
+    if (name != nullptr) text += format("(%s) ", name);
+    text += "has no Shift-JIS form; ";
+    const char* advice = find_suggestion(code_point);
+    if (advice == nullptr && code_point >= 0x0300 && code_point <= 0x036F) advice = COMBINING_ADVICE;
+    text += advice != nullptr ? advice : NO_SUGGESTION;
+    return text;
+}
+
+// Converts the characters of one line (its line end left out) and appends them to `out`.
+// Returns the column of each byte of the line's output in `columns`.
+void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line,
+                       ConvertResult& result, std::string& out, std::vector<long>& columns) {
+    const std::size_t line_begin = out.size();
+    std::vector<Unit> units;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(input.data());
+    for (std::size_t pos = begin; pos < end;) {
+        Unit unit;
+        unit.offset = pos;
+        unit.step = read_utf8(bytes + pos, end - pos, unit.code_point, unit.length);
+        units.push_back(unit);
+        pos += unit.length;
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const Unit& unit = units[i];
+        const long column = static_cast<long>(i) + 1;
+        if (unit.step != UTF8_CHARACTER) {
+            add_message(result, line, column, true, describe_invalid(input, unit));
+            continue;
+        }
+        const Substitution* s = find_substitution(unit.code_point);
+        long code = -1;
+        if (s != nullptr && s->latex != nullptr && (s->character == 0 || in_latin_text(units, i))) {
+            out += s->latex;
+        } else if (s != nullptr) {
+            code = unicode_to_cp932(s->character);
+        } else {
+            code = unicode_to_cp932(unit.code_point);
+            if (code < 0) add_message(result, line, column, true, describe_missing(unit.code_point));
+        }
+        if (code >= 0) append_cp932(out, code);
+        columns.resize(out.size() - line_begin, column);
+    }
+}
+
+// The bytes of a line that quarn's reader counts: every CR is dropped before it reads.
+std::size_t count_read_bytes(const std::string& text, std::size_t begin) {
+    std::size_t count = 0;
+    for (std::size_t i = begin; i < text.size(); ++i) {
+        if (text[i] != '\r') ++count;
+    }
+    return count;
+}
+
+void check_line_length(const std::string& out, std::size_t begin, const std::vector<long>& columns, long line,
+                       ConvertResult& result) {
+    const std::size_t length = count_read_bytes(out, begin);
+    if (length <= QUARN_LINE_BYTES) return;
+    // The byte that starts quarn's second piece, with the CRs that the reader drops passed over.
+    std::size_t cut = begin;
+    for (std::size_t seen = 0; cut < out.size(); ++cut) {
+        if (out[cut] == '\r') continue;
+        if (seen == QUARN_LINE_BYTES) break;
+        ++seen;
+    }
+    const long column = columns[cut - begin];
+    const bool halved = cut > begin && columns[cut - begin - 1] == column;
+    const std::size_t pieces = (length + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES;
+    add_message(result, line, 0, false,
+                format("this line is %lu bytes long in Shift-JIS, more than the %lu that quarn reads at once: "
+                       "quarn reads it in %lu pieces, each a line of its own, the second from %scolumn %ld on; "
+                       "break the line or shorten it",
+                       static_cast<unsigned long>(length), static_cast<unsigned long>(QUARN_LINE_BYTES),
+                       static_cast<unsigned long>(pieces), halved ? "the middle of the character at " : "", column));
+}
+
+// ---- the data file to UTF-8
+
+bool is_lead_byte(unsigned byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+}  // namespace
+
+const Substitution* find_substitution(unsigned long code_point) {
+    return find_by_code_point(SUBSTITUTIONS, sizeof SUBSTITUTIONS / sizeof SUBSTITUTIONS[0], code_point);
+}
+
+const Substitution* substitutions(std::size_t& count) {
+    count = sizeof SUBSTITUTIONS / sizeof SUBSTITUTIONS[0];
+    return SUBSTITUTIONS;
+}
+
+const char* find_suggestion(unsigned long code_point) {
+    const Suggestion* s = find_by_code_point(SUGGESTIONS, sizeof SUGGESTIONS / sizeof SUGGESTIONS[0], code_point);
+    return s != nullptr ? s->advice : nullptr;
+}
+
+bool convert_to_data_file(const std::string& input, ConvertResult& result) {
+    result = ConvertResult();
+    std::size_t pos = has_utf8_bom(input.data(), input.size()) ? 3 : 0;
+    std::vector<long> columns;
+    for (long line = 1;; ++line) {
+        const std::size_t feed = input.find('\n', pos);
+        const bool has_end = feed != std::string::npos;
+        std::size_t end = has_end ? feed : input.size();
+        // A CR right before the LF belongs to the line end; any other CR is the text's.
+        if (has_end && end > pos && input[end - 1] == '\r') --end;
+        const std::size_t begin = result.output.size();
+        columns.clear();
+        convert_utf8_line(input, pos, end, line, result, result.output, columns);
+        columns.push_back(static_cast<long>(end - pos) + 1);  // past the last character
+        check_line_length(result.output, begin, columns, line, result);
+        if (!has_end) break;
+        result.output += "\r\n";
+        pos = feed + 1;
+    }
+    if (result.errors > 0) result.output.clear();
+    return result.errors == 0;
+}
+
+bool convert_to_utf8(const std::string& input, ConvertResult& result) {
+    result = ConvertResult();
+    const std::size_t size = input.size();
+    long line = 1, column = 1;
+    for (std::size_t pos = 0; pos < size; ++column) {
+        const unsigned byte = static_cast<unsigned char>(input[pos]);
+        const unsigned next = pos + 1 < size ? static_cast<unsigned char>(input[pos + 1]) : 0x100;
+        if (byte == '\n' || (byte == '\r' && next == '\n')) {
+            result.output += '\n';
+            pos += byte == '\r' ? 2 : 1;
+            ++line;
+            column = 0;
+            continue;
+        }
+        unsigned long code_point = NO_CHARACTER;
+        std::size_t length = 1;
+        if (is_lead_byte(byte) && next <= 0xFF) {
+            code_point = cp932_to_unicode(byte << 8 | next);
+            length = 2;
+        } else if (!is_lead_byte(byte)) {
+            code_point = cp932_to_unicode(byte);
+        }
+        if (code_point != NO_CHARACTER) {
+            append_utf8(result.output, code_point);
+            pos += length;
+            continue;
+        }
+        const unsigned long offset = static_cast<unsigned long>(pos);
+        length = 1;
+        if (!is_lead_byte(byte)) {
+            add_message(result, line, column, true,
+                        format("the byte 0x%02X at byte offset %lu is no CP932 character", byte, offset));
+        } else if (next > 0xFF || next == '\r' || next == '\n') {
+            add_message(result, line, column, true,
+                        format("the lead byte 0x%02X at byte offset %lu ends its line without its second byte",
+                               byte, offset));
+        } else if (next < 0x40 || next > 0xFC) {
+            add_message(result, line, column, true,
+                        format("the lead byte 0x%02X at byte offset %lu is followed by 0x%02X, which ends no "
+                               "double-byte character", byte, offset, next));
+        } else {
+            add_message(result, line, column, true,
+                        format("the bytes 0x%02X 0x%02X at byte offset %lu are no CP932 character", byte, next,
+                               offset));
+            length = 2;
+        }
+        pos += length;
+    }
+    if (result.errors > 0) result.output.clear();
+    return result.errors == 0;
+}

@@ -1,0 +1,146 @@
+// quarn-convert: turns a UTF-8 text into a quarn data file (CP932, CR LF), or a data file back
+// into UTF-8 for editing. Exit status 0 when the output is written, 1 when characters cannot be
+// converted (nothing written), 2 when a file cannot be read or written or the command line is
+// wrong.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "convert.h"
+#include "utf8.h"
+
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int STATUS_WRITTEN = 0;
+constexpr int STATUS_NOT_CONVERTED = 1;
+constexpr int STATUS_FILE_ERROR = 2;
+
+const char USAGE[] = "usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n";
+const char HELP[] =
+    "Converts a UTF-8 text to a quarn data file (Shift-JIS as Microsoft's CP932, CR LF line ends),\n"
+    "or with --to-utf8 a data file back to UTF-8 with LF line ends. OUTPUT defaults to INPUT with\n"
+    "the extension .DAT (.txt with --to-utf8). Characters that Shift-JIS lacks are reported with\n"
+    "their line and column, and nothing is written; an existing OUTPUT is replaced only once the\n"
+    "whole conversion has succeeded.\n"
+    "\n"
+    "  --to-utf8   convert a data file to UTF-8\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Exit status: 0 written, 1 characters that cannot be converted, 2 a file that cannot be read\n"
+    "or written. See quarn-convert(1) for the substitutions.\n";
+
+struct Arguments {
+    bool to_utf8;
+    const char* input;
+    const char* output;
+};
+
+// Reads the command line into `args`. Returns -1 to go on, else the status to exit with.
+int parse_arguments(int argc, char** argv, Arguments& args) {
+    args = Arguments{false, nullptr, nullptr};
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options && std::strcmp(arg, "--") == 0) {
+            options = false;
+        } else if (options && std::strcmp(arg, "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return STATUS_WRITTEN;
+        } else if (options && std::strcmp(arg, "--version") == 0) {
+            std::fputs("quarn-convert (quarn) " QUARN_VERSION "\n", stdout);
+            return STATUS_WRITTEN;
+        } else if (options && std::strcmp(arg, "--to-utf8") == 0) {
+            args.to_utf8 = true;
+        } else if (options && arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "quarn-convert: unknown option %s\n", arg);
+            std::fputs(USAGE, stderr);
+            return STATUS_FILE_ERROR;
+        } else if (args.input == nullptr) {
+            args.input = arg;
+        } else if (args.output == nullptr) {
+            args.output = arg;
+        } else {
+            std::fputs(USAGE, stderr);
+            return STATUS_FILE_ERROR;
+        }
+    }
+    if (args.input == nullptr) {
+        std::fputs(USAGE, stderr);
+        return STATUS_FILE_ERROR;
+    }
+    return -1;
+}
+
+void print_messages(const char* input, const ConvertResult& result) {
+    for (const ConvertMessage& m : result.messages) {
+        const char* kind = m.error ? "error" : "warning";
+        if (m.column > 0) {
+            std::fprintf(stderr, "%s:%ld:%ld: %s: %s\n", input, m.line, m.column, kind, m.text.c_str());
+        } else {
+            std::fprintf(stderr, "%s:%ld: %s: %s\n", input, m.line, kind, m.text.c_str());
+        }
+    }
+}
+
+// A hint when the input seems to be in the other encoding already.
+void print_other_encoding(const Arguments& args, const std::string& bytes) {
+    if (args.to_utf8) {
+        if (looks_like_utf8(bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "quarn-convert: %s looks like UTF-8 already\n", args.input);
+        }
+        return;
+    }
+    ConvertResult as_data_file;
+    if (convert_to_utf8(bytes, as_data_file) && as_data_file.output.size() > bytes.size()) {
+        std::fprintf(stderr, "quarn-convert: %s reads as Shift-JIS (CP932): it looks like a data file already\n",
+                     args.input);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file size limit, a write is to fail with EFBIG and leave the output as it was,
+    // rather than end the program with the temporary file half-written.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    Arguments args;
+    const int early = parse_arguments(argc, argv, args);
+    if (early >= 0) return early;
+    const std::string output =
+        args.output != nullptr ? args.output : default_output_name(args.input, args.to_utf8 ? ".txt" : ".DAT");
+
+    std::string bytes, reason;
+    if (!read_whole_file(args.input, bytes, reason)) {
+        std::fprintf(stderr, "quarn-convert: %s: cannot be read: %s\n", args.input, reason.c_str());
+        return STATUS_FILE_ERROR;
+    }
+    if (is_same_file(args.input, output)) {
+        std::fprintf(stderr, "quarn-convert: %s: is the input file itself; name another output file\n",
+                     output.c_str());
+        return STATUS_FILE_ERROR;
+    }
+    ConvertResult result;
+    const bool converted = args.to_utf8 ? convert_to_utf8(bytes, result) : convert_to_data_file(bytes, result);
+    print_messages(args.input, result);
+    if (!converted) {
+        print_other_encoding(args, bytes);
+        std::fprintf(stderr, "quarn-convert: %d error%s: %s not written\n", result.errors,
+                     result.errors == 1 ? "" : "s", output.c_str());
+        return STATUS_NOT_CONVERTED;
+    }
+    if (!write_whole_file(output, result.output, reason)) {
+        std::fprintf(stderr, "quarn-convert: %s: cannot be written: %s; it is left as it was\n", output.c_str(),
+                     reason.c_str());
+        return STATUS_FILE_ERROR;
+    }
+    return STATUS_WRITTEN;
+}

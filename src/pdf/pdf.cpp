@@ -1,0 +1,396 @@
+// quarn-pdf's run: the command line, the programs it runs in their order, the messages and the
+// exit status.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "pdf.h"
+#include "textools/process.h"
+#include "textools/textools.h"
+
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int STATUS_OK = 0;
+constexpr int STATUS_FAILED = 1;
+
+const char USAGE[] =
+    "Usage: quarn-pdf [--png] DATAFILE...\n"
+    "       quarn-pdf --calibrate [OUTPUT.pdf]\n"
+    "\n"
+    "Runs quarn on each DATAFILE, typesets the document with platex and dvipdfmx in a temporary\n"
+    "directory and writes the PDF beside the data file (TAPE.DAT gives TAPE.tex and TAPE.pdf).\n"
+    "A data file in UTF-8 is converted to Shift-JIS with quarn-convert first.\n"
+    "--png also writes a PNG preview of the labels (TAPE.png).\n"
+    "--calibrate writes a one-page calibration PDF (default: quarn-calibration.pdf) with rulers,\n"
+    "the three card outlines and an 80 x 12 mm seal: print it at 100 % and check it with a ruler.\n"
+    "--help shows this text, --version the version.\n"
+    "\n"
+    "Environment: QUARN names the quarn program to use.\n";
+
+// The preview: a coarse render finds the ink, the fine one shows it.
+constexpr long PREVIEW_DPI = 150;
+constexpr long LOW_DPI = 25;
+constexpr long PREVIEW_MARGIN_MM = 3;
+
+const char DEFAULT_CALIBRATION_NAME[] = "quarn-calibration.pdf";
+
+// What one run needs: the options and the programs found.
+struct PdfRun {
+    bool png = false;
+    bool utf8_console = false;
+    fs::path own_directory;  // where quarn-pdf itself lies
+    fs::path platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich;
+    fs::path quarn, quarn_check, quarn_convert;
+};
+
+void say(const std::string& text) {
+    std::fputs(("quarn-pdf: " + text + "\n").c_str(), stderr);
+}
+
+void announce(const std::string& text) {
+    std::fputs(("quarn-pdf: " + text + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Shows `bytes` (Shift-JIS) on standard error in the console's encoding, as one block ended by
+// one line end; nothing for an empty text.
+void show_console_text(const PdfRun& run, std::string bytes) {
+    while (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
+    if (bytes.empty()) return;
+    std::fflush(stdout);
+    std::fputs((console_text(bytes, run.utf8_console) + "\n").c_str(), stderr);
+}
+
+// Shows a program's own output (already in the console's encoding) as it is.
+void show_output(std::string text) {
+    if (text.empty()) return;
+    if (text.back() != '\n') text += '\n';
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+}
+
+bool interrupted() { return interrupting_signal() != 0; }
+
+// The program `name` beside quarn-pdf, else on the PATH; an empty path when neither has it.
+fs::path find_companion(const PdfRun& run, const char* name) {
+    if (!run.own_directory.empty()) {
+        const fs::path beside = find_program((run.own_directory / name).string());
+        if (!beside.empty()) return beside;
+    }
+    return find_program(name);
+}
+
+// Finds the tools every typesetting needs, and pdftoppm for a preview. False, with the
+// message given, when one is missing.
+bool find_tex_tools(PdfRun& run, bool preview) {
+    run.platex = find_tex_tool(TexTool::platex);
+    if (run.platex.empty()) {
+        say(missing_tool_message(TexTool::platex, is_windows_host()));
+        return false;
+    }
+    run.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
+    if (run.dvipdfmx.empty()) {
+        say(missing_tool_message(TexTool::dvipdfmx, is_windows_host()));
+        return false;
+    }
+    if (preview) {
+        run.pdftoppm = find_tex_tool(TexTool::pdftoppm);
+        if (run.pdftoppm.empty()) {
+            say(missing_tool_message(TexTool::pdftoppm, is_windows_host()));
+            return false;
+        }
+    }
+    // Optional: only for warnings.
+    run.pdffonts = find_tex_tool(TexTool::pdffonts);
+    run.kpsewhich = find_tex_tool(TexTool::kpsewhich);
+    return true;
+}
+
+// Finds quarn: QUARN, else beside quarn-pdf, else on the PATH; and quarn-check beside quarn,
+// else on the PATH. False, with the message given, when there is no quarn.
+bool find_quarn(PdfRun& run) {
+    const char* chosen = std::getenv("QUARN");
+    if (chosen != nullptr && *chosen != '\0') {
+        std::error_code error;
+        const fs::path path = fs::absolute(chosen, error);
+        if (error || !is_executable_file(path)) {
+            say(std::string("QUARN is set to '") + chosen + "', which is not an executable program.");
+            return false;
+        }
+        run.quarn = path;
+    } else {
+        run.quarn = find_companion(run, "quarn");
+        if (run.quarn.empty()) {
+            say("quarn not found: install it, build it (cmake -B build && cmake --build build) or set QUARN.");
+            return false;
+        }
+    }
+    run.quarn_check = find_program((run.quarn.parent_path() / "quarn-check").string());
+    if (run.quarn_check.empty()) run.quarn_check = find_program("quarn-check");
+    return true;
+}
+
+// Copies the file `from` to `to`, whole or not at all.
+bool put_file(const fs::path& from, const std::string& to) {
+    std::string bytes, reason;
+    if (read_whole_file(from.string(), bytes, reason) && write_whole_file(to, bytes, reason)) return true;
+    say("cannot write " + to);
+    return false;
+}
+
+// Typesets work/label.tex into work/label.pdf; on failure says why, naming the document as
+// `document`.
+bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document) {
+    const TexStep platex = typeset_with_platex(run.platex, work, "label.tex");
+    if (interrupted()) return false;
+    if (!platex.ok) {
+        say("platex failed on " + document + ":");
+        show_console_text(run, platex.error);
+        return false;
+    }
+    const TexStep dvipdfmx = convert_with_dvipdfmx(run.dvipdfmx, run.kpsewhich, work, "label.dvi", "label.pdf");
+    if (interrupted()) return false;
+    if (!dvipdfmx.ok) {
+        say("dvipdfmx failed on " + document + ":");
+        show_output(dvipdfmx.error);
+        if (mentions_missing_font_file(dvipdfmx.run.output))
+            say("a Japanese font file is missing: bold (gothic) Japanese needs fonts-ipaexfont-gothic, the rest "
+                "fonts-ipaexfont-mincho (Debian packages).");
+        return false;
+    }
+    std::set<std::string> told;
+    for (const GlyphWarning& warning : dvipdfmx.glyph_warnings) {
+        const std::string text = describe_glyph_warning(warning, run.utf8_console);
+        if (told.insert(text).second) say("warning: " + document + ": " + text);
+    }
+    if (!run.pdffonts.empty()) {
+        const RunResult fonts = run_program({{run.pdffonts.string(), "label.pdf"}, work, {}});
+        if (succeeded(fonts) && lists_unembedded_font(fonts.output)) {
+            say("warning: a font is not embedded; other machines will print it with a substitute.");
+            say("embed the Japanese font with: sudo kanji-config-updmap-sys ipaex (Debian: fonts-ipaexfont-mincho)");
+        }
+    }
+    return true;
+}
+
+// Renders work/label.pdf's labels into the PNG `png`, cropped to the ink with a margin.
+bool write_preview(const PdfRun& run, const fs::path& work, const std::string& png) {
+    const RunResult low = run_program({{run.pdftoppm.string(), "-gray", "-aa", "no", "-aaVector", "no", "-r",
+                                        std::to_string(LOW_DPI), "-singlefile", "label.pdf", "low"},
+                                       work,
+                                       {}});
+    if (interrupted()) return false;
+    std::string bytes, reason;
+    GreyImage page;
+    if (!succeeded(low) || !read_whole_file((work / "low.pgm").string(), bytes, reason) || !read_pgm(bytes, page)) {
+        show_output(low.output);
+        say("pdftoppm could not render the preview.");
+        return false;
+    }
+    PixelBox box;
+    if (!preview_box(page, LOW_DPI, PREVIEW_DPI, PREVIEW_MARGIN_MM, box)) {
+        say("the page is empty; no preview written.");
+        return false;
+    }
+    const RunResult fine = run_program({{run.pdftoppm.string(), "-png", "-gray", "-r", std::to_string(PREVIEW_DPI),
+                                         "-singlefile", "-x", std::to_string(box.x), "-y", std::to_string(box.y),
+                                         "-W", std::to_string(box.width), "-H", std::to_string(box.height),
+                                         "label.pdf", "preview"},
+                                        work,
+                                        {}});
+    if (interrupted()) return false;
+    if (!succeeded(fine)) {
+        show_output(fine.output);
+        say("pdftoppm could not render the preview.");
+        return false;
+    }
+    if (!put_file(work / "preview.png", png)) return false;
+    announce("wrote " + png);
+    return true;
+}
+
+// Where quarn reads the data file from: the file as named, or a Shift-JIS copy made from a
+// UTF-8 one.
+struct QuarnInput {
+    std::string argument;   // what quarn is given
+    fs::path directory;     // where it runs; empty: here
+    std::string made_tex;   // where quarn writes the document
+};
+
+// Converts the UTF-8 data file `data` with quarn-convert into `work`, under its own file name.
+// False, with the messages shown, when it cannot be converted.
+bool convert_from_utf8(PdfRun& run, const std::string& data, const fs::path& work, QuarnInput& input) {
+    if (run.quarn_convert.empty()) run.quarn_convert = find_companion(run, "quarn-convert");
+    if (run.quarn_convert.empty()) {
+        say(data + " is UTF-8 text, and quarn-convert, which converts it to a data file, is not found: "
+                   "install it beside quarn-pdf or on the PATH, or convert the file first.");
+        return false;
+    }
+    input.argument = fs::path(data).filename().string();
+    input.directory = work;
+    input.made_tex = (work / replace_last_three(input.argument, "tex")).string();
+    const RunResult converted =
+        run_program({{run.quarn_convert.string(), data, (work / input.argument).string()}, {}, {}});
+    if (interrupted()) return false;
+    show_output(converted.output);
+    if (!succeeded(converted)) {
+        if (converted.outcome == RunOutcome::not_started) say("cannot run quarn-convert: " + converted.reason);
+        say("quarn-convert could not convert " + data + " from UTF-8; nothing typeset.");
+        return false;
+    }
+    announce(data + " is UTF-8: typesetting it as converted to Shift-JIS by quarn-convert");
+    return true;
+}
+
+// The whole way from one data file to its PDF (and PNG). False when it failed; what failed
+// has been said.
+bool typeset_data_file(PdfRun& run, const std::string& data) {
+    TemporaryDirectory work;
+    std::string reason;
+    if (!work.create("quarn-pdf", reason)) {
+        say("cannot create a temporary directory.");
+        return false;
+    }
+    QuarnInput input{data, fs::path(), replace_last_three(data, "tex")};
+    std::string bytes;
+    // An unreadable file is left to quarn, which says so in its own words.
+    if (read_whole_file(data, bytes, reason) && is_utf8_text(bytes) &&
+        !convert_from_utf8(run, data, work.path(), input))
+        return false;
+
+    if (!run.quarn_check.empty()) {
+        // Findings are advice: show them beside the other messages and go on. They quote the
+        // data file's own bytes, so they are Shift-JIS like quarn's messages.
+        const RunResult findings = run_program({{run.quarn_check.string(), input.argument}, input.directory, {}});
+        if (interrupted()) return false;
+        show_console_text(run, findings.output);
+    }
+    const RunResult quarn = run_program({{run.quarn.string(), input.argument}, input.directory, {}});
+    if (interrupted()) return false;
+    if (!succeeded(quarn)) {
+        if (quarn.outcome == RunOutcome::exited) {
+            say("quarn failed on " + data + " (exit status " + std::to_string(quarn.status) + "):");
+            show_console_text(run, quarn.output);
+        } else {
+            say("quarn failed on " + data + ": " + quarn.reason);
+        }
+        return false;
+    }
+    const std::string tex = replace_last_three(data, "tex");
+    std::error_code error;
+    if (!fs::is_regular_file(input.made_tex, error)) {
+        say("quarn wrote no " + tex);
+        return false;
+    }
+    // A converted file's document goes beside the data file too, as quarn puts it for a
+    // Shift-JIS one.
+    if (input.made_tex != tex && !put_file(input.made_tex, tex)) return false;
+    fs::copy_file(input.made_tex, work.path() / "label.tex", fs::copy_options::overwrite_existing, error);
+    if (error) {
+        say("cannot copy " + tex + " into the temporary directory: " + error.message());
+        return false;
+    }
+    if (!typeset_label(run, work.path(), tex)) return false;
+    const std::string pdf = replace_last_three(data, "pdf");
+    if (!put_file(work.path() / "label.pdf", pdf)) return false;
+    announce("wrote " + pdf);
+    if (run.png && !write_preview(run, work.path(), replace_last_three(data, "png"))) return false;
+    return true;
+}
+
+int calibrate(PdfRun& run, const std::string& output) {
+    if (!find_tex_tools(run, false)) return STATUS_FAILED;
+    TemporaryDirectory work;
+    std::string reason;
+    if (!work.create("quarn-pdf", reason)) {
+        say("cannot create a temporary directory.");
+        return STATUS_FAILED;
+    }
+    if (!write_whole_file((work.path() / "label.tex").string(), calibration_document(), reason)) {
+        say("cannot write the calibration document.");
+        return STATUS_FAILED;
+    }
+    if (!typeset_label(run, work.path(), "the calibration page")) return STATUS_FAILED;
+    if (!put_file(work.path() / "label.pdf", output)) return STATUS_FAILED;
+    announce("wrote " + output);
+    return STATUS_OK;
+}
+
+int usage_error() {
+    std::fputs(USAGE, stderr);
+    return STATUS_FAILED;
+}
+
+}  // namespace
+
+std::string replace_last_three(const std::string& argument, const char* letters) {
+    const std::size_t replaced = argument.size() < 3 ? argument.size() : 3;
+    return argument.substr(0, argument.size() - replaced) + std::string(letters + 3 - replaced);
+}
+
+int run_quarn_pdf(int argc, char** argv) {
+    catch_interrupts();
+    PdfRun run;
+    bool calibration = false;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--png") {
+            run.png = true;
+        } else if (argument == "--calibrate") {
+            calibration = true;
+        } else if (argument == "-h" || argument == "--help") {
+            std::fputs(USAGE, stdout);
+            return STATUS_OK;
+        } else if (argument == "--version") {
+            std::fputs("quarn-pdf (quarn) " QUARN_VERSION "\n", stdout);
+            return STATUS_OK;
+        } else if (argument == "--") {
+            names.insert(names.end(), argv + i + 1, argv + argc);
+            break;
+        } else if (argument.size() >= 2 && argument[0] == '-') {
+            usage_error();
+            say("unknown option " + argument);
+            return STATUS_FAILED;
+        } else {
+            names.push_back(argument);
+        }
+    }
+    run.utf8_console = console_is_utf8();
+    run.own_directory = own_program_path(argc > 0 ? argv[0] : nullptr).parent_path();
+
+    int status = STATUS_OK;
+    if (calibration) {
+        if (run.png) {
+            say("--png does not go with --calibrate.");
+            return STATUS_FAILED;
+        }
+        if (names.size() > 1) {
+            say("--calibrate takes at most one output name.");
+            return STATUS_FAILED;
+        }
+        status = calibrate(run, names.empty() ? DEFAULT_CALIBRATION_NAME : names[0]);
+    } else {
+        if (names.empty()) return usage_error();
+        if (!find_tex_tools(run, run.png) || !find_quarn(run)) return STATUS_FAILED;
+        // One PDF for each data file; one that fails does not stop the others.
+        for (const std::string& data : names) {
+            if (!typeset_data_file(run, data)) status = STATUS_FAILED;
+            if (interrupted()) break;
+        }
+    }
+    std::fflush(stdout);
+    if (interrupted()) return 128 + interrupting_signal();
+    return status;
+}

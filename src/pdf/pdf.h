@@ -1,0 +1,64 @@
+// quarn-pdf: from a data file to the print in one step. Runs quarn (and quarn-check, whose
+// findings are advice) on each data file, converts a UTF-8 one with quarn-convert first,
+// typesets the document with the TeX tools in a temporary directory, and puts the PDF and the
+// cropped PNG preview beside the data file; or writes the calibration page. Owns the command
+// line, which programs run in which order, the messages and the exit status. Running the tools
+// and reading their logs is the textools module's; the document is quarn's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// ---- the run (pdf.cpp)
+
+// The program: returns the exit status (0, or 1 when anything failed; 128 + the signal's
+// number when it was interrupted).
+int run_quarn_pdf(int argc, char** argv);
+
+// The name quarn gives a file made from `argument`: the argument with its last three bytes
+// replaced by `letters` (three of them); an argument of fewer bytes gets as many of the last
+// letters as it has bytes.
+std::string replace_last_three(const std::string& argument, const char* letters);
+
+// ---- the preview (preview.cpp)
+
+// A grey picture as pdftoppm writes it (binary PGM, one byte per pixel).
+struct GreyImage {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<unsigned char> pixels;  // rows from the top, `width` bytes each
+};
+
+// Reads the binary PGM file `bytes` (P5, 8 bits) into `image`. False when it is no such file.
+bool read_pgm(const std::string& bytes, GreyImage& image);
+
+// A rectangle of pixels: from (x, y), `width` by `height`.
+struct PixelBox {
+    long x = 0;
+    long y = 0;
+    long width = 0;
+    long height = 0;
+};
+
+// The part of the page to show in the preview, in pixels at `preview_dpi`: the ink of `low`
+// (pixels darker than 200, in a render at `low_dpi`) with a margin of `margin_mm` around it, cut
+// off at the top and left page edges. False when the page holds no ink.
+bool preview_box(const GreyImage& low, long low_dpi, long preview_dpi, long margin_mm, PixelBox& box);
+
+// ---- the calibration page (calibration.cpp)
+
+// The calibration page as a pLaTeX document in Shift-JIS, lines ended by LF: rulers of 100 and
+// 50 mm across and down, the three card outlines and an 80 x 12 mm seal.
+std::string calibration_document();
+
+// ---- the console (console.cpp)
+
+// True when the console expects UTF-8 (the locale's character set is UTF-8).
+bool console_is_utf8();
+// `bytes` (Shift-JIS as CP932, like quarn's texts and the data file's) as the console shows
+// them: converted to UTF-8 when `utf8` and every byte is CP932; as they are otherwise.
+std::string console_text(const std::string& bytes, bool utf8);
+// True when `bytes` is a UTF-8 text rather than a Shift-JIS data file, by the rule quarn-check
+// uses: a byte order mark, or valid UTF-8 with a character of more than one byte.
+bool is_utf8_text(const std::string& bytes);

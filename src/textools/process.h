@@ -1,0 +1,108 @@
+// Runs other programs for the companion programs, and keeps their scratch files: finds a program
+// on the PATH, runs it from an argument vector without a shell (so a blank or a quote in a name is
+// just part of the name), in a working directory of its own and with extra environment variables,
+// and collects what it printed and how it ended; makes a temporary directory that goes away with
+// its owner on every path out. The system calls live in process_posix.cpp and
+// process_windows.cpp, one of which the build picks; everything else is the same on every system.
+// Which programs to run, and what their output means, is up to the callers (textools.h).
+//
+// Strings are bytes as the program got them in its own arguments: on Windows in the active code
+// page, which process_windows.cpp widens for the system.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct EnvironmentSetting {
+    std::string name;
+    std::string value;
+};
+
+// One run of a program.
+struct ProgramRun {
+    std::vector<std::string> arguments;           // [0]: the program, a path or a name on the PATH
+    std::filesystem::path directory;              // its working directory; empty: ours
+    std::vector<EnvironmentSetting> environment;  // set over the environment it inherits from us
+};
+
+enum class RunOutcome {
+    exited,       // ran to its end; `status` is its exit status
+    not_started,  // could not be started; `reason` says why
+    signalled,    // killed by a signal; `status` is its number
+    interrupted,  // we were asked to stop (Ctrl-C) while it ran; it was stopped too
+};
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::not_started;
+    int status = -1;
+    std::string output;  // its standard output and standard error together, in the order written
+    std::string reason;
+};
+
+// Runs `run` with standard input from the null device, waits for its end and returns what it
+// printed and how it ended. Never goes through a shell.
+RunResult run_program(const ProgramRun& run);
+
+// True when `result` is an exit with status 0.
+bool succeeded(const RunResult& result);
+
+// The full path of the program `name` (a bare name, or a path to check as it is), or an empty
+// path when there is none. On Windows also `name.exe` in each folder, and after the PATH the
+// newest TeX Live's bin\windows (then bin\win32) under %SystemDrive%\texlive.
+std::filesystem::path find_program(const std::string& name);
+
+// The files find_program tries for `name`, in order, given the PATH's value `path_list` and the
+// system's kind; a name holding a directory part is its only candidate. Pure, for tests.
+std::vector<std::filesystem::path> program_candidates(const std::string& name,
+                                                      const std::string& path_list, bool windows);
+
+// The folders of TeX Live for Windows's programs under `root` (the folder that holds the
+// year folders, such as C:\texlive): newest year first, bin\windows before bin\win32 and
+// bin\win64. Only folders that exist.
+std::vector<std::filesystem::path> tex_live_windows_folders(const std::filesystem::path& root);
+
+// The command line for CreateProcessW that hands `arguments` to the program as they are, under
+// the rules of the Microsoft C runtime's parser (CommandLineToArgvW): the program's name
+// quoted when it holds a blank, every other argument quoted when it is empty or holds a blank,
+// a tab, a line end or a quote, with backslashes doubled only before a quote and before the
+// closing quote. Pure, so that it is tested on every system.
+std::string windows_command_line(const std::vector<std::string>& arguments);
+// One argument as windows_command_line writes it (not the program's name).
+std::string quote_windows_argument(const std::string& argument);
+
+// The full path of this program's own executable, for finding the programs installed beside
+// it; `argv0` is its argv[0], used where the system cannot say. Empty when it cannot be told.
+std::filesystem::path own_program_path(const char* argv0);
+
+// True when the build is for Windows.
+bool is_windows_host();
+// True when `path` is a regular file that this process may execute.
+bool is_executable_file(const std::filesystem::path& path);
+
+// From here on, Ctrl-C and termination requests (SIGINT, SIGTERM, SIGHUP; the console's Ctrl-C
+// on Windows) only set a flag: the running program is stopped, run_program returns
+// `interrupted`, and the caller unwinds so that its temporary files are removed.
+void catch_interrupts();
+// The signal that asked us to stop (SIGINT is 2), or 0 while none did.
+int interrupting_signal();
+
+// A new, empty directory of our own under the system's temporary directory; it and everything
+// in it are removed when the object goes away, whatever way out the caller takes.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() = default;
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory();
+
+    // Makes the directory, named PREFIX.XXXXXX (six random letters and digits), readable only
+    // by us. False, with `reason` set, when none can be made.
+    bool create(const std::string& prefix, std::string& reason);
+    // Removes it now (also done by the destructor).
+    void remove();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};

@@ -1,0 +1,170 @@
+// Running programs on Windows: CreateProcessW with a quoted command line, the output on a pipe,
+// the console's Ctrl-C caught by a handler. Strings arrive in the active code page and are
+// widened here.
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile LONG stop_signal = 0;
+
+BOOL WINAPI note_console_stop(DWORD event) {
+    // SIGINT's number for Ctrl-C, SIGTERM's for the rest (closing the window, logging off).
+    InterlockedExchange(&stop_signal, event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 2 : 15);
+    return TRUE;
+}
+
+std::wstring widen(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string system_message(DWORD code) {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text ? text : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+RunResult not_started(const std::string& reason) {
+    RunResult result;
+    result.outcome = RunOutcome::not_started;
+    result.reason = reason;
+    return result;
+}
+
+// Our environment block with `settings` put over it, sorted as Windows expects it.
+std::wstring environment_block(const std::vector<EnvironmentSetting>& settings) {
+    std::vector<std::wstring> entries;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; entry && *entry; entry += wcslen(entry) + 1) {
+        const std::wstring text(entry);
+        // Names are compared without regard to case; entries for drives begin with '='.
+        const std::size_t equals = text.find(L'=', 1);
+        const std::wstring name = text.substr(0, equals);
+        bool replaced = false;
+        for (const EnvironmentSetting& setting : settings)
+            if (_wcsicmp(widen(setting.name).c_str(), name.c_str()) == 0) replaced = true;
+        if (!replaced) entries.push_back(text);
+    }
+    if (block) FreeEnvironmentStringsW(block);
+    for (const EnvironmentSetting& setting : settings)
+        entries.push_back(widen(setting.name) + L"=" + widen(setting.value));
+    std::wstring joined;
+    for (const std::wstring& entry : entries) {
+        joined += entry;
+        joined += L'\0';
+    }
+    joined += L'\0';
+    return joined;
+}
+
+}  // namespace
+
+bool is_windows_host() { return true; }
+
+fs::path own_program_path(const char* argv0) {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &name[0], static_cast<DWORD>(name.size()));
+        if (length == 0) break;
+        if (length < name.size()) return fs::path(name.substr(0, length));
+        name.resize(name.size() * 2);
+    }
+    std::error_code error;
+    return argv0 != nullptr && *argv0 != '\0' ? fs::absolute(fs::path(argv0), error) : fs::path();
+}
+
+bool is_executable_file(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+void catch_interrupts() { SetConsoleCtrlHandler(note_console_stop, TRUE); }
+
+int interrupting_signal() { return static_cast<int>(stop_signal); }
+
+RunResult run_program(const ProgramRun& run) {
+    if (run.arguments.empty()) return not_started("no program named");
+    if (stop_signal != 0) {
+        RunResult result;
+        result.outcome = RunOutcome::interrupted;
+        result.status = static_cast<int>(stop_signal);
+        return result;
+    }
+    const fs::path program = find_program(run.arguments[0]);
+    if (program.empty()) return not_started(run.arguments[0] + ": program not found");
+
+    SECURITY_ATTRIBUTES inherit;
+    std::memset(&inherit, 0, sizeof inherit);
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0))
+        return not_started("cannot make a pipe: " + system_message(GetLastError()));
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                    OPEN_EXISTING, 0, nullptr);
+
+    STARTUPINFOW startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null_input;
+    startup.hStdOutput = write_end;
+    startup.hStdError = write_end;
+
+    std::vector<std::string> arguments = run.arguments;
+    arguments[0] = program.string();
+    std::wstring command_line = widen(windows_command_line(arguments));
+    std::wstring environment = environment_block(run.environment);
+    const std::wstring directory = run.directory.empty() ? std::wstring() : run.directory.wstring();
+    const std::wstring application = program.wstring();
+
+    PROCESS_INFORMATION process;
+    std::memset(&process, 0, sizeof process);
+    const BOOL started = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT, &environment[0],
+                                        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    const DWORD start_error = GetLastError();
+    CloseHandle(write_end);
+    if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+    if (!started) {
+        CloseHandle(read_end);
+        return not_started(run.arguments[0] + ": cannot run it: " + system_message(start_error));
+    }
+    CloseHandle(process.hThread);
+
+    RunResult result;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        result.output.append(buffer, got);
+    CloseHandle(read_end);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (stop_signal != 0) {
+        result.outcome = RunOutcome::interrupted;
+        result.status = static_cast<int>(stop_signal);
+    } else {
+        result.outcome = RunOutcome::exited;
+        result.status = static_cast<int>(code);
+    }
+    return result;
+}

@@ -1,0 +1,358 @@
+// The TeX tools' calls and the reading of what they print.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "textools.h"
+
+namespace fs = std::filesystem;
+
+const char* tex_tool_name(TexTool tool) {
+    switch (tool) {
+    case TexTool::platex: return "platex";
+    case TexTool::dvipdfmx: return "dvipdfmx";
+    case TexTool::pdftoppm: return "pdftoppm";
+    case TexTool::pdffonts: return "pdffonts";
+    case TexTool::kpsewhich: return "kpsewhich";
+    }
+    return "";
+}
+
+fs::path find_tex_tool(TexTool tool) { return find_program(tex_tool_name(tool)); }
+
+std::string missing_tool_message(TexTool tool, bool windows) {
+    if (windows) {
+        switch (tool) {
+        case TexTool::platex:
+        case TexTool::dvipdfmx:
+        case TexTool::kpsewhich:
+            return std::string(tex_tool_name(tool)) +
+                   " not found. Install TeX Live for Windows (https://tug.org/texlive/) with its Japanese "
+                   "collection (collection-langjapanese), and have its bin\\windows folder on the PATH.";
+        case TexTool::pdftoppm:
+            return "pdftoppm not found, needed for --png. Install the Poppler tools for Windows and put their "
+                   "folder on the PATH.";
+        case TexTool::pdffonts:
+            return "pdffonts not found. Install the Poppler tools for Windows and put their folder on the PATH.";
+        }
+        return "";
+    }
+    switch (tool) {
+    case TexTool::platex:
+        return "platex not found. Install the Japanese LaTeX system (Debian: apt-get install "
+               "texlive-lang-japanese fonts-ipaexfont-mincho).";
+    case TexTool::dvipdfmx:
+        return "dvipdfmx not found (Debian: texlive-binaries, installed with texlive-lang-japanese).";
+    case TexTool::kpsewhich:
+        return "kpsewhich not found (Debian: texlive-binaries, installed with texlive-lang-japanese).";
+    case TexTool::pdftoppm:
+        return "pdftoppm not found, needed for --png (Debian: apt-get install poppler-utils).";
+    case TexTool::pdffonts:
+        return "pdffonts not found (Debian: apt-get install poppler-utils).";
+    }
+    return "";
+}
+
+ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const std::string& tex_name) {
+    ProgramRun run;
+    run.arguments = {platex.string(), "-kanji=sjis", "-no-shell-escape", "-interaction=nonstopmode",
+                     "-halt-on-error", tex_name};
+    run.directory = directory;
+    // The environment variable, not -no-guess-input-enc: TeX Live 2022 knows no such option
+    // and says so, while both read the variable silently. openout_any=p is TeX Live's default,
+    // set here so that a site's texmf.cnf cannot open writing up either.
+    run.environment = {{"guess_input_kanji_encoding", "0"}, {"openin_any", "p"}, {"openout_any", "p"}};
+    return run;
+}
+
+ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const fs::path& directory, const std::string& dvi_name,
+                        const std::string& pdf_name) {
+    ProgramRun run;
+    // Not -q: it silences the warnings about glyphs it cannot map too.
+    run.arguments = {dvipdfmx.string(), "-o", pdf_name, dvi_name};
+    run.directory = directory;
+    return run;
+}
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool read_whole_file(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool log_has_error(const std::string& log) {
+    for (const std::string& line : split_lines(log))
+        if (!line.empty() && line[0] == '!') return true;
+    return false;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads "<hex>" at `at` (after blanks) into `value`, with its digit count; moves `at` past it.
+bool read_hex_code(const std::string& text, std::size_t& at, unsigned long long& value, std::size_t& digits) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    if (at >= text.size() || text[at] != '<') return false;
+    ++at;
+    value = 0;
+    digits = 0;
+    while (at < text.size() && hex_value(text[at]) >= 0) {
+        if (digits < 16) value = value * 16 + static_cast<unsigned>(hex_value(text[at]));
+        ++digits;
+        ++at;
+    }
+    if (at >= text.size() || text[at] != '>' || digits == 0) return false;
+    ++at;
+    return true;
+}
+
+// The first character of a UTF-16 code unit string written as hex digits.
+char32_t first_utf16_character(unsigned long long value, std::size_t digits) {
+    if (digits < 4 || digits > 16 || digits % 4 != 0) return 0;
+    const unsigned first = static_cast<unsigned>((value >> (4 * (digits - 4))) & 0xFFFF);
+    if (first >= 0xD800 && first <= 0xDBFF) {
+        if (digits < 8) return 0;
+        const unsigned second = static_cast<unsigned>((value >> (4 * (digits - 8))) & 0xFFFF);
+        if (second < 0xDC00 || second > 0xDFFF) return 0;
+        return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+    }
+    if (first >= 0xDC00 && first <= 0xDFFF) return 0;
+    return first;
+}
+
+}  // namespace
+
+std::string first_tex_error(const std::string& log) {
+    std::string error;
+    int taken = 0;
+    bool inside = false;
+    for (const std::string& line : split_lines(log)) {
+        if (!inside && !line.empty() && line[0] == '!') inside = true;
+        if (!inside) continue;
+        error += line;
+        error += '\n';
+        ++taken;
+        const bool points_into_document = line.size() > 2 && line[0] == 'l' && line[1] == '.' &&
+                                          line[2] >= '0' && line[2] <= '9';
+        if (points_into_document || taken >= 6) break;
+    }
+    return error;
+}
+
+std::string last_lines(const std::string& text, int count) {
+    const std::vector<std::string> lines = split_lines(text);
+    std::string tail;
+    const std::size_t from = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0;
+    for (std::size_t i = from; i < lines.size(); ++i) tail += lines[i] + "\n";
+    return tail;
+}
+
+std::string without_progress(const std::string& output) {
+    std::string kept;
+    for (const std::string& line : split_lines(output)) {
+        const std::size_t arrow = line.find(" -> ");
+        const bool names_files = arrow != std::string::npos && line.find(' ', arrow + 4) == std::string::npos &&
+                                 line.find(' ') == arrow;
+        bool pages = !line.empty();
+        for (char c : line) pages = pages && ((c >= '0' && c <= '9') || c == '[' || c == ']');
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        const bool size = digits != std::string::npos && digits > 0 && line.compare(digits, std::string::npos, " bytes written") == 0;
+        if (line.empty() || names_files || pages || size) continue;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+std::vector<GlyphWarning> find_glyph_warnings(const std::string& output) {
+    static const char CID_WARNING[] = "Unable to map CID to code: CID=";
+    static const char MAPPING_WARNING[] = "No character mapping available.";
+    std::vector<GlyphWarning> warnings;
+    for (const std::string& line : split_lines(output)) {
+        const std::size_t cid_at = line.find(CID_WARNING);
+        if (cid_at != std::string::npos) {
+            GlyphWarning warning;
+            warning.line = line;
+            std::size_t at = cid_at + sizeof CID_WARNING - 1;
+            unsigned long cid = 0;
+            bool digits = false;
+            while (at < line.size() && line[at] >= '0' && line[at] <= '9' && cid <= 0xFFFFFF) {
+                cid = cid * 10 + static_cast<unsigned long>(line[at] - '0');
+                digits = true;
+                ++at;
+            }
+            warning.has_cid = digits && cid <= 0xFFFFFF;
+            warning.cid = warning.has_cid ? static_cast<unsigned>(cid) : 0;
+            warnings.push_back(warning);
+        } else if (line.find(MAPPING_WARNING) != std::string::npos) {
+            GlyphWarning warning;
+            warning.line = line;
+            warnings.push_back(warning);
+        }
+    }
+    return warnings;
+}
+
+char32_t cmap_character(const std::string& cmap, unsigned cid) {
+    // A CMap holds "N beginbfchar" blocks of "<cid> <utf16>" and "N beginbfrange" blocks of
+    // "<first> <last> <utf16>" (the code counting up with the CID) or "<first> <last> [...]".
+    enum class Block { none, chars, ranges };
+    Block block = Block::none;
+    for (const std::string& line : split_lines(cmap)) {
+        if (line.find("endbfchar") != std::string::npos || line.find("endbfrange") != std::string::npos) {
+            block = Block::none;
+            continue;
+        }
+        if (line.find("beginbfchar") != std::string::npos) {
+            block = Block::chars;
+            continue;
+        }
+        if (line.find("beginbfrange") != std::string::npos) {
+            block = Block::ranges;
+            continue;
+        }
+        if (block == Block::none) continue;
+        std::size_t at = 0;
+        unsigned long long first = 0, last = 0, code = 0;
+        std::size_t first_digits = 0, last_digits = 0, code_digits = 0;
+        if (!read_hex_code(line, at, first, first_digits) || first_digits > 8) continue;
+        if (block == Block::chars) {
+            if (first == cid && read_hex_code(line, at, code, code_digits))
+                return first_utf16_character(code, code_digits);
+            continue;
+        }
+        if (!read_hex_code(line, at, last, last_digits) || last_digits > 8) continue;
+        if (cid < first || cid > last) continue;
+        if (!read_hex_code(line, at, code, code_digits)) return 0;  // an array: not worth reading
+        if (code_digits != 4) return 0;
+        const unsigned long long counted = code + (cid - first);
+        return counted <= 0xFFFF ? first_utf16_character(counted, 4) : 0;
+    }
+    return 0;
+}
+
+void append_utf8(std::string& text, char32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string describe_glyph_warning(const GlyphWarning& warning, bool utf8) {
+    if (!warning.has_cid)
+        return "dvipdfmx found no character code for a glyph (\"" + warning.line +
+               "\"): it may print as a box and is missing from the PDF's text";
+    char number[48];
+    std::string what;
+    if (warning.character != 0) {
+        what = "the character ";
+        if (utf8) {
+            append_utf8(what, warning.character);
+            what += ' ';
+        }
+        std::snprintf(number, sizeof number, "U+%04X (glyph CID %u)", static_cast<unsigned>(warning.character),
+                      warning.cid);
+        what += number;
+    } else {
+        std::snprintf(number, sizeof number, "the glyph CID %u", warning.cid);
+        what = number;
+    }
+    return "dvipdfmx could not map " + what + " to a character code: it may print as a box";
+}
+
+bool mentions_missing_font_file(const std::string& output) {
+    return output.find("physical\" font") != std::string::npos;
+}
+
+bool lists_unembedded_font(const std::string& pdffonts_output) {
+    const std::vector<std::string> lines = split_lines(pdffonts_output);
+    // Two heading lines; then, counted from the right: object number, generation, uni, sub,
+    // emb. A font name may hold blanks, the columns after it do not.
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        std::istringstream fields(lines[i]);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) words.push_back(word);
+        if (words.size() >= 5 && words[words.size() - 5] == "no") return true;
+    }
+    return false;
+}
+
+TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, const std::string& tex_name) {
+    TexStep step;
+    step.run = run_program(platex_run(platex, directory, tex_name));
+    const std::string stem = tex_name.size() > 4 && tex_name.compare(tex_name.size() - 4, 4, ".tex") == 0
+                                 ? tex_name.substr(0, tex_name.size() - 4)
+                                 : tex_name;
+    std::string log;
+    const bool have_log = read_whole_file(directory / (stem + ".log"), log);
+    if (succeeded(step.run) && !(have_log && log_has_error(log))) {
+        step.ok = true;
+        return step;
+    }
+    if (step.run.outcome == RunOutcome::not_started || step.run.outcome == RunOutcome::interrupted) {
+        step.error = step.run.reason;
+        return step;
+    }
+    if (have_log) step.error = first_tex_error(log);
+    if (step.error.empty()) step.error = last_lines(step.run.output, 5);
+    return step;
+}
+
+TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhich, const fs::path& directory,
+                              const std::string& dvi_name, const std::string& pdf_name) {
+    TexStep step;
+    step.run = run_program(dvipdfmx_run(dvipdfmx, directory, dvi_name, pdf_name));
+    step.ok = succeeded(step.run);
+    if (!step.ok) step.error = step.run.outcome == RunOutcome::exited ? without_progress(step.run.output) : step.run.reason;
+    step.glyph_warnings = find_glyph_warnings(step.run.output);
+    bool wants_cmap = false;
+    for (const GlyphWarning& warning : step.glyph_warnings) wants_cmap = wants_cmap || warning.has_cid;
+    if (!wants_cmap || kpsewhich.empty()) return step;
+    // quarn's documents use Adobe-Japan1 fonts only (the IPAex and the Morisawa maps alike).
+    ProgramRun lookup;
+    lookup.arguments = {kpsewhich.string(), "-format=cmap", "Adobe-Japan1-UCS2"};
+    lookup.directory = directory;
+    const RunResult found = run_program(lookup);
+    if (!succeeded(found)) return step;
+    std::string cmap_path = found.output;
+    while (!cmap_path.empty() && (cmap_path.back() == '\n' || cmap_path.back() == '\r')) cmap_path.pop_back();
+    std::string cmap;
+    if (cmap_path.empty() || !read_whole_file(fs::path(cmap_path), cmap)) return step;
+    for (GlyphWarning& warning : step.glyph_warnings)
+        if (warning.has_cid) warning.character = cmap_character(cmap, warning.cid);
+    return step;
+}

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "textools/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Microsoft C runtime's reading of the arguments after the program's name, as its
+// documentation states it: blanks and tabs part arguments outside quotes; 2n backslashes and a
+// quote give n backslashes and open or close the quotes; 2n+1 backslashes and a quote give n
+// backslashes and a literal quote; other backslashes stand for themselves.
+std::vector<std::string> parse_windows_arguments(const std::string& line) {
+    std::vector<std::string> arguments;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        if (at >= line.size()) break;
+        std::string argument;
+        bool quoted = false;
+        while (at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t'))) {
+            std::size_t backslashes = 0;
+            while (at < line.size() && line[at] == '\\') {
+                ++backslashes;
+                ++at;
+            }
+            if (at < line.size() && line[at] == '"') {
+                argument.append(backslashes / 2, '\\');
+                if (backslashes % 2 == 1) argument += '"';
+                else quoted = !quoted;
+                ++at;
+            } else {
+                argument.append(backslashes, '\\');
+                if (at < line.size() && (quoted || (line[at] != ' ' && line[at] != '\t'))) argument += line[at++];
+            }
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+TEST(QuoteWindowsArgument, FollowsTheRuntimesRules) {
+    struct Case {
+        const char* argument;
+        const char* want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"plain", "plain", "nothing to quote"},
+        {"", "\"\"", "an empty argument is a pair of quotes"},
+        {"a b", "\"a b\"", "a blank"},
+        {"a\tb", "\"a\tb\"", "a tab"},
+        {"a\nb", "\"a\nb\"", "a line end"},
+        {"a\"b", "\"a\\\"b\"", "a quote gets a backslash"},
+        {"\"", "\"\\\"\"", "a lone quote"},
+        {"a\\b", "a\\b", "a backslash with no quote after it stays as it is"},
+        {"a\\\\b", "a\\\\b", "two backslashes with no quote after them"},
+        {"a\\\"b", "\"a\\\\\\\"b\"", "one backslash before a quote becomes three"},
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\"", "two backslashes before a quote become five"},
+        {"a b\\", "\"a b\\\\\"", "a trailing backslash is doubled before the closing quote"},
+        {"a b\\\\", "\"a b\\\\\\\\\"", "two trailing backslashes become four"},
+        {"a\\", "a\\", "a trailing backslash with no quotes around stays single"},
+        {"C:\\Program Files\\x.tex", "\"C:\\Program Files\\x.tex\"", "a Windows path with a blank"},
+        {"\\\\server\\share\\", "\\\\server\\share\\", "a UNC path, not quoted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const std::string quoted = quote_windows_argument(c.argument);
+        EXPECT_EQ(quoted, c.want);
+        // And the runtime reads it back as the one argument it was.
+        EXPECT_EQ(parse_windows_arguments("x " + quoted), (std::vector<std::string>{"x", c.argument}));
+    }
+}
+
+TEST(WindowsCommandLine, QuotesTheProgramWithoutEscapes) {
+    EXPECT_EQ(windows_command_line({"C:\\texlive\\2024\\bin\\windows\\platex.exe", "-kanji=sjis", "a b.tex"}),
+              "C:\\texlive\\2024\\bin\\windows\\platex.exe -kanji=sjis \"a b.tex\"");
+    EXPECT_EQ(windows_command_line({"C:\\Program Files\\quarn\\quarn-convert.exe", "", "x\\"}),
+              "\"C:\\Program Files\\quarn\\quarn-convert.exe\" \"\" x\\");
+    EXPECT_EQ(windows_command_line({"C:\\tex\\bin\\"}), "C:\\tex\\bin\\");
+}
+
+TEST(ProgramCandidates, TriesEachFolderOfThePathInOrder) {
+    struct Case {
+        const char* name;
+        const char* path_list;
+        bool windows;
+        std::vector<std::pair<std::string, std::string>> want;  // folder, file name
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"platex", "/usr/bin:/opt/tex", false, {{"/usr/bin", "platex"}, {"/opt/tex", "platex"}}, "two folders"},
+        {"platex", "/a::/b:", false, {{"/a", "platex"}, {".", "platex"}, {"/b", "platex"}, {".", "platex"}},
+         "empty entries stand for the current directory"},
+        {"bin/quarn", "/usr/bin", false, {{"bin", "quarn"}}, "a name with a folder is taken as it is"},
+        {"", "/usr/bin", false, {}, "no name, no candidates"},
+        {"platex", "C:\\bin;\"D:\\tex live\\bin\"", true,
+         {{"C:\\bin", "platex.exe"}, {"D:\\tex live\\bin", "platex.exe"}},
+         "on Windows: semicolons, quoted folders, .exe"},
+        {"platex.EXE", "C:\\bin", true, {{"C:\\bin", "platex.EXE"}}, "a name that has .exe keeps it"},
+        {"C:\\quarn\\quarn", "", true, {{"C:\\quarn\\quarn", ""}, {"C:\\quarn\\quarn.exe", ""}},
+         "a Windows path is tried as it is and with .exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const std::vector<fs::path> got = program_candidates(c.name, c.path_list, c.windows);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (c.want[i].second.empty()) {
+                EXPECT_EQ(got[i].string(), c.want[i].first);
+            } else {
+                EXPECT_EQ(got[i].parent_path().string(), c.want[i].first);
+                EXPECT_EQ(got[i].filename().string(), c.want[i].second);
+            }
+        }
+    }
+}
+
+TEST(TemporaryDirectory, IsPrivateAndGoesAwayWithItsContents) {
+    fs::path kept;
+    {
+        TemporaryDirectory work;
+        std::string reason;
+        ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
+        kept = work.path();
+        EXPECT_EQ(kept.filename().string().substr(0, 11), "quarn-test.");
+        EXPECT_EQ(kept.filename().string().size(), 17u);
+        EXPECT_TRUE(fs::is_directory(kept));
+        EXPECT_TRUE(fs::is_empty(kept));
+        if (!is_windows_host()) {
+            EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_all);
+        }
+        fs::create_directory(kept / "sub");
+        std::ofstream(kept / "sub" / "label.tex") << "x";
+        TemporaryDirectory other;
+        ASSERT_TRUE(other.create("quarn-test", reason)) << reason;
+        EXPECT_NE(other.path(), kept);
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(TexLiveWindowsFolders, NewestYearFirst) {
+    TemporaryDirectory root;
+    std::string reason;
+    ASSERT_TRUE(root.create("quarn-test", reason)) << reason;
+    for (const char* folder : {"2022/bin/win32", "2023/bin/windows", "2024/bin/windows", "2024/bin/win64",
+                               "texmf-local/bin/windows", "2025/tlpkg"})
+        fs::create_directories(root.path() / folder);
+    const std::vector<fs::path> want = {root.path() / "2024" / "bin" / "windows",
+                                        root.path() / "2024" / "bin" / "win64",
+                                        root.path() / "2023" / "bin" / "windows",
+                                        root.path() / "2022" / "bin" / "win32"};
+    EXPECT_EQ(tex_live_windows_folders(root.path()), want);
+    EXPECT_TRUE(tex_live_windows_folders(root.path() / "none").empty());
+}
+
+// The rest runs real programs, so POSIX ones.
+class RunProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (is_windows_host()) GTEST_SKIP() << "runs POSIX programs";
+    }
+};
+
+TEST_F(RunProgram, PassesEveryArgumentAsItIsWithoutAShell) {
+    const RunResult got = run_program({{"printf", "[%s]", "a b", "\"q\"", "$HOME", "*", "x;y", ""}, {}, {}});
+    EXPECT_EQ(got.outcome, RunOutcome::exited);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.output, "[a b][\"q\"][$HOME][*][x;y][]");
+}
+
+TEST_F(RunProgram, ReportsTheExitStatusAndBothOutputs) {
+    const RunResult got = run_program({{"sh", "-c", "echo out; echo err >&2; echo more; exit 3"}, {}, {}});
+    EXPECT_EQ(got.outcome, RunOutcome::exited);
+    EXPECT_EQ(got.status, 3);
+    EXPECT_EQ(got.output, "out\nerr\nmore\n");
+    EXPECT_FALSE(succeeded(got));
+}
+
+TEST_F(RunProgram, RunsInItsDirectoryWithItsEnvironment) {
+    TemporaryDirectory work;
+    std::string reason;
+    ASSERT_TRUE(work.create("quarn test 'dir'", reason)) << reason;
+    ::setenv("QUARN_TEST_REPLACED", "old", 1);
+    ::setenv("QUARN_TEST_KEPT", "kept", 1);
+    const RunResult got = run_program(
+        {{"sh", "-c", "pwd; echo \"$QUARN_TEST_REPLACED $QUARN_TEST_KEPT $QUARN_TEST_NEW\""},
+         work.path(),
+         {{"QUARN_TEST_REPLACED", "new value"}, {"QUARN_TEST_NEW", "added"}}});
+    EXPECT_EQ(got.outcome, RunOutcome::exited);
+    EXPECT_EQ(got.output, fs::canonical(work.path()).string() + "\nnew value kept added\n");
+}
+
+TEST_F(RunProgram, GivesTheNullDeviceAsInput) {
+    const RunResult got = run_program({{"cat"}, {}, {}});
+    EXPECT_TRUE(succeeded(got));
+    EXPECT_EQ(got.output, "");
+}
+
+TEST_F(RunProgram, SaysWhenAProgramCannotStartOrIsKilled) {
+    const RunResult missing = run_program({{"quarn-no-such-program"}, {}, {}});
+    EXPECT_EQ(missing.outcome, RunOutcome::not_started);
+    EXPECT_EQ(missing.reason, "quarn-no-such-program: program not found");
+    const RunResult nowhere = run_program({{"true"}, "/nonexistent/quarn-dir", {}});
+    EXPECT_EQ(nowhere.outcome, RunOutcome::not_started);
+    EXPECT_EQ(nowhere.reason, "/nonexistent/quarn-dir: no such directory");
+    const RunResult killed = run_program({{"sh", "-c", "kill -TERM $$"}, {}, {}});
+    EXPECT_EQ(killed.outcome, RunOutcome::signalled);
+    EXPECT_EQ(killed.status, 15);
+}
+
+TEST_F(RunProgram, FindsProgramsOnThePathOnly) {
+    const fs::path sh = find_program("sh");
+    EXPECT_TRUE(sh.is_absolute());
+    EXPECT_EQ(sh.filename(), "sh");
+    EXPECT_TRUE(find_program("quarn-no-such-program").empty());
+    TemporaryDirectory work;
+    std::string reason;
+    ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
+    const fs::path plain = work.path() / "not-executable";
+    std::ofstream(plain) << "#!/bin/sh\n";
+    EXPECT_TRUE(find_program(plain.string()).empty());
+    fs::permissions(plain, fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(find_program(plain.string()), plain);
+    EXPECT_TRUE(find_program(work.path().string()).empty());
+}
+
+}  // namespace
