@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "font_map.h"
 #include "textools.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const fs::path& directory, con
                         const std::string& pdf_name) {
     ProgramRun run;
     // Not -q: it silences the warnings about glyphs it cannot map too.
-    run.arguments = {dvipdfmx.string(), "-o", pdf_name, dvi_name};
+    run.arguments = {dvipdfmx.string(), "-f", FONT_MAP_NAME, "-o", pdf_name, dvi_name};
     run.directory = directory;
     return run;
 }
@@ -335,6 +336,13 @@ TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, c
 TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhich, const fs::path& directory,
                               const std::string& dvi_name, const std::string& pdf_name) {
     TexStep step;
+    std::ofstream map(directory / FONT_MAP_NAME, std::ios::binary);
+    map << QUARN_FONT_MAP;
+    map.close();
+    if (!map) {
+        step.error = "cannot write " + (directory / FONT_MAP_NAME).string();
+        return step;
+    }
     step.run = run_program(dvipdfmx_run(dvipdfmx, directory, dvi_name, pdf_name));
     step.ok = succeeded(step.run);
     if (!step.ok) step.error = step.run.outcome == RunOutcome::exited ? without_progress(step.run.output) : step.run.reason;

@@ -29,9 +29,14 @@ std::string missing_tool_message(TexTool tool, bool windows);
 // a program or pulls another file into the PDF; and no stop for questions.
 ProgramRun platex_run(const std::filesystem::path& platex, const std::filesystem::path& directory,
                       const std::string& tex_name);
-// How dvipdfmx turns `dvi_name` into `pdf_name` in `directory`.
+// How dvipdfmx turns `dvi_name` into `pdf_name` in `directory`, with quarn's font map
+// (FONT_MAP_NAME in `directory`): IPAex through the JIS2004 CMaps, where TeX Live's own map
+// prints boxes for some kanji on TeX Live 2022.
 ProgramRun dvipdfmx_run(const std::filesystem::path& dvipdfmx, const std::filesystem::path& directory,
                         const std::string& dvi_name, const std::string& pdf_name);
+
+// The name under which convert_with_dvipdfmx writes quarn's font map beside the document.
+inline constexpr const char* FONT_MAP_NAME = "quarn-ipaex.map";
 
 // A glyph that dvipdfmx could not map to a character code, so that it may print as a box or
 // be missing from the PDF's text.
@@ -56,8 +61,9 @@ struct TexStep {
 // Runs platex on `tex_name` (in `directory`); ok when it exits with 0 and its log holds no error.
 TexStep typeset_with_platex(const std::filesystem::path& platex, const std::filesystem::path& directory,
                             const std::string& tex_name);
-// Runs dvipdfmx; ok when it exits with 0. Its glyph warnings name the character where the
-// font's ToUnicode table (found with `kpsewhich`, which may be empty) says it.
+// Writes quarn's font map into `directory` and runs dvipdfmx; ok when it exits with 0. Its
+// glyph warnings name the character where the font's ToUnicode table (found with `kpsewhich`,
+// which may be empty) says it.
 TexStep convert_with_dvipdfmx(const std::filesystem::path& dvipdfmx, const std::filesystem::path& kpsewhich,
                               const std::filesystem::path& directory, const std::string& dvi_name,
                               const std::string& pdf_name);

@@ -20,7 +20,7 @@ TEST(PlatexRun, ReadsShiftJisAndStaysInItsDirectory) {
 
 TEST(DvipdfmxRun, WritesTheNamedPdf) {
     const ProgramRun run = dvipdfmx_run("dvipdfmx", "/tmp/work", "label.dvi", "label.pdf");
-    EXPECT_EQ(run.arguments, (std::vector<std::string>{"dvipdfmx", "-o", "label.pdf", "label.dvi"}));
+    EXPECT_EQ(run.arguments, (std::vector<std::string>{"dvipdfmx", "-f", "quarn-ipaex.map", "-o", "label.pdf", "label.dvi"}));
     EXPECT_EQ(run.directory, "/tmp/work");
     EXPECT_TRUE(run.environment.empty());
 }

@@ -450,6 +450,21 @@ def script(quarn, source_dir, work_dir, quarn_pdf):
         expect("the PDF exists", False)
     expect("the preview is a PNG", first_bytes(png, 8) == b"\x89PNG\r\n\x1a\n")
 
+    # KIDS30.DAT holds a kanji that TeX Live 2022 prints as a box through TeX Live's own font
+    # map: through quarn's it prints, with no warning.
+    kids = os.path.join(sub, "KIDS30.DAT")
+    shutil.copyfile(os.path.join(source_dir, "examples", "KIDS30.DAT"), kids)
+    result = run([quarn_pdf, kids], env=env)
+    stderr = result.stderr.decode("utf-8", "replace")
+    kids_pdf = kids[:-3] + "pdf"
+    text_problems = ["no PDF"]
+    if os.path.exists(kids_pdf):
+        with open(kids, "rb") as f:
+            text_problems, _ = pdftext.text_problems(pdf_text(kids_pdf), f.read())
+    expect("KIDS30.DAT gives a PDF with all its text and no warning about unmapped glyphs",
+           result.returncode == 0 and not stderr and not text_problems,
+           stderr + "; ".join(text_problems))
+
     # A quarn-check beside quarn runs first; its findings are shown and do not stop the run.
     beside = os.path.join(directory, "bin")
     os.makedirs(beside)
