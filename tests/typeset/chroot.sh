@@ -12,7 +12,9 @@ set -euo pipefail
 SUITE=trixie
 PACKAGES=(texlive-lang-japanese fonts-ipaexfont-mincho fonts-ipaexfont-gothic poppler-utils python3)
 ROOT=${QUARN_CHROOT:-/var/cache/quarn/$SUITE-texlive}
-READY=$ROOT/.quarn-ready  # written last: a chroot without it is half-built and made again
+# Written last: the package list, then platex's version. A chroot without it is half-built
+# and made again; one with another package list gets the packages added.
+READY=$ROOT/.quarn-ready
 SOURCE_DIR=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." && pwd)
 
 die() {
@@ -57,6 +59,31 @@ mount_proc() {
   mounted+=("$1/proc")
 }
 
+# What a debootstrap that was stopped may have left mounted below a half-built chroot.
+unmount_below() {
+  local mount_point
+  awk -v d="$1" '$2 == d || index($2, d "/") == 1 { print $2 }' /proc/mounts | sort -r |
+    while read -r mount_point; do umount -- "$mount_point" || true; done
+}
+
+stamp() {
+  printf 'packages: %s\n' "${PACKAGES[*]}"
+  in_chroot "$1" platex --version | head -n 1
+}
+
+# The packages, the IPAex family for dvipdfmx (it embeds the Japanese font only once that is
+# chosen), and the stamp.
+install_packages() {
+  local root=$1
+  mount_proc "$root"
+  in_chroot "$root" apt-get update
+  in_chroot "$root" apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+  in_chroot "$root" kanji-config-updmap-sys ipaex
+  in_chroot "$root" apt-get clean
+  unmount_all
+  stamp "$root" >"$root/.quarn-ready"
+}
+
 in_chroot() {
   local root=$1
   shift
@@ -65,31 +92,31 @@ in_chroot() {
 }
 
 make_chroot() {
-  if [ -f "$READY" ]; then
-    printf 'chroot.sh: reusing %s (%s)\n' "$ROOT" "$(cat -- "$READY")"
+  if [ -f "$READY" ] && [ "$(head -n 1 -- "$READY")" = "packages: ${PACKAGES[*]}" ]; then
+    printf 'chroot.sh: reusing %s (%s)\n' "$ROOT" "$(tail -n 1 -- "$READY")"
     return
   fi
   [ "$(id -u)" = 0 ] || die "building the chroot needs root."
+  if [ -f "$READY" ]; then
+    printf 'chroot.sh: adding packages to %s\n' "$ROOT"
+    install_packages "$ROOT"
+    return
+  fi
   command -v debootstrap >/dev/null 2>&1 || die "debootstrap not found (Debian package debootstrap)."
   local mirror
   mirror=$(host_mirror)
   [ -n "$mirror" ] || die "no Debian mirror found in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list."
-  local partial=$ROOT.partial
-  [ ! -e "$ROOT" ] || rm -rf --one-file-system -- "$ROOT"
-  [ ! -e "$partial" ] || rm -rf --one-file-system -- "$partial"
+  local partial=$ROOT.partial dir
+  for dir in "$ROOT" "$partial"; do
+    unmount_below "$dir"
+    [ ! -e "$dir" ] || rm -rf --one-file-system -- "$dir"
+  done
   mkdir -p -- "$(dirname -- "$ROOT")"
   printf 'chroot.sh: debootstrap %s from %s into %s\n' "$SUITE" "$mirror" "$partial"
   debootstrap --variant=minbase "$SUITE" "$partial" "$mirror"
-  mount_proc "$partial"
-  in_chroot "$partial" apt-get update
-  in_chroot "$partial" apt-get install -y --no-install-recommends "${PACKAGES[@]}"
-  # dvipdfmx embeds the Japanese font only once the IPAex family is chosen for it.
-  in_chroot "$partial" kanji-config-updmap-sys ipaex
-  in_chroot "$partial" apt-get clean
-  unmount_all
-  in_chroot "$partial" platex --version | head -n 1 >"$partial/.quarn-ready"
+  install_packages "$partial"
   mv -- "$partial" "$ROOT"
-  printf 'chroot.sh: made %s (%s)\n' "$ROOT" "$(cat -- "$READY")"
+  printf 'chroot.sh: made %s (%s)\n' "$ROOT" "$(tail -n 1 -- "$READY")"
 }
 
 run_tests() {
@@ -107,7 +134,7 @@ run_tests() {
   for program in quarn quarn-check quarn-convert quarn-pdf; do
     [ ! -x "$build/$program" ] || cp -- "$build/$program" "$stage/bin/"
   done
-  printf 'chroot.sh: typeset tests in %s (%s)\n' "$ROOT" "$(cat -- "$READY")"
+  printf 'chroot.sh: typeset tests in %s (%s)\n' "$ROOT" "$(tail -n 1 -- "$READY")"
   local status=0 test=/quarn/src/tests/typeset/typeset_test.py
   in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 "$test" documents /quarn/bin/quarn /quarn/src \
     /quarn/work || status=1
