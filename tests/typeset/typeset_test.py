@@ -33,6 +33,7 @@ MIN_INK_PIXELS = 20  # a full stop at 600 dpi has more; specks of a rule's edge 
 TOOLS = [
     ("platex", "texlive-lang-japanese"),
     ("dvipdfmx", "texlive-binaries (comes with texlive-lang-japanese)"),
+    ("kpsewhich", "texlive-binaries (comes with texlive-lang-japanese)"),
     ("pdftoppm", "poppler-utils"),
     ("pdfinfo", "poppler-utils"),
     ("pdffonts", "poppler-utils"),
@@ -94,7 +95,7 @@ def platex_knows_guessing():
     return b"guess-input-enc" in run(["platex", "-help"]).stdout
 
 
-def typeset(directory, tex_name, magnification=None, guess=False, kanji="sjis"):
+def typeset(directory, tex_name, magnification=None, guess=False, kanji="sjis", font_map=FONT_MAP):
     """platex and dvipdfmx on tex_name in directory: the PDF's path (None on failure), the
     problems seen and dvipdfmx's warnings about glyphs it could not map."""
     env = dict(os.environ, **PLATEX_ENVIRONMENT)
@@ -116,7 +117,7 @@ def typeset(directory, tex_name, magnification=None, guess=False, kanji="sjis"):
     if problems:
         return None, problems, []
     pdf = stem + (".pdf" if magnification is None else "-scaled.pdf")
-    cmd = ["dvipdfmx", "-f", FONT_MAP, "-o", pdf]
+    cmd = ["dvipdfmx", "-f", font_map, "-o", pdf]
     if magnification is not None:
         cmd += ["-m", str(magnification)]
     result = run(cmd + [stem + ".dvi"], cwd=directory)
@@ -353,14 +354,48 @@ def check_garbled_text_is_caught(quarn, work_dir, document, tag, **how):
     return []
 
 
+def check_box_is_caught(quarn, work_dir, document):
+    """The glyph check must notice a box: KIDS30.DAT through TeX Live's own JIS90 map, with
+    which dvipdfmx before 2023 cannot map a kanji of it, must fail it."""
+    try:
+        directory, tex_name, _, data = make_document(quarn, work_dir, document, "-control")
+        jis90_map = os.path.join(directory, "jis90.map")
+        with open(jis90_map, "w") as f:
+            f.write("rml\tH\tipaexm.ttf\ngbm\tH\tipaexg.ttf\n")
+        pdf, problems, unmapped = typeset(directory, tex_name, font_map=jis90_map)
+        if pdf is None:
+            return problems
+        found, _ = check_text(pdf, data, unmapped)
+    except (RuntimeError, OSError, ValueError) as error:
+        return [str(error)]
+    if not any("could not map" in p for p in found):
+        return ["a document with a box passed the glyph check"]
+    return []
+
+
+def jis90_map_prints_a_box():
+    """Whether TeX Live's JIS90 map gives KIDS30.DAT a box here: Adobe-Japan1-UCS2 maps the
+    kanji's JIS90 glyph (CID 3832) to a variation sequence, and dvipdfmx is older than 2023,
+    which drops the selector and prints the glyph."""
+    found = re.search(rb"Version (\d{8})", run(["dvipdfmx", "--version"]).stdout)
+    if not found or int(found.group(1)) >= 20230000:
+        return False
+    path = run(["kpsewhich", "-format=cmap", "Adobe-Japan1-UCS2"]).stdout.strip()
+    if not path:
+        return False
+    with open(path, "rb") as f:
+        return re.search(rb"^<0ef8>\s*<[0-9a-f]{5,}>", f.read(), re.M) is not None
+
+
 def documents(quarn, source_dir, work_dir):
     patterns = ["examples/*.DAT", "examples/*.dat", "tests/golden/*.dat",
                 "tests/typeset/cases/*.dat"]
     files = sorted({os.path.realpath(p) for pat in patterns
                     for p in glob.glob(os.path.join(source_dir, pat))})
     tape = os.path.join(source_dir, "examples", "TAPE.DAT")
+    kids = os.path.join(source_dir, "examples", "KIDS30.DAT")
     halfwidth = os.path.join(source_dir, "tests", "typeset", "cases", "halfwidth_title.dat")
-    if not files or not os.path.exists(tape) or not os.path.exists(halfwidth):
+    if not files or not all(os.path.exists(f) for f in (tape, kids, halfwidth)):
         print("FAIL: data files missing")
         return 1
     docs = [Document(os.path.relpath(f, source_dir), f) for f in files]
@@ -371,6 +406,10 @@ def documents(quarn, source_dir, work_dir):
                 ("wrong-encoding control: a document read as EUC-JP is reported as garbled",
                  lambda: check_garbled_text_is_caught(quarn, work_dir, Document("euc", tape),
                                                       "-control", kanji="euc"))]
+    boxes = jis90_map_prints_a_box()
+    if boxes:
+        controls.append(("box control: KIDS30.DAT through TeX Live's JIS90 map is reported",
+                         lambda: check_box_is_caught(quarn, work_dir, Document("box", kids))))
     if platex_knows_guessing():
         controls.append(("guess control: half-width katakana typeset with the encoding guess "
                          "on is reported as garbled",
@@ -402,6 +441,8 @@ def documents(quarn, source_dir, work_dir):
                 print(f"ok   {what}")
     if not platex_knows_guessing():
         print("note this pLaTeX does not guess input encodings: no guess control to run")
+    if not boxes:
+        print("note TeX Live's JIS90 map prints no box here: no box control to run")
     total = len(docs) + len(controls)
     print(f"typeset: {total - failed} passed, {failed} failed")
     return 1 if failed else 0
