@@ -2,7 +2,9 @@
 // substitutions, the line ends, the long-line warning, the errors, and the way back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "convert/convert.h"
 #include "convert/utf8.h"
@@ -365,6 +367,63 @@ TEST(DefaultOutputName, Extension) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(default_output_name(c.input, c.extension), c.want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The manual's list of substitutions is the table's: one line per substitution, in its order,
+// "U+XXXX  CHARACTER  FORM" with the backslashes of the form written as roff's \e.
+std::string roff(const char* latex) {
+    std::string text;
+    for (const char* p = latex; *p != '\0'; ++p) text += *p == '\\' ? std::string("\\e") : std::string(1, *p);
+    return text.empty() ? "nothing" : text;
+}
+
+std::string utf8(unsigned long code_point) {
+    ConvertResult result;
+    const long code = unicode_to_cp932(code_point);
+    std::string data = code > 0xFF ? std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}
+                                   : std::string(1, static_cast<char>(code));
+    convert_to_utf8(data, result);
+    return result.output;
+}
+
+TEST(Substitutions, ListedInTheManual) {
+    std::FILE* file = std::fopen(QUARN_SOURCE_DIR "/man/quarn-convert.1", "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> listed;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (text.size() > 8 && text.compare(0, 2, "U+") == 0 && text.compare(6, 2, "  ") == 0) listed.push_back(text);
+    }
+    std::fclose(file);
+    std::size_t count;
+    const Substitution* table = substitutions(count);
+    ASSERT_EQ(listed.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Substitution& s = table[i];
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04lX  ", s.code_point);
+        std::string form;
+        if (s.latex != nullptr && s.character != 0) {
+            form = roff(s.latex) + " beside Latin text, " + utf8(s.character) + " beside Japanese";
+        } else if (s.latex != nullptr) {
+            form = roff(s.latex);
+        } else {
+            char written[16];
+            std::snprintf(written, sizeof written, " (U+%04lX)", s.character);
+            form = utf8(s.character) + written;
+        }
+        SCOPED_TRACE(listed[i]);
+        EXPECT_EQ(listed[i].compare(0, 8, code), 0);
+        ASSERT_GE(listed[i].size(), form.size());
+        EXPECT_EQ(listed[i].substr(listed[i].size() - form.size()), form);
+        EXPECT_EQ(listed[i].substr(listed[i].size() - form.size() - 2, 2), "  ");
     }
 }
 
