@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a fuzz target from its seeds with the grammar's dictionary, for SECONDS (60 unless given).
 # The target's name picks its seeds: quarn_fuzz starts from fuzz/corpus, quarn_check_fuzz from
-# fuzz/check_corpus and fuzz/corpus; both from the golden data files and the bundled examples too.
+# fuzz/check_corpus and fuzz/corpus, quarn_convert_fuzz from fuzz/convert_corpus (with its own
+# dictionary of UTF-8 and CP932 sequences), quarn_tex_output_fuzz from fuzz/tex_output_corpus
+# (with the TeX tools' words); all from the golden data files and the bundled examples too.
 # Further arguments go to libFuzzer, e.g. -jobs=8 -workers=8. The corpus grows in a scratch
 # directory, or in $QUARN_FUZZ_CORPUS when that is set (one for each target), which then keeps it
 # between runs. A crash, a sanitizer report, a broken check or a hang of 10 s leaves its input as
@@ -12,9 +14,12 @@ fuzzer=$1
 seconds=${2:-60}
 shift $(($# < 2 ? $# : 2))
 root=$(cd "$(dirname "$0")/.." && pwd)
+dict=$root/fuzz/quarn.dict
 case $(basename "$fuzzer") in
   quarn_fuzz) seeds=("$root"/fuzz/corpus) ;;
   quarn_check_fuzz) seeds=("$root"/fuzz/check_corpus "$root"/fuzz/corpus) ;;
+  quarn_convert_fuzz) seeds=("$root"/fuzz/convert_corpus); dict=$root/fuzz/convert.dict ;;
+  quarn_tex_output_fuzz) seeds=("$root"/fuzz/tex_output_corpus); dict=$root/fuzz/tex_output.dict ;;
   *) echo "run_fuzz.sh: no seeds known for the target $fuzzer" >&2; exit 2 ;;
 esac
 if [ -n "${QUARN_FUZZ_CORPUS:-}" ]; then
@@ -26,4 +31,4 @@ else
 fi
 for dir in "${seeds[@]}"; do cp "$dir"/* "$corpus"/; done
 cp "$root"/tests/golden/*.dat "$root"/examples/*.DAT "$corpus"/
-"$fuzzer" -dict="$root/fuzz/quarn.dict" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "$@" "$corpus"
+"$fuzzer" -dict="$dict" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "$@" "$corpus"

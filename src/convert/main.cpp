@@ -97,8 +97,10 @@ void print_other_encoding(const Arguments& args, const std::string& bytes) {
         }
         return;
     }
+    bool beyond_ascii = false;
+    for (const char byte : bytes) beyond_ascii = beyond_ascii || static_cast<unsigned char>(byte) >= 0x80;
     ConvertResult as_data_file;
-    if (convert_to_utf8(bytes, as_data_file) && as_data_file.output.size() > bytes.size()) {
+    if (beyond_ascii && convert_to_utf8(bytes, as_data_file)) {
         std::fprintf(stderr, "quarn-convert: %s reads as Shift-JIS (CP932): it looks like a data file already\n",
                      args.input);
     }

@@ -140,6 +140,8 @@ run_tests() {
     /quarn/work || status=1
   in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 "$test" script /quarn/bin/quarn /quarn/src \
     /quarn/work /quarn/bin/quarn-pdf || status=1
+  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/quarn_pdf_test.py \
+    /quarn/bin/quarn /quarn/bin/quarn-pdf /quarn/src /quarn/work/quarn-pdf-cases || status=1
   return "$status"
 }
 

@@ -520,24 +520,6 @@ def script(quarn, source_dir, work_dir, quarn_pdf):
            and result.stdout.decode() == f"quarn-pdf: wrote {pdf}\n",
            result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace"))
 
-    # A data file's texts are TeX: none may run a program or read a file from outside.
-    # quarn-pdf typesets in a directory of its own: the marker's path is absolute, without blanks.
-    shell = os.path.join(sub, "shell.DAT")
-    marker = os.path.join(directory, "shell-escape-ran")
-    with open(shell, "wb") as f:
-        f.write(b"*T\r\n\\immediate\\write18{touch " + os.fsencode(marker)
-                + b"} Title\r\n*\r\n")
-    result = run([quarn_pdf, shell], env=env)
-    expect("\\write18 in a title runs no program", result.returncode == 0
-           and not os.path.exists(marker), result.stderr.decode("utf-8", "replace"))
-    outside = os.path.join(sub, "outside.DAT")
-    with open(outside, "wb") as f:
-        f.write(b"*T\r\n\\input{/etc/passwd} Title\r\n*\r\n")
-    result = run([quarn_pdf, outside], env=env)
-    expect("\\input{/etc/passwd} in a title reads nothing and fails",
-           result.returncode != 0 and not os.path.exists(outside[:-3] + "pdf"),
-           result.stderr.decode("utf-8", "replace"))
-
     # Failures: quarn's own error, and platex's first error line.
     result = run([quarn_pdf, os.path.join(sub, "no such tape.DAT")], env=env)
     stderr = result.stderr.decode("utf-8", "replace")

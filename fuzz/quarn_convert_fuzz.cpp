@@ -1,0 +1,170 @@
+// Runs quarn-convert's two conversions on arbitrary bytes and checks what must hold whatever the
+// input: errors and output exclude each other, the messages are in line order and within the
+// file, a data file has CR LF wherever the text had a line end and a warning on each line longer
+// than quarn reads at once, ASCII goes through unchanged, and a data file taken to UTF-8 comes
+// back: always without errors, and byte for byte where it holds no character whose form is
+// chosen by its neighbours, no second code of a character and no line end but CR LF. Built as a
+// libFuzzer target, and as a replay program that the test suite runs over the seeds.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "convert/convert.h"
+#include "convert/utf8.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "quarn_convert_fuzz: %s\n", what);
+    std::abort();
+}
+
+void check(bool holds, const char* what) {
+    if (!holds) fail(what);
+}
+
+long count_byte(const std::string& text, char byte) {
+    long count = 0;
+    for (const char c : text) count += c == byte ? 1 : 0;
+    return count;
+}
+
+bool is_valid_utf8(const std::string& text) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t pos = 0; pos < text.size();) {
+        unsigned long code_point;
+        std::size_t length;
+        if (read_utf8(bytes + pos, text.size() - pos, code_point, length) != UTF8_CHARACTER) return false;
+        pos += length;
+    }
+    return true;
+}
+
+// The messages: as many errors as counted, in line order, each within the file's lines; an error
+// names a column, a warning the whole line.
+void check_messages(const ConvertResult& result, const std::string& input) {
+    const long lines = count_byte(input, '\n') + 1;
+    long last_line = 1;
+    int errors = 0;
+    for (const ConvertMessage& m : result.messages) {
+        check(m.line >= last_line && m.line <= lines, "message out of line order or past the file");
+        check(m.error ? m.column >= 1 : m.column == 0, "message column");
+        check(!m.text.empty() && m.text.find('\n') == std::string::npos, "message text");
+        last_line = m.line;
+        errors += m.error ? 1 : 0;
+    }
+    check(errors == result.errors, "errors counted otherwise than reported");
+    check((result.errors == 0) || result.output.empty(), "output despite errors");
+}
+
+// A line end in the text is CR LF in the data file, and each line of the data file longer than
+// quarn reads at once, CRs not counted, has a warning.
+void check_data_file(const std::string& text, const ConvertResult& result) {
+    const std::string& data = result.output;
+    check(count_byte(data, '\n') == count_byte(text, '\n'), "line ends lost or added");
+    std::size_t message = 0;
+    long line = 1;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i <= data.size(); ++i) {
+        if (i < data.size() && data[i] != '\n') {
+            bytes += data[i] != '\r' ? 1 : 0;
+            continue;
+        }
+        if (i < data.size()) check(i > 0 && data[i - 1] == '\r', "LF without CR in the data file");
+        bool warned = false;
+        while (message < result.messages.size() && result.messages[message].line == line) {
+            warned = warned || !result.messages[message].error;
+            ++message;
+        }
+        check(warned == (bytes > QUARN_LINE_BYTES), "long-line warning missing or wrong");
+        bytes = 0;
+        ++line;
+    }
+    ConvertResult back;
+    check(convert_to_utf8(data, back), "a converted data file is no CP932");
+}
+
+bool is_ascii(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// The text as a data file of ASCII: LF becomes CR LF, a CR already before it stays the line end's.
+std::string ascii_data_file(const std::string& text) {
+    std::string data;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) data += '\r';
+        data += text[i];
+    }
+    return data;
+}
+
+// True when every character of the data file is the code its character is written as, and every
+// CR stands right before an LF and every LF right after a CR.
+bool is_canonical_data_file(const std::string& data) {
+    for (std::size_t i = 0; i < data.size();) {
+        const unsigned byte = static_cast<unsigned char>(data[i]);
+        if (byte == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n')) return false;
+        if (byte == '\n' && (i == 0 || data[i - 1] != '\r')) return false;
+        const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        const unsigned code = lead ? byte << 8 | static_cast<unsigned char>(data[i + 1]) : byte;
+        if (unicode_to_cp932(cp932_to_unicode(code)) != static_cast<long>(code)) return false;
+        i += lead ? 2 : 1;
+    }
+    return true;
+}
+
+bool has_neighbour_chosen(const std::string& utf8) {
+    const char* forms[] = {"\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\xA6"};
+    for (const char* form : forms) {
+        if (utf8.find(form) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+
+    // The bytes as a UTF-8 text.
+    ConvertResult to_data;
+    const bool converted = convert_to_data_file(input, to_data);
+    check(converted == (to_data.errors == 0), "result and errors disagree");
+    check_messages(to_data, input);
+    bool invalid_reported = false;
+    for (const ConvertMessage& m : to_data.messages) {
+        invalid_reported = invalid_reported || m.text.compare(0, 13, "invalid UTF-8") == 0;
+    }
+    check(invalid_reported == !is_valid_utf8(input), "invalid UTF-8 reported otherwise than found");
+    if (looks_like_utf8(input.data(), input.size()) && !has_utf8_bom(input.data(), input.size())) {
+        check(is_valid_utf8(input), "taken for UTF-8 but not valid");
+    }
+    if (converted) check_data_file(input, to_data);
+    if (is_ascii(input)) {
+        check(converted && to_data.output == ascii_data_file(input), "ASCII changed");
+    }
+
+    // The bytes as a data file, and back.
+    ConvertResult to_text;
+    const bool read = convert_to_utf8(input, to_text);
+    check(read == (to_text.errors == 0), "result and errors disagree (to UTF-8)");
+    check_messages(to_text, input);
+    if (read) {
+        check(is_valid_utf8(to_text.output), "UTF-8 output is no UTF-8");
+        // Only a CR before the line end's CR LF leaves CR LF behind.
+        check(count_byte(to_text.output, '\n') == count_byte(input, '\n'), "line ends lost or added (to UTF-8)");
+        check(to_text.output.find("\r\n") == std::string::npos || input.find("\r\r\n") != std::string::npos,
+              "CR LF in the UTF-8 output");
+        ConvertResult again;
+        check(convert_to_data_file(to_text.output, again), "a data file's characters do not all come back");
+        if (!has_neighbour_chosen(to_text.output) && is_canonical_data_file(input)) {
+            check(again.output == input, "round trip changed the data file");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The command line of quarn-convert: the output names, the messages and exit statuses, nothing
+# half-written on any failure (an unwritable name, a full device, a file size limit), and the
+# round trip of the bundled data files. Usage: convert_cli_test.sh QUARN_CONVERT SOURCE_DIR
+set -u
+root=$(cd "$2" && pwd)
+source "$(dirname "$0")/../cli_lib.sh" "$1"
+convert=$program
+
+# run NAME EXPECTED_STATUS EXPECTED_STDERR_FILE -- ARGS...: runs quarn-convert in the current
+# directory; standard output must stay empty.
+run() {
+  local name=$1 want_status=$2 want_err=$3
+  shift 4
+  "$convert" "$@" > "$work/got.out" 2> "$work/got.err"
+  local status=$?
+  if [ "$status" -ne "$want_status" ] || [ -s "$work/got.out" ] || ! cmp -s "$work/got.err" "$want_err"; then
+    fail "$name: status $status (want $want_status)"
+    echo "  stderr: $(head -c 600 "$work/got.err")"
+    echo "  want:   $(head -c 600 "$want_err")"
+  else
+    pass
+  fi
+}
+no_temporaries() { [ -z "$(find . -name '*.tmp')" ]; }
+: > "$work/none"
+none=$work/none
+
+mkdir files && cd files || exit 1
+
+# --help, --version and a wrong command line.
+"$convert" --help > help.out 2> help.err
+expect "--help status" [ $? -eq 0 ]
+expect "--help text" [ "$(head -n 1 help.out)" = "usage: quarn-convert [--to-utf8] INPUT [OUTPUT]" ]
+expect "--help on stdout only" [ ! -s help.err ]
+expect "--version" [ "$("$convert" --version)" = "quarn-convert (quarn) 1.06" ]
+printf 'usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n' > ../usage.err
+run "no argument" 2 ../usage.err --
+run "three names" 2 ../usage.err -- a b c
+printf 'quarn-convert: unknown option -x\nusage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n' > ../option.err
+run "unknown option" 2 ../option.err -- -x a.txt
+rm -f help.out help.err
+
+# A UTF-8 text with a BOM, LF line ends, Japanese, the full-width tilde, an accent and an em dash.
+printf '\xEF\xBB\xBF*T\nCaf\xC3\xA9 \xE2\x80\x94 Live\n\xE5\xA4\x8F\xEF\xBD\x9E\n*\n' > TAPE.txt
+printf '*T\r\nCaf\\'"'"'{e} --- Live\r\n\x89\xC4\x81\x60\r\n*\r\n' > ../TAPE.want
+run "UTF-8 to a data file" 0 "$none" -- TAPE.txt
+expect "default output TAPE.DAT" cmp -s TAPE.DAT ../TAPE.want
+printf '*T\nCaf\\'"'"'{e} --- Live\n\xE5\xA4\x8F\xEF\xBD\x9E\n*\n' > ../TAPE.back
+run "back to UTF-8" 0 "$none" -- --to-utf8 TAPE.DAT
+expect "default output TAPE.txt, LF, no BOM" cmp -s TAPE.txt ../TAPE.back
+run "named output with a blank" 0 "$none" -- TAPE.txt "my tape.dat"
+expect "named output written" cmp -s "my tape.dat" ../TAPE.want
+run "options after the names" 0 "$none" -- "my tape.dat" back.txt --to-utf8
+expect "options after the names: converted back" cmp -s back.txt ../TAPE.back
+printf 'old\r\n' > old.DAT
+run "an existing output is replaced" 0 "$none" -- TAPE.txt old.DAT
+expect "replaced whole" cmp -s old.DAT ../TAPE.want
+
+# The input itself is never the output.
+cp ../TAPE.want SAME.DAT
+printf 'quarn-convert: SAME.DAT: is the input file itself; name another output file\n' > ../same.err
+run "default output is the input" 2 ../same.err -- SAME.DAT
+ln -s SAME.DAT link.DAT
+printf 'quarn-convert: link.DAT: is the input file itself; name another output file\n' > ../link.err
+run "output links to the input" 2 ../link.err -- --to-utf8 SAME.DAT link.DAT
+expect "input untouched" cmp -s SAME.DAT ../TAPE.want
+
+# Characters without a Shift-JIS form and invalid UTF-8: every one reported, nothing written.
+printf 'old\r\n' > ../old
+cp ../old BAD.DAT
+printf '*T\nSmile \xF0\x9F\x98\x80\n\xC3\x90 \xFF\n' > BAD.txt
+{
+  printf "BAD.txt:2:7: error: U+1F600 '\xF0\x9F\x98\x80' (GRINNING FACE) has no Shift-JIS form; leave it out or write it with other characters\n"
+  printf "BAD.txt:3:1: error: U+00D0 '\xC3\x90' (LATIN CAPITAL LETTER ETH) has no Shift-JIS form; write D instead\n"
+  printf 'BAD.txt:3:3: error: invalid UTF-8 at byte offset 17: the byte 0xFF begins no UTF-8 character\n'
+  printf 'quarn-convert: 3 errors: BAD.DAT not written\n'
+} > ../bad.err
+run "conversion errors" 1 ../bad.err -- BAD.txt
+expect "conversion errors: output untouched" cmp -s BAD.DAT ../old
+rm BAD.DAT
+run "conversion errors, no output yet" 1 ../bad.err -- BAD.txt
+expect "conversion errors: no output created" [ ! -e BAD.DAT ]
+# A data file taken for UTF-8: the errors, and a hint that it is a data file already.
+printf '\x89\xC4\r\n' > SJIS.DAT
+"$convert" SJIS.DAT SJIS2.DAT 2> sjis.err
+expect "a data file given as UTF-8: status 1" [ $? -eq 1 ]
+expect "a data file given as UTF-8: the hint" grep -qx 'quarn-convert: SJIS.DAT reads as Shift-JIS (CP932): it looks like a data file already' sjis.err
+expect "a data file given as UTF-8: nothing written" [ ! -e SJIS2.DAT ]
+printf '\x80\r\n' > BAD2.DAT
+printf 'BAD2.DAT:1:1: error: the byte 0x80 at byte offset 0 is no CP932 character\nquarn-convert: 1 error: BAD2.txt not written\n' > ../bad2.err
+run "no CP932 character" 1 ../bad2.err -- --to-utf8 BAD2.DAT
+expect "no CP932 character: nothing written" [ ! -e BAD2.txt ]
+
+# A converted line longer than quarn reads at once: a warning, and the data file all the same.
+{ printf 'a%.0s' $(seq 255); printf '\n'; printf '\xC3\xA9%.0s' $(seq 52); printf '\n'; } > LONG.txt
+printf 'LONG.txt:2: warning: this line is 260 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 2 pieces, each a line of its own, the second from column 52 on; break the line or shorten it\n' > ../long.err
+run "long line" 0 ../long.err -- LONG.txt
+expect "long line: written" [ "$(wc -c < LONG.DAT)" -eq $((255 + 2 + 260 + 2)) ]
+
+# Files that cannot be read or written: status 2, the output as it was, no temporary left.
+printf 'quarn-convert: nope.txt: cannot be read: No such file or directory\n' > ../missing.err
+run "missing input" 2 ../missing.err -- nope.txt
+mkdir folder
+printf 'quarn-convert: folder: cannot be read: it is a directory\n' > ../folder.err
+run "input is a directory" 2 ../folder.err -- folder out.DAT
+printf 'quarn-convert: folder: cannot be written: it is a directory; it is left as it was\n' > ../outdir.err
+run "output is a directory" 2 ../outdir.err -- TAPE.txt folder
+printf 'quarn-convert: TAPE.DAT/x.DAT: cannot be written: Not a directory; it is left as it was\n' > ../notdir.err
+run "output under a file" 2 ../notdir.err -- TAPE.txt TAPE.DAT/x.DAT
+if [ -w /dev/full ]; then
+  printf 'quarn-convert: /dev/full: cannot be written: No space left on device; it is left as it was\n' > ../full.err
+  run "full device" 2 ../full.err -- TAPE.txt /dev/full
+  expect "/dev/full is still a device" [ -c /dev/full ]
+fi
+# A file size limit of 1 KiB: the temporary file cannot grow past it.
+for i in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
+cp ../old BIG.DAT
+printf 'quarn-convert: BIG.DAT: cannot be written: File too large; it is left as it was\n' > ../big.err
+(ulimit -f 1 && "$convert" BIG.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
+expect "size limit: status 2" [ "$(cat "$work/status")" = 2 ]
+expect "size limit: message" cmp -s "$work/got.err" ../big.err
+expect "size limit: output as it was" cmp -s BIG.DAT ../old
+expect "no temporary file left" no_temporaries
+
+# The round trip: every bundled data file that is valid CP932 comes back byte for byte.
+mkdir ../trip
+round_trips=0
+for data in "$root"/examples/*.DAT "$root"/tests/golden/*.dat; do
+  name=$(basename "$data")
+  "$convert" --to-utf8 "$data" "../trip/$name.txt" 2> /dev/null
+  status=$?
+  [ "$status" -eq 1 ] && continue  # not valid CP932
+  expect "$name to UTF-8" [ "$status" -eq 0 ]
+  "$convert" "../trip/$name.txt" "../trip/$name" 2> "../trip/$name.err"
+  expect "$name back: status 0" [ $? -eq 0 ]
+  expect "$name back: the same bytes" cmp -s "$data" "../trip/$name"
+  round_trips=$((round_trips + 1))
+done
+expect "round trips: every bundled file" [ "$round_trips" -eq $(ls "$root"/examples/*.DAT "$root"/tests/golden/*.dat | wc -l) ]
+
+finish convert_cli

@@ -1,0 +1,430 @@
+// The conversions: UTF-8 texts to data-file bytes, worked out from the CP932 table by hand, the
+// substitutions, the line ends, the long-line warning, the errors, and the way back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "convert/utf8.h"
+
+namespace {
+
+std::string bytes(const char* text, std::size_t size) {
+    return std::string(text, size);
+}
+#define BYTES(literal) bytes(literal, sizeof literal - 1)
+
+TEST(ConvertToDataFile, Characters) {
+    struct Case {
+        std::string input;
+        std::string want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES(""), BYTES(""), "an empty text"},
+        {BYTES("*T\nRoad Songs\n*\n"), BYTES("*T\r\nRoad Songs\r\n*\r\n"), "ASCII with LF"},
+        {BYTES("*T\r\nRoad\r\n"), BYTES("*T\r\nRoad\r\n"), "CR LF stays"},
+        {BYTES("a\nb\r\nc"), BYTES("a\r\nb\r\nc"), "mixed line ends; the last line without one keeps none"},
+        {BYTES("a\rb\r"), BYTES("a\rb\r"), "a CR without LF is text"},
+        {BYTES("\n\n"), BYTES("\r\n\r\n"), "blank lines"},
+        {BYTES("\xEF\xBB\xBF*T\n"), BYTES("*T\r\n"), "the byte order mark goes"},
+        {BYTES("\xEF\xBB\xBF"), BYTES(""), "only the byte order mark"},
+        {BYTES("a\0b\x1A\n"), BYTES("a\0b\x1A\r\n"), "NUL and Ctrl-Z pass"},
+        {BYTES("\\~"), BYTES("\\~"), "backslash and tilde stay ASCII"},
+        {BYTES("\xE3\x81\x82"), BYTES("\x82\xA0"), "hiragana a"},
+        {BYTES("\xE5\xA4\x8F\xE3\x81\xAE"), BYTES("\x89\xC4\x82\xCC"), "kanji and hiragana"},
+        {BYTES("\xEF\xBD\xB1\xEF\xBE\x9F"), BYTES("\xB1\xDF"), "half-width katakana are single bytes"},
+        {BYTES("\xEF\xBD\x9E"), BYTES("\x81\x60"), "full-width tilde U+FF5E"},
+        {BYTES("\xE3\x80\x9C"), BYTES("\x81\x60"), "wave dash U+301C, the same code"},
+        {BYTES("\xEF\xBC\x8D\xE2\x88\x92"), BYTES("\x81\x7C\x81\x7C"), "full-width hyphen-minus and minus sign"},
+        {BYTES("\xE2\x88\xA5\xE2\x80\x96"), BYTES("\x81\x61\x81\x61"), "parallel sign and double vertical line"},
+        {BYTES("\xEF\xBF\xA2\xC2\xAC"), BYTES("\x81\xCA\x81\xCA"), "not signs"},
+        {BYTES("\xC2\xA2\xC2\xA3\xC2\xA5"), BYTES("\x81\x91\x81\x92\x81\x8F"), "cent, pound, yen"},
+        {BYTES("\xE2\x91\xA0\xE2\x85\xA0\xE2\x85\xB0"), BYTES("\x87\x40\x87\x54\xFA\x40"),
+         "circled one, roman one and small roman one from the extension rows"},
+        {BYTES("\xE7\xBA\x8A\xE2\x89\x92"), BYTES("\xFA\x5C\x81\xE0"), "repeated characters as Microsoft writes them"},
+        {BYTES("\xC2\xA7\xC2\xB0\xC3\x97"), BYTES("\x81\x98\x81\x8B\x81\x7E"), "Latin-1 signs CP932 has"},
+        {BYTES("\xE3\x80\x80"), BYTES("\x81\x40"), "the ideographic space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        EXPECT_TRUE(convert_to_data_file(c.input, result));
+        EXPECT_EQ(result.output, c.want);
+        EXPECT_EQ(result.errors, 0);
+        EXPECT_TRUE(result.messages.empty());
+    }
+}
+
+TEST(ConvertToDataFile, Substitutions) {
+    struct Case {
+        std::string input;
+        std::string want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES("Caf\xC3\xA9"), BYTES("Caf\\'{e}"), "e acute"},
+        {BYTES("Stra\xC3\x9F" "e"), BYTES("Stra{\\ss}e"), "sharp s"},
+        {BYTES("\xC3\xB8\xC3\x98"), BYTES("{\\o}{\\O}"), "o with stroke"},
+        {BYTES("\xC3\xAD\xC3\xAF"), BYTES("\\'{\\i}\\\"{\\i}"), "accents on the dotless i"},
+        {BYTES("\xC3\x85\xC3\xA7\xC3\xB1"), BYTES("{\\AA}\\c{c}\\~{n}"), "ring, cedilla, tilde"},
+        {BYTES("\xC5\x81\xC3\xB3" "d\xC5\xBA"), BYTES("{\\L}\\'{o}d\\'{z}"), "Latin Extended-A"},
+        {BYTES("\xC5\x91\xC5\xAF\xC4\x8D\xC5\x93"), BYTES("\\H{o}\\r{u}\\v{c}{\\oe}"), "double acute, ring, caron, oe"},
+        {BYTES("\xC2\xA9" "2026 \xC2\xAE\xE2\x84\xA2"), BYTES("\\copyright{}2026 \\textregistered{}\\texttrademark{}"),
+         "copyright, registered, trade mark"},
+        {BYTES("a\xC2\xA0" "b"), BYTES("a~b"), "no-break space"},
+        {BYTES("1\xE2\x80\x93" "2"), BYTES("1--2"), "en dash"},
+        {BYTES("\xC2\xBD\xE2\x82\xAC"), BYTES("\\textonehalf{}\\texteuro{}"), "one half, euro"},
+        {BYTES("\xC2\xB5\xC2\xB7"), BYTES("\x83\xCA\x81\x45"), "micro sign and middle dot to CP932 characters"},
+        {BYTES("a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c"), BYTES("abc"), "zero-width spaces go"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        EXPECT_TRUE(convert_to_data_file(c.input, result));
+        EXPECT_EQ(result.output, c.want);
+        EXPECT_TRUE(result.messages.empty());
+    }
+}
+
+// Dashes, quotes and the ellipsis take their LaTeX form beside Latin text and their Japanese
+// full-width form beside Japanese text.
+TEST(ConvertToDataFile, ByNeighbours) {
+    struct Case {
+        std::string input;
+        std::string want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES("Highway Star \xE2\x80\x94 Live"), BYTES("Highway Star --- Live"), "em dash between words"},
+        {BYTES("\xE5\xA4\x8F\xE2\x80\x94\xE7\xA7\x8B"), BYTES("\x89\xC4\x81\x5C\x8F\x48"), "em dash between kanji"},
+        {BYTES("\xE5\xA4\x8F \xE2\x80\x94 Live"), BYTES("\x89\xC4 --- Live"), "Latin on one side is enough"},
+        {BYTES("\xE2\x80\x94"), BYTES("\x81\x5C"), "alone: Japanese"},
+        {BYTES("Don\xE2\x80\x99t"), BYTES("Don't"), "apostrophe"},
+        {BYTES("\xE2\x80\x9CHi\xE2\x80\x9D"), BYTES("``Hi''"), "double quotes around Latin"},
+        {BYTES("\xE2\x80\x98" "90s"), BYTES("`90s"), "a digit counts as Latin"},
+        {BYTES("\xE2\x80\x9C\xE5\xA4\x8F\xE2\x80\x9D"), BYTES("\x81\x67\x89\xC4\x81\x68"), "double quotes around kanji"},
+        {BYTES("Wait\xE2\x80\xA6"), BYTES("Wait\\ldots{}"), "ellipsis after a word"},
+        {BYTES("\xE5\xA4\x8F\xE2\x80\xA6"), BYTES("\x89\xC4\x81\x63"), "ellipsis after a kanji"},
+        {BYTES("\xE2\x80\x9C\xE2\x80\x98" "A"), BYTES("```A"), "quotes passed over to the letter"},
+        {BYTES("\xC3\xA9\xE2\x80\x99"), BYTES("\\'{e}'"), "a Latin letter with an accent counts as Latin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        EXPECT_TRUE(convert_to_data_file(c.input, result));
+        EXPECT_EQ(result.output, c.want);
+    }
+}
+
+TEST(ConvertToDataFile, Errors) {
+    struct Case {
+        std::string input;
+        long line;
+        long column;
+        const char* want;
+    };
+    const Case cases[] = {
+        {BYTES("ok \xF0\x9F\x98\x80"), 1, 4,
+         "U+1F600 '\xF0\x9F\x98\x80' (GRINNING FACE) has no Shift-JIS form; leave it out or write it with other "
+         "characters"},
+        {BYTES("*T\n\xC3\x90"), 2, 1,
+         "U+00D0 '\xC3\x90' (LATIN CAPITAL LETTER ETH) has no Shift-JIS form; write D instead"},
+        {BYTES("\xC4\x85"), 1, 1, "U+0105 '\xC4\x85' (LATIN SMALL LETTER A WITH OGONEK) has no Shift-JIS form; write a instead"},
+        {BYTES("\xC2\xAB"), 1, 1,
+         "U+00AB '\xC2\xAB' (LEFT-POINTING DOUBLE ANGLE QUOTATION MARK) has no Shift-JIS form; write \xE2\x89\xAA or `` "
+         "instead"},
+        {BYTES("e\xCC\x81"), 1, 2,
+         "U+0301 '\xCC\x81' (COMBINING ACUTE ACCENT) has no Shift-JIS form; write the letter and its accent as one "
+         "character (NFC)"},
+        {BYTES("\xF0\xA0\xAE\xB7"), 1, 1, "U+20BB7 '\xF0\xA0\xAE\xB7' has no Shift-JIS form; leave it out or write it with other characters"},
+        {BYTES("\xC2\x85"), 1, 1, "U+0085 has no Shift-JIS form; leave it out or write it with other characters"},
+        {BYTES("\xEF\xBB\xBF" "a\xFF"), 1, 2, "invalid UTF-8 at byte offset 4: the byte 0xFF begins no UTF-8 character"},
+        {BYTES("a\n\x80"), 2, 1, "invalid UTF-8 at byte offset 2: the byte 0x80 continues no character"},
+        {BYTES("\xC3"), 1, 1, "invalid UTF-8 at byte offset 0: the lead byte 0xC3 needs 1 continuation byte and has none"},
+        {BYTES("\xE3\x81\n"), 1, 1, "invalid UTF-8 at byte offset 0: the lead byte 0xE3 needs 2 continuation bytes and has 1"},
+        {BYTES("\xE0\x80\xAF"), 1, 1, "invalid UTF-8 at byte offset 0: 0xE0 0x80 0xAF is an overlong form of U+002F"},
+        {BYTES("\xC0" "A"), 1, 1, "invalid UTF-8 at byte offset 0: the byte 0xC0 begins no UTF-8 character"},
+        {BYTES("\xED\xA0\x80"), 1, 1, "invalid UTF-8 at byte offset 0: 0xED 0xA0 0x80 is the surrogate U+D800, which UTF-8 never holds"},
+        {BYTES("\xF4\x90\x80\x80"), 1, 1, "invalid UTF-8 at byte offset 0: 0xF4 0x90 0x80 0x80 is past U+10FFFF, the last code point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        ConvertResult result;
+        EXPECT_FALSE(convert_to_data_file(c.input, result));
+        EXPECT_EQ(result.output, "");
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.errors, 1);
+        EXPECT_TRUE(result.messages[0].error);
+        EXPECT_EQ(result.messages[0].line, c.line);
+        EXPECT_EQ(result.messages[0].column, c.column);
+        EXPECT_EQ(result.messages[0].text, c.want);
+    }
+}
+
+TEST(ConvertToDataFile, EveryErrorReported) {
+    ConvertResult result;
+    // An emoji with its variation selector, which goes silently but keeps its column; a stray
+    // byte; two lines.
+    EXPECT_FALSE(convert_to_data_file(BYTES("\xE2\x9D\xA4\xEF\xB8\x8F x \x80\n\xF0\x9F\x8E\xB5 \xF0\x9F\x8E\xB6\n"), result));
+    ASSERT_EQ(result.messages.size(), 4u);
+    EXPECT_EQ(result.errors, 4);
+    const long where[4][2] = {{1, 1}, {1, 6}, {2, 1}, {2, 3}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(result.messages[i].line, where[i][0]);
+        EXPECT_EQ(result.messages[i].column, where[i][1]);
+    }
+    EXPECT_EQ(result.output, "");
+}
+
+// quarn reads at most 255 bytes of a line at once (CR LF not counted): a longer converted line
+// is a warning that names it; the data file is written all the same.
+TEST(ConvertToDataFile, LongLines) {
+    const std::string a254(254, 'a'), a255(255, 'a'), a256(256, 'a');
+    std::string kana127;
+    std::string kana127_sjis;
+    for (int i = 0; i < 127; ++i) {
+        kana127 += "\xE3\x81\x82";   // あ
+        kana127_sjis += "\x82\xA0";
+    }
+    std::string e52, e52_sjis;
+    for (int i = 0; i < 52; ++i) {
+        e52 += "\xC3\xA9";           // é, two bytes here, five as \'{e}
+        e52_sjis += "\\'{e}";
+    }
+    struct Case {
+        std::string input;
+        std::string want;
+        const char* warning;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {a254 + "\n", a254 + "\r\n", nullptr, "254 bytes"},
+        {a255 + "\n", a255 + "\r\n", nullptr, "255 bytes: read whole, its line end then alone"},
+        {a255 + "\r\n", a255 + "\r\n", nullptr, "255 bytes with CR LF"},
+        {kana127 + "a\n", kana127_sjis + "a\r\n", nullptr, "255 bytes of Shift-JIS from 382 of UTF-8"},
+        {a256 + "\n", a256 + "\r\n",
+         "this line is 256 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 2 "
+         "pieces, each a line of its own, the second from column 256 on; break the line or shorten it",
+         "256 bytes"},
+        {a254 + "\xE3\x81\x82", a254 + "\x82\xA0",
+         "this line is 256 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 2 "
+         "pieces, each a line of its own, the second from the middle of the character at column 255 on; break the "
+         "line or shorten it",
+         "a double-byte character across the cut, no line end"},
+        {e52 + "\n", e52_sjis + "\r\n",
+         "this line is 260 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 2 "
+         "pieces, each a line of its own, the second from column 52 on; break the line or shorten it",
+         "104 bytes of UTF-8 that grow to 260, the 52nd character starting at byte 256"},
+        {"x\n" + a255 + a255 + "a\n", "x\r\n" + a255 + a255 + "a\r\n",
+         "this line is 511 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 3 "
+         "pieces, each a line of its own, the second from column 256 on; break the line or shorten it",
+         "three pieces, second line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        EXPECT_TRUE(convert_to_data_file(c.input, result));
+        EXPECT_EQ(result.output, c.want);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(result.messages.empty());
+        } else {
+            ASSERT_EQ(result.messages.size(), 1u);
+            EXPECT_FALSE(result.messages[0].error);
+            EXPECT_EQ(result.messages[0].line, c.input[0] == 'x' ? 2 : 1);
+            EXPECT_EQ(result.messages[0].column, 0);
+            EXPECT_EQ(result.messages[0].text, c.warning);
+        }
+    }
+}
+
+TEST(ConvertToUtf8, Characters) {
+    struct Case {
+        std::string input;
+        std::string want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES(""), BYTES(""), "empty"},
+        {BYTES("*T\r\nRoad\r\n"), BYTES("*T\nRoad\n"), "CR LF to LF"},
+        {BYTES("a\nb"), BYTES("a\nb"), "LF stays, no line end added"},
+        {BYTES("a\rb"), BYTES("a\rb"), "a CR without LF stays"},
+        {BYTES("\\~\x1A"), BYTES("\\~\x1A"), "backslash, tilde, Ctrl-Z"},
+        {BYTES("\x82\xA0\x89\xC4"), BYTES("\xE3\x81\x82\xE5\xA4\x8F"), "hiragana and kanji"},
+        {BYTES("\xB1\xDF"), BYTES("\xEF\xBD\xB1\xEF\xBE\x9F"), "half-width katakana"},
+        {BYTES("\x81\x60\x81\x5C\x81\x7C"), BYTES("\xEF\xBD\x9E\xE2\x80\x95\xEF\xBC\x8D"), "tilde, bar, minus: Microsoft's forms"},
+        {BYTES("\xED\x40\xFA\x5C"), BYTES("\xE7\xBA\x8A\xE7\xBA\x8A"), "one kanji from both extension sets"},
+        {BYTES("\xF0\x40"), BYTES("\xEE\x80\x80"), "user-defined area to the private use area"},
+        {BYTES("\x83\x5C\x95\x5C"), BYTES("\xE3\x82\xBD\xE8\xA1\xA8"), "second byte 0x5C: no backslash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        EXPECT_TRUE(convert_to_utf8(c.input, result));
+        EXPECT_EQ(result.output, c.want);
+        EXPECT_TRUE(result.messages.empty());
+    }
+}
+
+TEST(ConvertToUtf8, Errors) {
+    struct Case {
+        std::string input;
+        long line;
+        long column;
+        const char* want;
+    };
+    const Case cases[] = {
+        {BYTES("\x80"), 1, 1, "the byte 0x80 at byte offset 0 is no CP932 character"},
+        {BYTES("ab\xA0"), 1, 3, "the byte 0xA0 at byte offset 2 is no CP932 character"},
+        {BYTES("a\r\n\xFD"), 2, 1, "the byte 0xFD at byte offset 3 is no CP932 character"},
+        {BYTES("\x82\xA0\x82"), 1, 2, "the lead byte 0x82 at byte offset 2 ends its line without its second byte"},
+        {BYTES("\x82\r\n"), 1, 1, "the lead byte 0x82 at byte offset 0 ends its line without its second byte"},
+        {BYTES("\x82" "9"), 1, 1,
+         "the lead byte 0x82 at byte offset 0 is followed by 0x39, which ends no double-byte character"},
+        {BYTES("\x85\x40"), 1, 1, "the bytes 0x85 0x40 at byte offset 0 are no CP932 character"},
+        {BYTES("\xFC\x4C"), 1, 1, "the bytes 0xFC 0x4C at byte offset 0 are no CP932 character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        ConvertResult result;
+        EXPECT_FALSE(convert_to_utf8(c.input, result));
+        EXPECT_EQ(result.output, "");
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0].line, c.line);
+        EXPECT_EQ(result.messages[0].column, c.column);
+        EXPECT_EQ(result.messages[0].text, c.want);
+    }
+}
+
+// Each substitution is either LaTeX text in ASCII or a character that CP932 writes, and none
+// stands for a character that CP932 writes itself, except the neighbour-chosen ones.
+TEST(Substitutions, Table) {
+    std::size_t count;
+    const Substitution* table = substitutions(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Substitution& s = table[i];
+        SCOPED_TRACE(s.code_point);
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].code_point, s.code_point);
+        }
+        EXPECT_TRUE(s.latex != nullptr || s.character != 0);
+        if (s.latex != nullptr) {
+            for (const char* p = s.latex; *p != '\0'; ++p) {
+                EXPECT_TRUE(*p >= ' ' && *p < 0x7F);
+            }
+        }
+        if (s.character != 0) {
+            EXPECT_GE(unicode_to_cp932(s.character), 0);
+        }
+        const bool by_neighbours = s.latex != nullptr && s.character != 0;
+        if (unicode_to_cp932(s.code_point) >= 0) {
+            EXPECT_TRUE(by_neighbours);
+        }
+        EXPECT_EQ(find_suggestion(s.code_point), nullptr);
+    }
+}
+
+TEST(LooksLikeUtf8, Rule) {
+    struct Case {
+        std::string input;
+        bool want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES(""), false, "empty"},
+        {BYTES("*T\r\nRoad\r\n"), false, "ASCII is a data file"},
+        {BYTES("\xEF\xBB\xBF"), true, "a byte order mark alone"},
+        {BYTES("\xEF\xBB\xBF\x82\xA0"), true, "a byte order mark before anything"},
+        {BYTES("*T\n\xE5\xA4\x8F\n"), true, "valid UTF-8 with a multi-byte character"},
+        {BYTES("*T\r\n\x89\xC4\r\n"), false, "Shift-JIS"},
+        {BYTES("\xE5\xA4\x8F\x82"), false, "UTF-8 that breaks at the end"},
+        {BYTES("\xC3\xA9\xED\xA0\x80"), false, "a surrogate is no UTF-8"},
+        {BYTES("\xC0\xAF"), false, "an overlong form is no UTF-8"},
+        {BYTES("\xCE\xA9"), true, "two bytes that read as half-width katakana too"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(looks_like_utf8(c.input.data(), c.input.size()), c.want);
+    }
+}
+
+TEST(DefaultOutputName, Extension) {
+    struct Case {
+        const char* input;
+        const char* extension;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"TAPE.txt", ".DAT", "TAPE.DAT"},
+        {"TAPE", ".DAT", "TAPE.DAT"},
+        {"dir.d/TAPE", ".DAT", "dir.d/TAPE.DAT"},
+        {"a.b.txt", ".DAT", "a.b.DAT"},
+        {"TAPE.DAT", ".txt", "TAPE.txt"},
+        {"my tape.txt", ".DAT", "my tape.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(default_output_name(c.input, c.extension), c.want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The manual's list of substitutions is the table's: one line per substitution, in its order,
+// "U+XXXX  CHARACTER  FORM" with the backslashes of the form written as roff's \e.
+std::string roff(const char* latex) {
+    std::string text;
+    for (const char* p = latex; *p != '\0'; ++p) text += *p == '\\' ? std::string("\\e") : std::string(1, *p);
+    return text.empty() ? "nothing" : text;
+}
+
+std::string utf8(unsigned long code_point) {
+    ConvertResult result;
+    const long code = unicode_to_cp932(code_point);
+    std::string data = code > 0xFF ? std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}
+                                   : std::string(1, static_cast<char>(code));
+    convert_to_utf8(data, result);
+    return result.output;
+}
+
+TEST(Substitutions, ListedInTheManual) {
+    std::FILE* file = std::fopen(QUARN_SOURCE_DIR "/man/quarn-convert.1", "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> listed;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (text.size() > 8 && text.compare(0, 2, "U+") == 0 && text.compare(6, 2, "  ") == 0) listed.push_back(text);
+    }
+    std::fclose(file);
+    std::size_t count;
+    const Substitution* table = substitutions(count);
+    ASSERT_EQ(listed.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Substitution& s = table[i];
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04lX  ", s.code_point);
+        std::string form;
+        if (s.latex != nullptr && s.character != 0) {
+            form = roff(s.latex) + " beside Latin text, " + utf8(s.character) + " beside Japanese";
+        } else if (s.latex != nullptr) {
+            form = roff(s.latex);
+        } else {
+            char written[16];
+            std::snprintf(written, sizeof written, " (U+%04lX)", s.character);
+            form = utf8(s.character) + written;
+        }
+        SCOPED_TRACE(listed[i]);
+        EXPECT_EQ(listed[i].compare(0, 8, code), 0);
+        ASSERT_GE(listed[i].size(), form.size());
+        EXPECT_EQ(listed[i].substr(listed[i].size() - form.size()), form);
+        EXPECT_EQ(listed[i].substr(listed[i].size() - form.size() - 2, 2), "  ");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""quarn-pdf on the real TeX tools, beyond a single data file: several data files in one call, a
+UTF-8 data file, a data file that tries to run a program or read a file from outside, dvipdfmx's
+glyph warnings, the missing-tool messages, console texts in the terminal's encoding, the command
+line, and the temporary directory on every way out.
+
+  quarn_pdf_test.py QUARN QUARN_PDF SOURCE_DIR WORK_DIR
+
+quarn-convert is taken from beside QUARN_PDF, as quarn-pdf itself takes it. Exit status 0 when
+every check holds, 1 when one fails, 77 (skipped) when the tools are missing; with
+QUARN_REQUIRE_TYPESET set (as in CI) missing tools are a failure instead.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unicodedata
+
+SKIPPED = 77
+TOOLS = [("platex", "texlive-lang-japanese"), ("dvipdfmx", "texlive-binaries"),
+         ("pdftoppm", "poppler-utils"), ("pdftotext", "poppler-utils")]
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+class Checks:
+    def __init__(self):
+        self.results = []
+
+    def expect(self, what, ok, detail=""):
+        self.results.append((what, ok, detail))
+
+    def report(self):
+        failed = 0
+        for what, ok, detail in self.results:
+            print(("ok   " if ok else "FAIL ") + what)
+            if not ok:
+                failed += 1
+                text = detail.decode("utf-8", "replace") if isinstance(detail, bytes) else str(detail)
+                for line in text.strip().splitlines():
+                    print("     " + line)
+        print(f"quarn-pdf cases: {len(self.results) - failed} passed, {failed} failed")
+        return 1 if failed else 0
+
+
+class Runner:
+    def __init__(self, quarn, quarn_pdf, work):
+        self.quarn_pdf = quarn_pdf
+        self.work = work
+        self.tmp = os.path.join(work, "tmp")
+        os.makedirs(self.tmp)
+        # Every run gets its own TMPDIR, to see that quarn-pdf leaves nothing in it.
+        self.env = dict(os.environ, QUARN=quarn, TMPDIR=self.tmp, LC_ALL="C.UTF-8")
+
+    def __call__(self, args, env=None, cwd=None):
+        full_env = dict(self.env, **(env or {}))
+        return subprocess.run([self.quarn_pdf] + args, env=full_env, cwd=cwd, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def leftovers(self):
+        return os.listdir(self.tmp)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def executable(path, text):
+    write(path, text.encode())
+    os.chmod(path, 0o755)
+
+
+def pdf_text(pdf):
+    result = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    # An accent comes out as a combining character after its letter.
+    text = result.stdout.decode("utf-8", "replace") if result.returncode == 0 else ""
+    return unicodedata.normalize("NFC", text)
+
+
+def shown(result):
+    return (result.stdout + b"\n" + result.stderr).decode("utf-8", "replace")
+
+
+def data_file(title_line, tracks=("Highway Star",)):
+    """A small data file, Shift-JIS with CR LF, with one title line and side A's tracks."""
+    lines = [b"*T", title_line, b"*", b"*A"] + [sjis(t) for t in tracks] + [b"*", b"*B", b"Born to Run", b"*"]
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def several_files(run, checks, source_dir, work):
+    folder = os.path.join(work, "several")
+    one, broken, two = (os.path.join(folder, n) for n in ("one.DAT", "broken.DAT", "two.DAT"))
+    shutil.copytree(os.path.join(source_dir, "examples"), os.path.join(folder, "src"))
+    shutil.copyfile(os.path.join(folder, "src", "TAPE.DAT"), one)
+    shutil.copyfile(os.path.join(folder, "src", "AUTUMN.DAT"), two)
+    write(broken, data_file(b"\\nosuchcommand Title"))
+    result = run([one, broken, two])
+    checks.expect("several data files: status 1 when one of them fails", result.returncode == 1, shown(result))
+    checks.expect("several data files: a PDF for each good one, named in order",
+                  result.stdout.decode() == f"quarn-pdf: wrote {one[:-3]}pdf\nquarn-pdf: wrote {two[:-3]}pdf\n",
+                  result.stdout)
+    checks.expect("several data files: the bad one is named with platex's error and gets no PDF",
+                  f"quarn-pdf: platex failed on {broken[:-3]}tex:\n! Undefined control sequence.\n".encode()
+                  in result.stderr and not os.path.exists(broken[:-3] + "pdf"), result.stderr)
+    text = pdf_text(two[:-3] + "pdf")
+    checks.expect("several data files: each PDF holds its own data file's text",
+                  "Autumn Drive" in text and "秋のドライブ" in text and "Road Songs" in pdf_text(one[:-3] + "pdf"),
+                  text)
+
+
+def utf8_files(run, checks, work):
+    folder = os.path.join(work, "テープ 1985")
+    data = os.path.join(folder, "うた.txt")
+    write(data, "\ufeff*T\nCafé Songs\n夏の歌\n*A\n波～風\nRadar Love <r>\n*\n*B\n帰り道\n*\n".encode())
+    result = run([data])
+    pdf = data[:-3] + "pdf"
+    checks.expect("a UTF-8 data file is converted, said in one line, and typeset",
+                  result.returncode == 0 and result.stdout.decode() ==
+                  f"quarn-pdf: {data} is UTF-8: typesetting it as converted to Shift-JIS by quarn-convert\n"
+                  f"quarn-pdf: wrote {pdf}\n", shown(result))
+    text = pdf_text(pdf)
+    checks.expect("its PDF holds its texts, the substitutions typeset (é, ～ as 〜)",
+                  all(t in text for t in ("Café Songs", "夏の歌", "波〜風", "Radar Love", "帰り道", "Ａ", "Ｂ")),
+                  text)
+    with open(data[:-3] + "tex", "rb") as f:
+        tex = f.read()
+    checks.expect("its document lies beside it, in Shift-JIS", sjis("夏の歌") in tex and b"\\'{e}" in tex)
+
+    bad = os.path.join(folder, "emoji.txt")
+    write(bad, "*T\nSongs 🎵\n*\n".encode())
+    result = run([bad])
+    checks.expect("a UTF-8 file that cannot be converted stops with quarn-convert's message",
+                  result.returncode == 1 and f"{bad}:2:7: error: U+1F3B5".encode() in result.stderr
+                  and f"quarn-pdf: quarn-convert could not convert {bad} from UTF-8; nothing typeset.\n".encode()
+                  in result.stderr, shown(result))
+    checks.expect("and writes nothing", not any(os.path.exists(bad[:-3] + e) for e in ("tex", "pdf", "DAT")))
+
+
+def no_escape(run, checks, work):
+    """A data file's text is TeX: it must run no program and read no file from outside."""
+    folder = os.path.join(work, "safety")
+    # A stand-in for a program pLaTeX's restricted shell escape would allow: it leaves a mark.
+    bin_dir = os.path.join(folder, "bin")
+    mark = os.path.join(folder, "makeindex-ran")
+    executable(os.path.join(bin_dir, "makeindex"), f"#!/bin/sh\ntouch '{mark}'\n")
+    env = {"PATH": bin_dir + os.pathsep + os.environ["PATH"]}
+    data = os.path.join(folder, "write18.DAT")
+    write(data, data_file(b"\\immediate\\write18{makeindex label} Title"))
+    result = run([data], env=env)
+    checks.expect("\\write18 in a data file runs nothing", result.returncode == 0 and not os.path.exists(mark),
+                  shown(result))
+    # The control: the same document, typeset with TeX Live's default shell escape, does run it.
+    control = os.path.join(folder, "control")
+    os.makedirs(control)
+    shutil.copyfile(data[:-3] + "tex", os.path.join(control, "label.tex"))
+    subprocess.run(["platex", "-kanji=sjis", "-interaction=nonstopmode", "label.tex"], cwd=control,
+                   env=dict(os.environ, guess_input_kanji_encoding="0", **env), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    checks.expect("control: without -no-shell-escape the stand-in runs", os.path.exists(mark))
+
+    secret = os.path.join(folder, "secret.tex")
+    write(secret, b"QUARNSECRETWORD\n")
+    for name, target, word in (("passwd", "/etc/passwd", "root"), ("secret", secret[:-4], "QUARNSECRETWORD")):
+        data = os.path.join(folder, f"input-{name}.DAT")
+        write(data, data_file(b"\\input{" + target.encode() + b"} Title"))
+        result = run([data])
+        pdf = data[:-3] + "pdf"
+        checks.expect(f"\\input{{{target}}} in a data file pulls nothing into a PDF",
+                      result.returncode == 1 and b"platex failed on" in result.stderr
+                      and b"! LaTeX Error: File `" in result.stderr and (not os.path.exists(pdf) or word not in pdf_text(pdf)), shown(result))
+    # The control: without openin_any=p the outside file does come in.
+    shutil.copyfile(data[:-3] + "tex", os.path.join(control, "label.tex"))
+    subprocess.run(["platex", "-kanji=sjis", "-interaction=nonstopmode", "label.tex"], cwd=control,
+                   env=dict(os.environ, guess_input_kanji_encoding="0", openin_any="a"),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    subprocess.run(["dvipdfmx", "-q", "label.dvi"], cwd=control, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    checks.expect("control: without openin_any=p the outside file comes into the PDF",
+                  "QUARNSECRETWORD" in pdf_text(os.path.join(control, "label.pdf")))
+
+
+def glyph_warnings(run, checks, source_dir, work):
+    folder = os.path.join(work, "glyphs")
+    bin_dir = os.path.join(folder, "bin")
+    # dvipdfmx as it is, with the warning it gives for a glyph it cannot map.
+    executable(os.path.join(bin_dir, "dvipdfmx"),
+               f"#!/bin/sh\n'{shutil.which('dvipdfmx')}' \"$@\"; status=$?\n"
+               "echo 'dvipdfmx:warning: Unable to map CID to code: CID=3832' >&2\nexit $status\n")
+    data = os.path.join(folder, "TAPE.DAT")
+    shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
+    env = {"PATH": bin_dir + os.pathsep + os.environ["PATH"]}
+    tex = data[:-3] + "tex"
+    want = ": dvipdfmx could not map the character {}U+723A (glyph CID 3832) to a character code: " \
+           "it may print as a box\n"
+    result = run([data], env=env)
+    checks.expect("dvipdfmx's unmapped glyph is a warning naming the character, in UTF-8",
+                  result.returncode == 0 and
+                  result.stderr.decode() == f"quarn-pdf: warning: {tex}" + want.format("爺 "), shown(result))
+    result = run([data], env=dict(env, LC_ALL="C"))
+    checks.expect("and by its code point alone on a console that is not UTF-8",
+                  result.returncode == 0 and result.stderr.decode() == f"quarn-pdf: warning: {tex}" + want.format(""),
+                  shown(result))
+
+
+def missing_tools(run, checks, source_dir, work):
+    folder = os.path.join(work, "tools")
+    data = os.path.join(folder, "TAPE.DAT")
+    os.makedirs(folder)
+    shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
+    only_tex = os.path.join(folder, "only-tex")
+    only_platex = os.path.join(folder, "only-platex")
+    for directory, tools in ((only_tex, ("platex", "dvipdfmx")), (only_platex, ("platex",))):
+        os.makedirs(directory)
+        for tool in tools:
+            os.symlink(shutil.which(tool), os.path.join(directory, tool))
+    empty = os.path.join(folder, "empty")
+    os.makedirs(empty)
+    cases = [
+        ("platex", [data], empty,
+         "platex not found. Install the Japanese LaTeX system (Debian: apt-get install texlive-lang-japanese "
+         "fonts-ipaexfont-mincho)."),
+        ("dvipdfmx", [data], only_platex,
+         "dvipdfmx not found (Debian: texlive-binaries, installed with texlive-lang-japanese)."),
+        ("pdftoppm", ["--png", data], only_tex,
+         "pdftoppm not found, needed for --png (Debian: apt-get install poppler-utils)."),
+    ]
+    for tool, args, path, message in cases:
+        result = run(args, env={"PATH": path})
+        checks.expect(f"a missing {tool} is named with where it comes from",
+                      result.returncode == 1 and result.stderr.decode() == f"quarn-pdf: {message}\n"
+                      and not os.path.exists(data[:-3] + "pdf"), shown(result))
+    result = run([data], env={"QUARN": os.path.join(folder, "no-quarn")})
+    checks.expect("a QUARN that is no program is named",
+                  result.returncode == 1 and result.stderr.decode() ==
+                  f"quarn-pdf: QUARN is set to '{folder}/no-quarn', which is not an executable program.\n",
+                  shown(result))
+
+
+def console_texts(run, checks, work):
+    missing = os.path.join(work, "no such tape.DAT")
+    # quarn's own message: ファイル "NAME" が開けません.
+    message = sjis('ファイル "') + missing.encode() + sjis('" が開けません.')
+    heading = f"quarn-pdf: quarn failed on {missing} (exit status 1):\n".encode()
+    for locale, want in (("C.UTF-8", message.decode("cp932").encode()), ("C", message)):
+        result = run([missing], env={"LC_ALL": locale})
+        checks.expect(f"quarn's message in the console's encoding (LC_ALL={locale})",
+                      result.returncode == 1 and result.stderr.endswith(b"\n" + heading + want + b"\n"),
+                      result.stderr)
+
+
+def command_line(run, checks, work):
+    result = run(["--version"])
+    checks.expect("--version", result.returncode == 0 and result.stdout == b"quarn-pdf (quarn) 1.06\n", shown(result))
+    result = run(["--help"])
+    checks.expect("--help shows the usage on standard output",
+                  result.returncode == 0 and result.stdout.startswith(b"Usage: quarn-pdf [--png] DATAFILE...\n"),
+                  shown(result))
+    result = run([])
+    checks.expect("no data file: the usage on standard error, status 1",
+                  result.returncode == 1 and result.stdout == b"" and result.stderr.startswith(b"Usage: "),
+                  shown(result))
+    result = run(["--bogus", "x.DAT"])
+    checks.expect("an unknown option is named",
+                  result.returncode == 1 and result.stderr.endswith(b"\nquarn-pdf: unknown option --bogus\n"),
+                  shown(result))
+    result = run(["--png", "--calibrate"])
+    checks.expect("--png with --calibrate is refused",
+                  result.returncode == 1 and result.stderr == b"quarn-pdf: --png does not go with --calibrate.\n",
+                  shown(result))
+    result = run(["--calibrate", "a.pdf", "b.pdf"])
+    checks.expect("--calibrate with two names is refused",
+                  result.returncode == 1 and result.stderr == b"quarn-pdf: --calibrate takes at most one output name.\n",
+                  shown(result))
+
+
+def interrupted(run, checks, source_dir, work):
+    """Ctrl-C while platex runs: the run stops and leaves no temporary directory."""
+    folder = os.path.join(work, "interrupt")
+    bin_dir = os.path.join(folder, "bin")
+    started = os.path.join(folder, "platex-started")
+    executable(os.path.join(bin_dir, "platex"), f"#!/bin/sh\ntouch '{started}'\nexec sleep 60\n")
+    data = os.path.join(folder, "TAPE.DAT")
+    shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
+    env = dict(run.env, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+    process = subprocess.Popen([run.quarn_pdf, data], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    for _ in range(600):
+        if os.path.exists(started) or process.poll() is not None:
+            break
+        time.sleep(0.05)
+    checks.expect("the stand-in platex was started", os.path.exists(started))
+    os.killpg(process.pid, signal.SIGINT)  # as the terminal does: to the whole group
+    try:
+        status = process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = None
+    checks.expect("Ctrl-C ends quarn-pdf with status 130 and leaves no temporary directory",
+                  status == 130 and not run.leftovers() and not os.path.exists(data[:-3] + "pdf"),
+                  f"status {status}, left {run.leftovers()}")
+
+
+def main(argv):
+    if len(argv) != 5:
+        print(__doc__)
+        return 2
+    for tool, package in TOOLS:
+        if shutil.which(tool) is None:
+            message = f"{tool} not found (Debian package {package})"
+            if os.environ.get("QUARN_REQUIRE_TYPESET"):
+                print(f"FAIL: {message}, and QUARN_REQUIRE_TYPESET asks for the typeset checks")
+                return 1
+            print(f"SKIPPED: {message}")
+            return SKIPPED
+    quarn, quarn_pdf, source_dir, work = (os.path.abspath(a) for a in argv[1:])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    run = Runner(quarn, quarn_pdf, work)
+    checks = Checks()
+    several_files(run, checks, source_dir, work)
+    utf8_files(run, checks, work)
+    no_escape(run, checks, work)
+    glyph_warnings(run, checks, source_dir, work)
+    missing_tools(run, checks, source_dir, work)
+    console_texts(run, checks, work)
+    command_line(run, checks, work)
+    checks.expect("no run left anything in the temporary directory", not run.leftovers(), str(run.leftovers()))
+    interrupted(run, checks, source_dir, work)
+    return checks.report()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
