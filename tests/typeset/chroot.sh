@@ -122,6 +122,7 @@ make_chroot() {
 run_tests() {
   local build=$1
   [ -f "$READY" ] || die "no chroot at $ROOT: run 'chroot.sh make' first."
+  [ "$(id -u)" = 0 ] || die "running the tests in the chroot needs root."
   local program
   for program in quarn quarn-pdf; do
     [ -x "$build/$program" ] || die "no $program in $build: build it first."
