@@ -64,12 +64,12 @@ void announce(const std::string& text) {
 }
 
 // Shows `bytes` (Shift-JIS) on standard error in the console's encoding, as one block ended by
-// one line end; nothing for an empty text.
-void show_console_text(const PdfRun& run, std::string bytes) {
+// one line end, with the file name `name` as the console gave it; nothing for an empty text.
+void show_console_text(const PdfRun& run, std::string bytes, const std::string& name = "") {
     while (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
     if (bytes.empty()) return;
     std::fflush(stdout);
-    std::fputs((console_text(bytes, run.utf8_console) + "\n").c_str(), stderr);
+    std::fputs((console_text(bytes, run.utf8_console, name) + "\n").c_str(), stderr);
 }
 
 // Shows a program's own output (already in the console's encoding) as it is.
@@ -274,14 +274,14 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
         // data file's own bytes, so they are Shift-JIS like quarn's messages.
         const RunResult findings = run_program({{run.quarn_check.string(), input.argument}, input.directory, {}});
         if (interrupted()) return false;
-        show_console_text(run, findings.output);
+        show_console_text(run, findings.output, input.argument);
     }
     const RunResult quarn = run_program({{run.quarn.string(), input.argument}, input.directory, {}});
     if (interrupted()) return false;
     if (!succeeded(quarn)) {
         if (quarn.outcome == RunOutcome::exited) {
             say("quarn failed on " + data + " (exit status " + std::to_string(quarn.status) + "):");
-            show_console_text(run, quarn.output);
+            show_console_text(run, quarn.output, input.argument);
         } else {
             say("quarn failed on " + data + ": " + quarn.reason);
         }

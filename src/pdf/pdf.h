@@ -57,8 +57,9 @@ std::string calibration_document();
 // True when the console expects UTF-8 (the locale's character set is UTF-8).
 bool console_is_utf8();
 // `bytes` (Shift-JIS as CP932, like quarn's texts and the data file's) as the console shows
-// them: converted to UTF-8 when `utf8` and every byte is CP932; as they are otherwise.
-std::string console_text(const std::string& bytes, bool utf8);
+// them: converted to UTF-8 when `utf8` and every byte is CP932; as they are otherwise. Each
+// copy of `verbatim` in them (the data file's name as the console gave it) is kept as it is.
+std::string console_text(const std::string& bytes, bool utf8, const std::string& verbatim = "");
 // True when `bytes` is a UTF-8 text rather than a Shift-JIS data file, by the rule quarn-check
 // uses: a byte order mark, or valid UTF-8 with a character of more than one byte.
 bool is_utf8_text(const std::string& bytes);

@@ -123,6 +123,19 @@ TEST(ConsoleText, ShowsShiftJisAsUtf8WhereTheConsoleWantsIt) {
     }
 }
 
+TEST(ConsoleText, KeepsTheFileNameAsTheConsoleGaveIt) {
+    // ファイル "テ/x.DAT" が開けません. with the name in UTF-8, whose bytes E3 83 86 would
+    // also read as CP932 (a kanji and a katakana).
+    const std::string name = "\xE3\x83\x86/x.DAT";
+    const std::string message = "\x83t\x83@\x83" "C\x83\x8B \"" + name + "\" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.";
+    EXPECT_EQ(console_text(message, true, name),
+              "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB \"" + name +
+                  "\" \xE3\x81\x8C\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93.");
+    EXPECT_EQ(console_text(name + ":1: " + name, true, name), name + ":1: " + name);
+    EXPECT_EQ(console_text("\x80" + name, true, name), "\x80" + name);
+    EXPECT_EQ(console_text(message, false, name), message);
+}
+
 TEST(IsUtf8Text, UsesTheCheckersRule) {
     EXPECT_TRUE(is_utf8_text("\xEF\xBB\xBF*T\n"));
     EXPECT_TRUE(is_utf8_text("*T\n\xE3\x83\x86\n"));

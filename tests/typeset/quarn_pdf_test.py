@@ -253,6 +253,13 @@ def console_texts(run, checks, work):
         checks.expect(f"quarn's message in the console's encoding (LC_ALL={locale})",
                       result.returncode == 1 and result.stderr.endswith(b"\n" + heading + want + b"\n"),
                       result.stderr)
+    # A name in UTF-8 stays as the terminal gave it, inside a message converted around it.
+    missing = os.path.join(work, "テープ 1985", "なし.DAT")
+    result = run([missing], env={"LC_ALL": "C.UTF-8"})
+    checks.expect("a UTF-8 file name inside quarn's message stays as it is",
+                  result.returncode == 1 and result.stderr.endswith(
+                      f"quarn failed on {missing} (exit status 1):\nファイル \"{missing}\" が開けません.\n".encode()),
+                  result.stderr)
 
 
 def command_line(run, checks, work):
