@@ -345,19 +345,26 @@ bool is_contextual(const Unit& unit) {
     return s != nullptr && s->latex != nullptr && s->character != 0;
 }
 
-// True when the nearest character before or after `units[i]`, blanks and other such
-// characters passed over, is Latin text.
-bool in_latin_text(const std::vector<Unit>& units, std::size_t i) {
-    for (std::size_t j = i; j-- > 0;) {
-        if ((units[j].step == UTF8_CHARACTER && is_blank(units[j].code_point)) || is_contextual(units[j])) continue;
-        if (is_latin(units[j])) return true;
-        break;
+bool is_passed_over(const Unit& unit) {
+    return (unit.step == UTF8_CHARACTER && is_blank(unit.code_point)) || is_contextual(unit);
+}
+
+// For each unit of a line, whether it stands beside Latin text: the nearest character before or
+// after it, blanks and the neighbour-chosen characters passed over, is Latin. Two passes, so
+// that a long run of dashes costs no more than a short one.
+std::vector<bool> mark_latin_neighbours(const std::vector<Unit>& units) {
+    std::vector<bool> beside(units.size(), false);
+    bool latin = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        beside[i] = latin;
+        if (!is_passed_over(units[i])) latin = is_latin(units[i]);
     }
-    for (std::size_t j = i + 1; j < units.size(); ++j) {
-        if ((units[j].step == UTF8_CHARACTER && is_blank(units[j].code_point)) || is_contextual(units[j])) continue;
-        return is_latin(units[j]);
+    latin = false;
+    for (std::size_t i = units.size(); i-- > 0;) {
+        if (latin) beside[i] = true;
+        if (!is_passed_over(units[i])) latin = is_latin(units[i]);
     }
-    return false;
+    return beside;
 }
 
 std::string hex_bytes(const std::string& input, std::size_t offset, std::size_t length) {
@@ -430,6 +437,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
         units.push_back(unit);
         pos += unit.length;
     }
+    const std::vector<bool> beside_latin = mark_latin_neighbours(units);
     for (std::size_t i = 0; i < units.size(); ++i) {
         const Unit& unit = units[i];
         const long column = static_cast<long>(i) + 1;
@@ -439,7 +447,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
         }
         const Substitution* s = find_substitution(unit.code_point);
         long code = -1;
-        if (s != nullptr && s->latex != nullptr && (s->character == 0 || in_latin_text(units, i))) {
+        if (s != nullptr && s->latex != nullptr && (s->character == 0 || beside_latin[i])) {
             out += s->latex;
         } else if (s != nullptr) {
             code = unicode_to_cp932(s->character);
