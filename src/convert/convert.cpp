@@ -423,8 +423,8 @@ std::string describe_missing(unsigned long code_point) {
     return text;
 }
 
-// Converts the characters of one line (its line end left out) and appends them to `out`.
-// Returns the column of each byte of the line's output in `columns`.
+// Converts the characters of one line (its line end left out) and appends them to `out`, and
+// the column that each byte of the line's output comes from to `columns`.
 void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line,
                        ConvertResult& result, std::string& out, std::vector<long>& columns) {
     const std::size_t line_begin = out.size();
@@ -480,6 +480,7 @@ void check_line_length(const std::string& out, std::size_t begin, const std::vec
         if (seen == QUARN_LINE_BYTES) break;
         ++seen;
     }
+    if (cut >= out.size()) return;  // cannot be: more than QUARN_LINE_BYTES bytes are counted
     const long column = columns[cut - begin];
     const bool halved = cut > begin && columns[cut - begin - 1] == column;
     const std::size_t pieces = (length + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES;
@@ -526,7 +527,6 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result) {
         const std::size_t begin = result.output.size();
         columns.clear();
         convert_utf8_line(input, pos, end, line, result, result.output, columns);
-        columns.push_back(static_cast<long>(end - pos) + 1);  // past the last character
         check_line_length(result.output, begin, columns, line, result);
         if (!has_end) break;
         result.output += "\r\n";
