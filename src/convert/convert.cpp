@@ -516,6 +516,14 @@ const char* find_suggestion(unsigned long code_point) {
 
 bool convert_to_data_file(const std::string& input, ConvertResult& result) {
     result = ConvertResult();
+    // Windows editors call UTF-16 "Unicode": one error for the file rather than one for every
+    // other byte.
+    if (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0) {
+        add_message(result, 1, 1, true,
+                    format("this file is UTF-16 (it starts with the bytes 0x%02X 0x%02X), not UTF-8; save it as UTF-8",
+                           static_cast<unsigned char>(input[0]), static_cast<unsigned char>(input[1])));
+        return false;
+    }
     std::size_t pos = has_utf8_bom(input.data(), input.size()) ? 3 : 0;
     std::vector<long> columns;
     for (long line = 1;; ++line) {
