@@ -114,7 +114,7 @@ if [ -w /dev/full ]; then
   expect "/dev/full is still a device" [ -c /dev/full ]
 fi
 # A file size limit of 1 KiB: the temporary file cannot grow past it.
-for i in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
+for _ in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
 cp ../old BIG.DAT
 printf 'quarn-convert: BIG.DAT: cannot be written: File too large; it is left as it was\n' > ../big.err
 (ulimit -f 1 && "$convert" BIG.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
@@ -126,7 +126,8 @@ expect "no temporary file left" no_temporaries
 # The round trip: every bundled data file that is valid CP932 comes back byte for byte.
 mkdir ../trip
 round_trips=0
-for data in "$root"/examples/*.DAT "$root"/tests/golden/*.dat; do
+bundled=("$root"/examples/*.DAT "$root"/tests/golden/*.dat)
+for data in "${bundled[@]}"; do
   name=$(basename "$data")
   "$convert" --to-utf8 "$data" "../trip/$name.txt" 2> /dev/null
   status=$?
@@ -137,6 +138,6 @@ for data in "$root"/examples/*.DAT "$root"/tests/golden/*.dat; do
   expect "$name back: the same bytes" cmp -s "$data" "../trip/$name"
   round_trips=$((round_trips + 1))
 done
-expect "round trips: every bundled file" [ "$round_trips" -eq $(ls "$root"/examples/*.DAT "$root"/tests/golden/*.dat | wc -l) ]
+expect "round trips: every bundled file" [ "$round_trips" -eq "${#bundled[@]}" ]
 
 finish convert_cli
