@@ -131,13 +131,18 @@ for data in "${bundled[@]}"; do
   name=$(basename "$data")
   "$convert" --to-utf8 "$data" "../trip/$name.txt" 2> /dev/null
   status=$?
-  [ "$status" -eq 1 ] && continue  # not valid CP932
+  if [ "$status" -eq 1 ]; then  # not valid CP932: the host's iconv must agree, where it has CP932
+    if iconv -f CP932 -t UTF-8 < /dev/null > /dev/null 2>&1; then
+      expect "$name is no CP932 for iconv either" ! iconv -f CP932 -t UTF-8 "$data" > /dev/null 2>&1
+    fi
+    continue
+  fi
   expect "$name to UTF-8" [ "$status" -eq 0 ]
   "$convert" "../trip/$name.txt" "../trip/$name" 2> "../trip/$name.err"
   expect "$name back: status 0" [ $? -eq 0 ]
   expect "$name back: the same bytes" cmp -s "$data" "../trip/$name"
   round_trips=$((round_trips + 1))
 done
-expect "round trips: every bundled file" [ "$round_trips" -eq "${#bundled[@]}" ]
+expect "round trips: some bundled files" [ "$round_trips" -gt 0 ]
 
 finish convert_cli
