@@ -23,6 +23,7 @@ run() {
   fi
 }
 no_temporaries() { [ -z "$(find . -name '*.tmp')" ]; }
+is_no_cp932() { ! iconv -f CP932 -t UTF-8 "$1" > /dev/null 2>&1; }
 : > "$work/none"
 none=$work/none
 
@@ -133,7 +134,7 @@ for data in "${bundled[@]}"; do
   status=$?
   if [ "$status" -eq 1 ]; then  # not valid CP932: the host's iconv must agree, where it has CP932
     if iconv -f CP932 -t UTF-8 < /dev/null > /dev/null 2>&1; then
-      expect "$name is no CP932 for iconv either" ! iconv -f CP932 -t UTF-8 "$data" > /dev/null 2>&1
+      expect "$name is no CP932 for iconv either" is_no_cp932 "$data"
     fi
     continue
   fi
