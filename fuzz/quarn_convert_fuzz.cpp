@@ -140,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ConvertMessage& m : to_data.messages) {
         invalid_reported = invalid_reported || m.text.compare(0, 13, "invalid UTF-8") == 0;
     }
-    check(invalid_reported == !is_valid_utf8(input), "invalid UTF-8 reported otherwise than found");
+    const bool utf16 = input.size() >= 2 && (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0);
+    check(utf16 ? to_data.errors == 1 : invalid_reported == !is_valid_utf8(input),
+          "invalid UTF-8 reported otherwise than found");
     if (looks_like_utf8(input.data(), input.size()) && !has_utf8_bom(input.data(), input.size())) {
         check(is_valid_utf8(input), "taken for UTF-8 but not valid");
     }

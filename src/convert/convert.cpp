@@ -345,19 +345,26 @@ bool is_contextual(const Unit& unit) {
     return s != nullptr && s->latex != nullptr && s->character != 0;
 }
 
-// True when the nearest character before or after `units[i]`, blanks and other such
-// characters passed over, is Latin text.
-bool in_latin_text(const std::vector<Unit>& units, std::size_t i) {
-    for (std::size_t j = i; j-- > 0;) {
-        if ((units[j].step == UTF8_CHARACTER && is_blank(units[j].code_point)) || is_contextual(units[j])) continue;
-        if (is_latin(units[j])) return true;
-        break;
+bool is_passed_over(const Unit& unit) {
+    return (unit.step == UTF8_CHARACTER && is_blank(unit.code_point)) || is_contextual(unit);
+}
+
+// For each unit of a line, whether it stands beside Latin text: the nearest character before or
+// after it, blanks and the neighbour-chosen characters passed over, is Latin. Two passes, so
+// that a long run of dashes costs no more than a short one.
+std::vector<bool> mark_latin_neighbours(const std::vector<Unit>& units) {
+    std::vector<bool> beside(units.size(), false);
+    bool latin = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        beside[i] = latin;
+        if (!is_passed_over(units[i])) latin = is_latin(units[i]);
     }
-    for (std::size_t j = i + 1; j < units.size(); ++j) {
-        if ((units[j].step == UTF8_CHARACTER && is_blank(units[j].code_point)) || is_contextual(units[j])) continue;
-        return is_latin(units[j]);
+    latin = false;
+    for (std::size_t i = units.size(); i-- > 0;) {
+        if (latin) beside[i] = true;
+        if (!is_passed_over(units[i])) latin = is_latin(units[i]);
     }
-    return false;
+    return beside;
 }
 
 std::string hex_bytes(const std::string& input, std::size_t offset, std::size_t length) {
@@ -416,8 +423,8 @@ std::string describe_missing(unsigned long code_point) {
     return text;
 }
 
-// Converts the characters of one line (its line end left out) and appends them to `out`.
-// Returns the column of each byte of the line's output in `columns`.
+// Converts the characters of one line (its line end left out) and appends them to `out`, and
+// the column that each byte of the line's output comes from to `columns`.
 void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line,
                        ConvertResult& result, std::string& out, std::vector<long>& columns) {
     const std::size_t line_begin = out.size();
@@ -430,6 +437,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
         units.push_back(unit);
         pos += unit.length;
     }
+    const std::vector<bool> beside_latin = mark_latin_neighbours(units);
     for (std::size_t i = 0; i < units.size(); ++i) {
         const Unit& unit = units[i];
         const long column = static_cast<long>(i) + 1;
@@ -439,7 +447,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
         }
         const Substitution* s = find_substitution(unit.code_point);
         long code = -1;
-        if (s != nullptr && s->latex != nullptr && (s->character == 0 || in_latin_text(units, i))) {
+        if (s != nullptr && s->latex != nullptr && (s->character == 0 || beside_latin[i])) {
             out += s->latex;
         } else if (s != nullptr) {
             code = unicode_to_cp932(s->character);
@@ -472,6 +480,7 @@ void check_line_length(const std::string& out, std::size_t begin, const std::vec
         if (seen == QUARN_LINE_BYTES) break;
         ++seen;
     }
+    if (cut >= out.size()) return;  // cannot be: more than QUARN_LINE_BYTES bytes are counted
     const long column = columns[cut - begin];
     const bool halved = cut > begin && columns[cut - begin - 1] == column;
     const std::size_t pieces = (length + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES;
@@ -507,6 +516,14 @@ const char* find_suggestion(unsigned long code_point) {
 
 bool convert_to_data_file(const std::string& input, ConvertResult& result) {
     result = ConvertResult();
+    // Windows editors call UTF-16 "Unicode": one error for the file rather than one for every
+    // other byte.
+    if (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0) {
+        add_message(result, 1, 1, true,
+                    format("this file is UTF-16 (it starts with the bytes 0x%02X 0x%02X), not UTF-8; save it as UTF-8",
+                           static_cast<unsigned char>(input[0]), static_cast<unsigned char>(input[1])));
+        return false;
+    }
     std::size_t pos = has_utf8_bom(input.data(), input.size()) ? 3 : 0;
     std::vector<long> columns;
     for (long line = 1;; ++line) {
@@ -518,7 +535,6 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result) {
         const std::size_t begin = result.output.size();
         columns.clear();
         convert_utf8_line(input, pos, end, line, result, result.output, columns);
-        columns.push_back(static_cast<long>(end - pos) + 1);  // past the last character
         check_line_length(result.output, begin, columns, line, result);
         if (!has_end) break;
         result.output += "\r\n";

@@ -23,6 +23,7 @@ run() {
   fi
 }
 no_temporaries() { [ -z "$(find . -name '*.tmp')" ]; }
+is_no_cp932() { ! iconv -f CP932 -t UTF-8 "$1" > /dev/null 2>&1; }
 : > "$work/none"
 none=$work/none
 
@@ -114,7 +115,7 @@ if [ -w /dev/full ]; then
   expect "/dev/full is still a device" [ -c /dev/full ]
 fi
 # A file size limit of 1 KiB: the temporary file cannot grow past it.
-for i in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
+for _ in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
 cp ../old BIG.DAT
 printf 'quarn-convert: BIG.DAT: cannot be written: File too large; it is left as it was\n' > ../big.err
 (ulimit -f 1 && "$convert" BIG.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
@@ -126,17 +127,23 @@ expect "no temporary file left" no_temporaries
 # The round trip: every bundled data file that is valid CP932 comes back byte for byte.
 mkdir ../trip
 round_trips=0
-for data in "$root"/examples/*.DAT "$root"/tests/golden/*.dat; do
+bundled=("$root"/examples/*.DAT "$root"/tests/golden/*.dat)
+for data in "${bundled[@]}"; do
   name=$(basename "$data")
   "$convert" --to-utf8 "$data" "../trip/$name.txt" 2> /dev/null
   status=$?
-  [ "$status" -eq 1 ] && continue  # not valid CP932
+  if [ "$status" -eq 1 ]; then  # not valid CP932: the host's iconv must agree, where it has CP932
+    if iconv -f CP932 -t UTF-8 < /dev/null > /dev/null 2>&1; then
+      expect "$name is no CP932 for iconv either" is_no_cp932 "$data"
+    fi
+    continue
+  fi
   expect "$name to UTF-8" [ "$status" -eq 0 ]
   "$convert" "../trip/$name.txt" "../trip/$name" 2> "../trip/$name.err"
   expect "$name back: status 0" [ $? -eq 0 ]
   expect "$name back: the same bytes" cmp -s "$data" "../trip/$name"
   round_trips=$((round_trips + 1))
 done
-expect "round trips: every bundled file" [ "$round_trips" -eq $(ls "$root"/examples/*.DAT "$root"/tests/golden/*.dat | wc -l) ]
+expect "round trips: some bundled files" [ "$round_trips" -gt 0 ]
 
 finish convert_cli

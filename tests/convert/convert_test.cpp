@@ -148,6 +148,8 @@ TEST(ConvertToDataFile, Errors) {
         {BYTES("\xE0\x80\xAF"), 1, 1, "invalid UTF-8 at byte offset 0: 0xE0 0x80 0xAF is an overlong form of U+002F"},
         {BYTES("\xC0" "A"), 1, 1, "invalid UTF-8 at byte offset 0: the byte 0xC0 begins no UTF-8 character"},
         {BYTES("\xED\xA0\x80"), 1, 1, "invalid UTF-8 at byte offset 0: 0xED 0xA0 0x80 is the surrogate U+D800, which UTF-8 never holds"},
+        {BYTES("\xFF\xFE*\0T\0"), 1, 1, "this file is UTF-16 (it starts with the bytes 0xFF 0xFE), not UTF-8; save it as UTF-8"},
+        {BYTES("\xFE\xFF\0*"), 1, 1, "this file is UTF-16 (it starts with the bytes 0xFE 0xFF), not UTF-8; save it as UTF-8"},
         {BYTES("\xF4\x90\x80\x80"), 1, 1, "invalid UTF-8 at byte offset 0: 0xF4 0x90 0x80 0x80 is past U+10FFFF, the last code point"},
     };
     for (const Case& c : cases) {
