@@ -288,30 +288,36 @@ def command_line(run, checks, work):
 
 
 def interrupted(run, checks, source_dir, work):
-    """Ctrl-C while platex runs: the run stops and leaves no temporary directory."""
-    folder = os.path.join(work, "interrupt")
-    bin_dir = os.path.join(folder, "bin")
-    started = os.path.join(folder, "platex-started")
-    executable(os.path.join(bin_dir, "platex"), f"#!/bin/sh\ntouch '{started}'\nexec sleep 60\n")
-    data = os.path.join(folder, "TAPE.DAT")
-    shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
-    env = dict(run.env, PATH=bin_dir + os.pathsep + os.environ["PATH"])
-    process = subprocess.Popen([run.quarn_pdf, data], env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
-    for _ in range(600):
-        if os.path.exists(started) or process.poll() is not None:
-            break
-        time.sleep(0.05)
-    checks.expect("the stand-in platex was started", os.path.exists(started))
-    os.killpg(process.pid, signal.SIGINT)  # as the terminal does: to the whole group
-    try:
-        status = process.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        status = None
-    checks.expect("Ctrl-C ends quarn-pdf with status 130 and leaves no temporary directory",
-                  status == 130 and not run.leftovers() and not os.path.exists(data[:-3] + "pdf"),
-                  f"status {status}, left {run.leftovers()}")
+    """Stopped while platex runs: by Ctrl-C, which the terminal sends to the whole process group,
+    or by a SIGTERM to quarn-pdf alone, which must stop platex itself. Either way the run ends
+    with 128 + the signal's number and leaves no temporary directory and no PDF."""
+    for name, signal_number, whole_group in (("Ctrl-C", signal.SIGINT, True), ("SIGTERM", signal.SIGTERM, False)):
+        folder = os.path.join(work, "interrupt-" + name)
+        bin_dir = os.path.join(folder, "bin")
+        started = os.path.join(folder, "platex-started")
+        executable(os.path.join(bin_dir, "platex"), f"#!/bin/sh\ntouch '{started}'\nexec sleep 60\n")
+        data = os.path.join(folder, "TAPE.DAT")
+        shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
+        env = dict(run.env, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+        process = subprocess.Popen([run.quarn_pdf, data], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        for _ in range(600):
+            if os.path.exists(started) or process.poll() is not None:
+                break
+            time.sleep(0.05)
+        checks.expect(f"{name}: the stand-in platex was started", os.path.exists(started))
+        if whole_group:
+            os.killpg(process.pid, signal_number)
+        else:
+            process.send_signal(signal_number)
+        try:
+            status = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            status = None
+        checks.expect(f"{name} ends quarn-pdf with status {128 + signal_number} and leaves nothing behind",
+                      status == 128 + signal_number and not run.leftovers()
+                      and not os.path.exists(data[:-3] + "pdf"), f"status {status}, left {run.leftovers()}")
 
 
 def main(argv):
