@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "check/check.h"
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_check_fuzz";
 
 namespace {
 
@@ -19,15 +22,6 @@ const char WARNING[] = ": warning: ";
 // Far more than the longest findings: at most 400 findings and the one that counts those not
 // shown, each message under 1024 bytes.
 constexpr std::size_t FINDINGS_SIZE = 512 * 1024;
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_check_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
 
 // The physical lines of the data file: each line feed ends one, and bytes after the last one
 // make one more.
@@ -134,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A memory sink too small for the findings stays within its bytes, keeps its NUL, and keeps
     // whole findings only, in order, while still counting them all.
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const std::uint32_t hash = input_hash(data, size);
     const std::size_t small_size = hash % (length + 2);
     char* small = new char[small_size];
     FindingSink small_out;

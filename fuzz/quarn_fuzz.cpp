@@ -11,7 +11,11 @@
 
 #include "datafile/datafile.h"
 #include "driver/driver.h"
+#include "paths/paths.h"
 #include "tex/tex.h"
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_fuzz";
 
 namespace {
 
@@ -22,15 +26,6 @@ const char EXTENSION[] = "tex";
 // and both seal measures at their longest "%.2lf" still come to well under this.
 constexpr std::size_t DOCUMENT_SIZE = 64 * 1024;
 constexpr int MAX_LINES = 256;
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
 
 struct Line {
     const char* text;
@@ -271,8 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_document(document, length);
 
     // The same bytes through the file input layer and the file sink give the same document.
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const std::uint32_t hash = input_hash(data, size);
     // Filling a block costs a whole block of reading: let one input in 64 cross a block end.
     std::size_t shift = INPUT_BLOCK_SIZE;
     if (hash % 64 == 0) shift = (hash >> 6) % ((size < INPUT_BLOCK_SIZE ? size : INPUT_BLOCK_SIZE) + 1);

@@ -5,26 +5,14 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "test_support.h"
 
 namespace {
 
-// Reads `bytes` as the program does: directive lines until end of file, each carried out.
 LabelData load(const std::string& bytes) {
-    InputStream in;
-    open_input_memory(in, bytes.data(), bytes.size());
     LabelData data;
-    init_label_data(data);
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) apply_directive(data, line, in);
+    load_label(bytes, data);
     return data;
-}
-
-std::string lines(int from, int to, const char* stem) {
-    std::string all;
-    for (int i = from; i <= to; ++i) all += stem + std::to_string(i) + "\r\n";
-    return all;
 }
 
 TEST(ApplyDirective, SingleLineDirectivesAndSelection) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../driver/driver.h"
+#include "../paths/paths.h"
 #include "check.h"
 
 namespace {

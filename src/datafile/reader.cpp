@@ -162,10 +162,6 @@ bool read_raw_line(InputStream& in, char* line, int size) {
     return true;
 }
 
-bool is_sjis_lead(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0;
-}
-
 // Finds the option block at the very end of the line and applies its letters. The '<' is
 // searched from two places before the '>' so that an empty "<>" never opens a block itself.
 // Returns true when it cut the line.

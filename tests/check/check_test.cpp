@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check/check.h"
+#include "test_support.h"
 
 namespace {
 
@@ -11,12 +12,6 @@ namespace {
 template <std::size_t N>
 std::string bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
-}
-
-std::string lines(int from, int to, const char* stem) {
-    std::string all;
-    for (int i = from; i <= to; ++i) all += stem + std::to_string(i) + "\r\n";
-    return all;
 }
 
 std::string repeat(const std::string& piece, int times) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,15 +27,8 @@ void log_value(void* context, const ValueLine& line) {
 
 // Reads `bytes` into `data` as quarn does, watched by `log` unless it is null.
 void read_into(const std::string& bytes, Log* log, LabelData& data) {
-    static InputStream in;
-    open_input_memory(in, bytes.data(), bytes.size());
     const InputObserver observer = {log, log_piece, log_value};
-    if (log != nullptr) in.observer = &observer;
-    init_label_data(data);
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) apply_directive(data, line, in);
+    load_label(bytes, data, log != nullptr ? &observer : nullptr);
 }
 
 void read_watched(const std::string& bytes, Log& log) {
