@@ -11,6 +11,10 @@
 struct TextSources {
     long title_line[2];
     long entry_line[2][MAX_ENTRIES];
+    long date_line;
+    long bias_line;
+    long nr_line;
+    long source_line;
 };
 
 // The width in mm that LaTeX is estimated to give `written` (the text as it stands in the

@@ -194,6 +194,13 @@ void watch_single_value(CheckRun& run, const ValueLine& value) {
         add_finding(run.findings, run.directive_line, "the %s directive has no value line: the file ends after it", name);
         return;
     }
+    switch (value.letter) {
+    case 'D': run.sources.date_line = run.line; break;
+    case 'I': run.sources.bias_line = run.line; break;
+    case 'N': run.sources.nr_line = run.line; break;
+    case 'S': run.sources.source_line = run.line; break;
+    default: break;
+    }
     if (value.result == READ_STAR) {
         const char* named = directive_name(byte_at(value.text, 1));
         char also[80] = "";
