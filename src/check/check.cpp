@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "../datafile/datafile.h"
 #include "../paths/paths.h"
@@ -46,9 +47,52 @@ void start_ctrl_z_scan(CtrlZScan& scan) {
     scan.line = 1;
 }
 
+// True for a text that an editor wrote in UTF-8: a byte order mark at its start, or bytes that
+// are all well-formed UTF-8 with at least one multi-byte character among them. Shift-JIS text
+// with Japanese characters almost never passes for it.
+bool is_utf8_text(const unsigned char* bytes, std::size_t size) {
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return true;
+    bool multi_byte = false;
+    std::size_t pos = 0;
+    while (pos < size) {
+        const unsigned char byte = bytes[pos];
+        if (byte < 0x80) {
+            ++pos;
+            continue;
+        }
+        std::size_t length;
+        unsigned long code;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+            code = byte & 0x1Fu;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            code = byte & 0x0Fu;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            code = byte & 0x07u;
+        } else {
+            return false;
+        }
+        if (pos + length > size) return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            const unsigned char next = bytes[pos + i];
+            if ((next & 0xC0u) != 0x80u) return false;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        // No overlong forms, no surrogates, nothing past U+10FFFF.
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        multi_byte = true;
+        pos += length;
+    }
+    return multi_byte;
+}
+
 // Reads the data file open in `run.in` as quarn does, with the watching in place, and runs the
-// checks on what it read. False on a read error.
-bool check_stream(CheckRun& run, const CtrlZScan& scan) {
+// checks on what it read.
+void check_stream(CheckRun& run, const CtrlZScan& scan) {
     init_label_data(run.data);
     const InputObserver observer = watch_observer(run);
     run.in.observer = &observer;
@@ -62,32 +106,43 @@ bool check_stream(CheckRun& run, const CtrlZScan& scan) {
     }
     finish_watch(run);
     run.in.observer = nullptr;
-    if (run.in.failed) return false;
     if (scan.found && scan.after > 0) {
         add_finding(run.findings, scan.found_line,
                     "a Ctrl-Z byte (0x1A) at byte %ld of this line ends the file for quarn: the %llu bytes after it "
                     "are never read",
                     scan.found_column, scan.after);
     }
+    if (!run.any_directive) {
+        add_finding(run.findings, 1,
+                    "no line of this file starts a directive (such as \"*T\" for the album title or \"*A\" for the "
+                    "side A list), so quarn prints an empty card");
+    }
+    check_printed_label(run);
     check_fit(run.findings, run.data, run.sources);
-    return true;
 }
 
-}  // namespace
-
-bool check_data_file(std::FILE* file, const char* name, FindingSink& out) {
-    CtrlZScan scan;
-    start_ctrl_z_scan(scan);
+// Checks `size` bytes at `bytes` as the data file `name`, the output name too when `file_name`.
+void check_bytes(const void* bytes, std::size_t size, const char* name, bool file_name, FindingSink& out) {
     const std::unique_ptr<CheckRun> run(new CheckRun());
-    std::size_t got;
-    while ((got = std::fread(run->in.block, 1, sizeof run->in.block, file)) > 0) scan_for_ctrl_z(scan, run->in.block, got);
-    if (std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) return false;
-
-    open_input_file(run->in, file);
-    if (!check_stream(*run, scan)) return false;
-
+    const unsigned char* data = static_cast<const unsigned char*>(bytes);
+    if (size == 0) {
+        add_finding(run->findings, 1, "the file is empty, so quarn prints an empty card");
+    } else if (is_utf8_text(data, size)) {
+        // The findings on its bytes would only say that they are no Shift-JIS.
+        if (std::strcmp(name, STDIN_NAME) == 0) {
+            add_finding(run->findings, 1, "this file is UTF-8, not Shift-JIS: convert it with quarn-convert");
+        } else {
+            add_finding(run->findings, 1, "this file is UTF-8, not Shift-JIS: convert it with quarn-convert %s", name);
+        }
+    } else {
+        CtrlZScan scan;
+        start_ctrl_z_scan(scan);
+        scan_for_ctrl_z(scan, data, size);
+        open_input_memory(run->in, bytes, size);
+        check_stream(*run, scan);
+    }
     char output_name[NAME_SIZE];
-    if (make_output_name(name, output_name, sizeof output_name)) {
+    if (file_name && make_output_name(name, output_name, sizeof output_name)) {
         if (std::strcmp(output_name, name) == 0 || names_same_file(output_name, name)) {
             add_finding(run->findings, 1,
                         "quarn would write its document to \"%s\", which is this data file itself, so quarn refuses "
@@ -97,15 +152,26 @@ bool check_data_file(std::FILE* file, const char* name, FindingSink& out) {
         }
     }
     write_findings(run->findings, name, out);
+}
+
+}  // namespace
+
+bool read_whole_stream(std::FILE* file, std::string& bytes) {
+    bytes.clear();
+    char block[INPUT_BLOCK_SIZE];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+    return std::ferror(file) == 0;
+}
+
+bool check_data_file(std::FILE* file, const char* name, FindingSink& out) {
+    // The whole file first, so that a pipe reads as well as a file that can seek.
+    std::string bytes;
+    if (!read_whole_stream(file, bytes)) return false;
+    check_bytes(bytes.data(), bytes.size(), name, true, out);
     return true;
 }
 
 void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out) {
-    CtrlZScan scan;
-    start_ctrl_z_scan(scan);
-    scan_for_ctrl_z(scan, static_cast<const unsigned char*>(bytes), size);
-    const std::unique_ptr<CheckRun> run(new CheckRun());
-    open_input_memory(run->in, bytes, size);
-    check_stream(*run, scan);
-    write_findings(run->findings, name, out);
+    check_bytes(bytes, size, name, false, out);
 }

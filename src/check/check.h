@@ -10,12 +10,20 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "findings.h"
 
-// Checks the data file open in `file` (binary mode, at its start) and known as `name`, the
-// output name included, and writes its findings to `out` in line order. False, with nothing
-// written, when the file cannot be read to its end.
+// How a data file read from standard input is named in its findings.
+constexpr char STDIN_NAME[] = "(standard input)";
+
+// Reads all that is left of the open stream `file` (a file, a pipe or standard input) into
+// `bytes`. False on a read error.
+bool read_whole_stream(std::FILE* file, std::string& bytes);
+
+// Checks the data file open in `file` (binary mode, at its start; it may be a pipe) and known
+// as `name`, the output name included, and writes its findings to `out` in line order. False,
+// with nothing written, when the file cannot be read to its end.
 bool check_data_file(std::FILE* file, const char* name, FindingSink& out);
 
 // Checks `size` bytes at `bytes` as the data file `name` (everything but the output name,

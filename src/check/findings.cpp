@@ -1,6 +1,8 @@
 // The findings store and its sinks.
 #include "findings.h"
 
+#include "console.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -33,8 +35,9 @@ void sink_printf(FindingSink& out, const char* format, ...) {
 
 }  // namespace
 
-void open_finding_file(FindingSink& out, std::FILE* file) {
+void open_finding_file(FindingSink& out, std::FILE* file, bool utf8) {
     out.file = file;
+    out.utf8 = utf8;
     out.memory = nullptr;
     out.memory_size = 0;
     out.memory_used = 0;
@@ -47,6 +50,7 @@ void open_finding_memory(FindingSink& out, char* memory, std::size_t size) {
     out.memory_size = size;
     out.memory_used = 0;
     out.count = 0;
+    out.utf8 = false;
     if (size > 0) memory[0] = '\0';
 }
 
@@ -84,7 +88,12 @@ void write_findings(const FindingList& findings, const char* name, FindingSink& 
     long last_line = 0;
     for (std::size_t i : order) {
         const Finding& finding = findings.items[i];
-        sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line, finding.message.c_str());
+        if (out.utf8) {
+            // The name comes from the command line, in the terminal's own characters already.
+            sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line, sjis_to_utf8(finding.message).c_str());
+        } else {
+            sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line, finding.message.c_str());
+        }
         ++out.count;
         last_line = finding.line;
     }

@@ -16,10 +16,11 @@ struct FindingSink {
     std::size_t memory_size;
     std::size_t memory_used;    // the text in memory is kept NUL-terminated
     int count;                  // findings written
+    bool utf8;                  // quotes in UTF-8, not in the data file's Shift-JIS
 };
 
-// Sets `out` up to write to the open stream `file`.
-void open_finding_file(FindingSink& out, std::FILE* file);
+// Sets `out` up to write to the open stream `file`, the quotes in UTF-8 when `utf8`.
+void open_finding_file(FindingSink& out, std::FILE* file, bool utf8 = false);
 // Sets `out` up to write into `size` bytes at `memory`; what does not fit is dropped.
 void open_finding_memory(FindingSink& out, char* memory, std::size_t size);
 

@@ -15,6 +15,15 @@ constexpr int PIECE_SIZE = LINE_SIZE - 1;   // the most that one read delivers
 
 enum Capacity { CAPACITY_NONE, CAPACITY_LIST_A, CAPACITY_LIST_B, CAPACITY_TITLE };
 
+struct TextNotes {
+    TextNote title[2];
+    TextNote entry[2][MAX_ENTRIES];
+    TextNote date;
+    TextNote bias;
+    TextNote nr;
+    TextNote source;
+};
+
 struct CheckRun {
     FindingList findings;
 
@@ -46,7 +55,14 @@ struct CheckRun {
     int idle_after = 0;         // how many more lines that run has
     long idle_last_line = 0;
 
+    // What the label data's texts came from, and what the reading knew of them.
     TextSources sources = {};
+    TextNotes notes = {};
+    long title_directive_line = 0;      // of the album title in force
+    long list_directive_line[2] = {};   // of the list in force on each side
+    long setting_line[SETTING_SEAL_HEIGHT + 1] = {};  // of the settings line in force for each field
+    bool any_directive = false;         // some line started a directive
+
     LabelData data = {};
     InputStream in = {};
 };
@@ -58,3 +74,7 @@ void begin_directive_line(CheckRun& run, const char* line);
 void end_directive_line(CheckRun& run, const char* line);
 // After the last directive line: closes what is still open.
 void finish_watch(CheckRun& run);
+
+// The checks on the final label data, on what quarn will draw (printed.cpp): every printed text,
+// the data fields that the case never prints, the traps of numbering, the seal's measures.
+void check_printed_label(CheckRun& run);

@@ -18,21 +18,6 @@ const char* outside_jis_name(SjisCodeKind kind) {
     }
 }
 
-struct Special {
-    unsigned char byte;
-    const char* effect;
-};
-const Special SPECIALS[] = {
-    {'&', "LaTeX stops with an error here; write \\& to print it"},
-    {'#', "LaTeX stops with an error here; write \\# to print it"},
-    {'$', "it starts math mode, so what follows is set as a formula or LaTeX stops with an error; write \\$ to "
-          "print it"},
-    {'_', "it works only in math mode, so LaTeX stops with an error; write \\_ to print it"},
-    {'^', "it works only in math mode, so LaTeX stops with an error; write \\^{} to print it"},
-    {'~', "it prints as a space, not as a tilde; write \\~{} to print a tilde"},
-};
-constexpr int SPECIAL_COUNT = sizeof SPECIALS / sizeof SPECIALS[0];
-
 }  // namespace
 
 // A byte as the messages show it: a visible ASCII character in quotes, anything else in hex.
@@ -126,7 +111,9 @@ bool is_lone_star(const char* text) {
 }
 
 
-void check_characters(FindingList& findings, long line, const char* what, const char* text, bool cut_at_piece) {
+// ---- the characters, as the Japanese TeX pairs the bytes
+
+void check_characters(FindingList& findings, long line, const char* what, const char* text) {
     const std::size_t length = std::strlen(text);
     std::size_t kana_at = length, kana_length = 0;
     std::size_t outside_at = length;
@@ -137,29 +124,19 @@ void check_characters(FindingList& findings, long line, const char* what, const 
     std::size_t pos = 0;
     while (pos < length) {
         const unsigned char byte = byte_at(text, pos);
-        if (is_sjis_lead(byte)) {
-            if (pos + 1 >= length) {
-                // The cut at a piece boundary has its own finding.
-                if (!cut_at_piece && invalid_count++ == 0) {
-                    std::snprintf(invalid, sizeof invalid, "the lead byte 0x%02X ends the text without its second byte",
-                                  byte);
-                }
-                break;
-            }
+        if (is_sjis_pair_lead(byte)) {
+            if (pos + 1 >= length) break;  // it takes the brace after the text: a TeX finding
             const unsigned char trail = byte_at(text, pos + 1);
-            const char* kind = nullptr;
-            if (byte >= 0xFD) {
-                if (invalid_count++ == 0) {
-                    std::snprintf(invalid, sizeof invalid, "the byte 0x%02X is no Shift-JIS character", byte);
-                }
-            } else if (!is_sjis_trail(trail)) {
-                if (invalid_count++ == 0) {
+            if (!is_sjis_trail(trail)) {
+                // A '%' after it starts a TeX comment, which the TeX check reports.
+                if (trail != '%' && invalid_count++ == 0) {
                     std::snprintf(invalid, sizeof invalid,
                                   "the lead byte 0x%02X is followed by 0x%02X, which is no second byte", byte, trail);
                 }
-            } else {
-                kind = outside_jis_name(classify_sjis_code(byte, trail));
+                ++pos;  // the byte after it is read on its own
+                continue;
             }
+            const char* kind = outside_jis_name(classify_sjis_code(byte, trail));
             if (kind != nullptr && outside_count++ == 0) {
                 outside_at = pos;
                 outside_kind = kind;
@@ -174,7 +151,7 @@ void check_characters(FindingList& findings, long line, const char* what, const 
                 kana_length = pos - kana_at;
                 continue;
             }
-        } else if (byte == 0x80 || byte == 0xA0) {
+        } else if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) {
             if (invalid_count++ == 0) {
                 std::snprintf(invalid, sizeof invalid, "the byte 0x%02X is no Shift-JIS character", byte);
             }
@@ -203,64 +180,315 @@ void check_characters(FindingList& findings, long line, const char* what, const 
     }
 }
 
-void check_tex(FindingList& findings, long line, const char* what, const char* text) {
+// ---- TeX's reading of a text
+
+namespace {
+
+// The commands that work in a text of a plain jarticle document (text styles and sizes, boxes
+// and spaces, accents, the symbols of the Latin fonts, and what quarn-convert writes). A command
+// outside this list is taken as undefined: a data file has no way to define one.
+const char* const KNOWN_COMMANDS[] = {
+    // styles and sizes
+    "textbf", "textit", "textrm", "textsf", "texttt", "textsl", "textsc", "textmd", "textup", "textnormal",
+    "emph", "bf", "it", "rm", "sf", "tt", "sl", "sc", "em", "normalfont", "mdseries", "bfseries", "itshape",
+    "upshape", "slshape", "scshape", "rmfamily", "sffamily", "ttfamily", "mc", "gt", "textmc", "textgt",
+    "tiny", "scriptsize", "footnotesize", "small", "normalsize", "large", "Large", "LARGE", "huge", "Huge",
+    // boxes and spaces
+    "mbox", "makebox", "fbox", "framebox", "raisebox", "underline", "hspace", "hfill", "hfil", "quad", "qquad",
+    "enspace", "enskip", "thinspace", "negthinspace", "space", "kern", "hskip", "rule", "strut", "phantom",
+    "hphantom", "vphantom", "smash", "relax", "protect", "nobreak",
+    // accents
+    "u", "v", "H", "c", "d", "b", "t", "r",
+    // symbols
+    "LaTeX", "TeX", "LaTeXe", "today", "ldots", "dots", "S", "P", "dag", "ddag", "copyright", "pounds", "ss",
+    "o", "O", "ae", "AE", "oe", "OE", "aa", "AA", "l", "L", "i", "j", "char", "symbol", "textbackslash",
+    "textasciitilde", "textasciicircum", "textbar", "textless", "textgreater", "textbullet",
+    "textperiodcentered", "textquoteleft", "textquoteright", "textquotedblleft", "textquotedblright",
+    "textendash", "textemdash", "textexclamdown", "textquestiondown", "textregistered", "texttrademark",
+    "textcircled", "textvisiblespace", "textunderscore", "textdollar", "textsterling", "textsection",
+    "textparagraph", "textdagger", "textdaggerdbl", "textellipsis", "textcurrency", "texteuro",
+    "textonehalf", "textonequarter", "textthreequarters", "textonesuperior", "texttwosuperior",
+    "textthreesuperior", "textordfeminine", "textordmasculine",
+};
+
+// The control symbols (a backslash and one other character) that work in a text.
+const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@*()";
+
+bool is_known_command(const char* name, std::size_t length) {
+    for (const char* known : KNOWN_COMMANDS) {
+        if (std::strlen(known) == length && std::memcmp(known, name, length) == 0) return true;
+    }
+    return false;
+}
+
+bool is_hex_digit(unsigned char byte) {
+    return is_digit(byte) || (byte >= 'a' && byte <= 'f');
+}
+
+struct Special {
+    unsigned char byte;
+    const char* effect;
+};
+const Special SPECIALS[] = {
+    {'&', "LaTeX stops with an error here; write \\& to print it"},
+    {'#', "LaTeX stops with an error here; write \\# to print it"},
+    {'_', "it works only in math mode, so LaTeX stops with an error; write \\_ to print it"},
+    {'^', "it works only in math mode, so LaTeX stops with an error; write \\^{} to print it"},
+    {'~', "it prints as a space, not as a tilde; write \\~{} to print a tilde"},
+};
+constexpr int SPECIAL_COUNT = sizeof SPECIALS / sizeof SPECIALS[0];
+
+// The ASCII characters that the Latin font (OT1) has other glyphs in place of.
+struct Misprint {
+    unsigned char byte;
+    const char* glyph;
+    const char* fix;
+};
+const Misprint MISPRINTS[] = {
+    {'<', "an inverted exclamation mark", "$<$"},
+    {'>', "an inverted question mark", "$>$"},
+    {'|', "an em dash", "$|$"},
+};
+constexpr int MISPRINT_COUNT = sizeof MISPRINTS / sizeof MISPRINTS[0];
+
+// What the walk over a text has found, each kind once.
+struct TexScan {
+    const char* what;
+    const char* text;
+    long line;
+    bool special_seen[SPECIAL_COUNT];
+    bool misprint_seen[MISPRINT_COUNT];
+    bool tab_seen;
+    int unknown_count;
+    char unknown[LINE_SIZE];
+};
+
+void note_unknown(TexScan& scan, const char* name, std::size_t length) {
+    if (scan.unknown_count++ > 0) return;
+    std::memcpy(scan.unknown, name, length);
+    scan.unknown[length] = '\0';
+}
+
+// The byte before `pos` when it is one that quarn's reader pairs with the next byte and TeX
+// does not: the reason a special character after it was never looked at as one.
+const char* unpaired_note(const char* text, std::size_t pos, char* note, std::size_t size) {
+    note[0] = '\0';
+    if (pos == 0) return note;
+    const unsigned char before = byte_at(text, pos - 1);
+    if (!is_sjis_lead(before)) return note;
+    if (pos >= 2 && is_sjis_pair_lead(byte_at(text, pos - 2)) && is_sjis_trail(before)) return note;
+    std::snprintf(note, size, " (the byte 0x%02X before it makes no character with it for LaTeX)", before);
+    return note;
+}
+
+}  // namespace
+
+void check_tex(FindingList& findings, long line, const char* what, const char* text, const TextNote& note) {
     const std::size_t length = std::strlen(text);
-    bool seen[SPECIAL_COUNT] = {};
+    TexScan scan{};
+    scan.what = what;
+    scan.text = text;
+    scan.line = line;
     int depth = 0;
-    bool unopened = false;
+    bool math = false;
+    std::size_t math_start = 0;
+    bool math_blank = false;
     std::size_t pos = 0;
     while (pos < length) {
         const unsigned char byte = byte_at(text, pos);
-        if (is_sjis_lead(byte)) {
-            pos += 2;
+        if (is_sjis_pair_lead(byte)) {
+            if (pos + 1 == length) {
+                add_finding(findings, line,
+                            "%s \"%s\": the text ends in the lead byte 0x%02X, and LaTeX takes the '}' that quarn "
+                            "writes after the text as its second byte: LaTeX stops with an error (\"File ended while "
+                            "scanning use of \\put\"); %s",
+                            what, text, byte,
+                            note.cut_at_piece ? "shorten the line, so that no character is cut at byte 255"
+                                              : "remove the byte or write the whole character");
+                break;
+            }
+            pos += is_sjis_trail(byte_at(text, pos + 1)) ? 2 : 1;
+            continue;
+        }
+        if (byte >= 0x80) {
+            ++pos;
             continue;
         }
         if (byte == '\\') {
             if (pos + 1 == length) {
+                if (note.percent_cut) {
+                    add_finding(findings, line,
+                                "%s \"%s\": \"\\%%\" prints no percent sign here: quarn's inline comment starts at "
+                                "any '%%', so the text ends with the backslash, which takes the '}' that quarn "
+                                "writes after the text: LaTeX stops with an error; to print a percent sign write "
+                                "\\char37 or the full-width \x81\x93",
+                                what, text);
+                } else {
+                    add_finding(findings, line,
+                                "%s \"%s\": the text ends with a backslash, which takes the '}' that quarn writes "
+                                "after the text: LaTeX stops with an error; write $\\backslash$ to print a backslash",
+                                what, text);
+                }
+                break;
+            }
+            const unsigned char next = byte_at(text, pos + 1);
+            if (is_ascii_letter(next)) {
+                std::size_t end = pos + 1;
+                while (end < length && is_ascii_letter(byte_at(text, end))) ++end;
+                if (!math && !is_known_command(text + pos + 1, end - pos - 1)) note_unknown(scan, text + pos, end - pos);
+                pos = end;
+                continue;
+            }
+            if (is_sjis_pair_lead(next) && pos + 2 < length && is_sjis_trail(byte_at(text, pos + 2))) {
+                // The Japanese TeX takes double-byte characters as letters of a command's name.
+                std::size_t end = pos + 1;
+                while (end + 1 < length && is_sjis_pair_lead(byte_at(text, end)) && is_sjis_trail(byte_at(text, end + 1)))
+                    end += 2;
+                note_unknown(scan, text + pos, end - pos);
+                pos = end;
+                continue;
+            }
+            if (next == '(' || next == ')') {
+                math = next == '(';
+                if (math) {
+                    math_start = pos;
+                    math_blank = false;
+                }
+            } else if (!math && (next >= 0x80 || std::strchr(KNOWN_SYMBOLS, next) == nullptr)) {
+                note_unknown(scan, text + pos, next >= 0x80 && pos + 2 < length ? 3 : 2);
+            }
+            pos += 2;
+            continue;
+        }
+        if (byte == '^' && pos + 1 < length && byte_at(text, pos + 1) == '^') {
+            // TeX's notation for one character: ^^ and two hexadecimal digits, or ^^ and one character.
+            if (pos + 3 < length && is_hex_digit(byte_at(text, pos + 2)) && is_hex_digit(byte_at(text, pos + 3))) {
+                pos += 4;
+            } else if (pos + 2 < length) {
+                pos += 3;
+            } else {
                 add_finding(findings, line,
-                            "%s \"%s\": the text ends with a backslash, which takes the '}' that quarn writes after "
-                            "the text: LaTeX stops with an error",
+                            "%s \"%s\": the text ends in \"^^\", which takes the '}' that quarn writes after the text "
+                            "as a character: LaTeX stops with an error; write \\^{} to print a circumflex",
                             what, text);
                 break;
             }
-            // An escaped character, or the first letter of a command, is no special character.
-            pos += is_sjis_lead(byte_at(text, pos + 1)) ? 3 : 2;
             continue;
         }
-        if (byte == '{') ++depth;
-        if (byte == '}') {
-            if (depth == 0) {
-                unopened = true;
+        if (byte == '%') {
+            // quarn's reader passed over this '%' as the second byte of a character; TeX does not.
+            add_finding(findings, line,
+                        "%s \"%s\": the byte 0x%02X before '%%' makes no character for LaTeX ('%%' is no second "
+                        "byte), so the '%%' starts a TeX comment that takes the rest of the line, the braces that "
+                        "quarn writes after the text included: LaTeX stops with an error (\"File ended while "
+                        "scanning use of \\put\"); remove the byte 0x%02X",
+                        what, text, byte_at(text, pos - 1), byte_at(text, pos - 1));
+            depth = 0;
+            math = false;
+            break;
+        }
+        if (byte == '$') {
+            if (math) {
+                if (math_blank) {
+                    char formula[LINE_SIZE];
+                    const std::size_t size = pos - math_start + 1;
+                    std::memcpy(formula, text + math_start, size);
+                    formula[size] = '\0';
+                    add_finding(findings, line,
+                                "%s \"%s\": '$' starts math mode, so \"%s\" is set as a formula: its blanks vanish "
+                                "and its letters are set in italics; write \\$ to print a dollar sign",
+                                what, text, formula);
+                }
+                math = false;
             } else {
-                --depth;
+                math = true;
+                math_start = pos;
+                math_blank = false;
+            }
+            ++pos;
+            continue;
+        }
+        if (byte == '<' && !math) {
+            // An option block that is not at the end of the line has a finding of its own.
+            std::size_t end = pos + 1;
+            while (end < length && std::strchr("rc\\ ", text[end]) != nullptr) ++end;
+            if (end > pos + 1 && end < length && text[end] == '>') {
+                pos = end + 1;
+                continue;
+            }
+        }
+        if (byte == '{') ++depth;
+        if (byte == '}') --depth;
+        if (math) {
+            if (is_blank(byte)) math_blank = true;
+            if (byte != '&' && byte != '#') {
+                ++pos;
+                continue;
             }
         }
         for (int i = 0; i < SPECIAL_COUNT; ++i) {
-            if (byte == SPECIALS[i].byte && !seen[i]) {
-                seen[i] = true;
-                add_finding(findings, line, "%s \"%s\": '%c' is a TeX special character: %s", what, text, byte,
-                            SPECIALS[i].effect);
+            if (byte == SPECIALS[i].byte && !scan.special_seen[i]) {
+                scan.special_seen[i] = true;
+                char why[96];
+                add_finding(findings, line, "%s \"%s\": '%c' is a TeX special character%s: %s", what, text, byte,
+                            unpaired_note(text, pos, why, sizeof why), SPECIALS[i].effect);
             }
+        }
+        for (int i = 0; i < MISPRINT_COUNT; ++i) {
+            if (byte == MISPRINTS[i].byte && !scan.misprint_seen[i]) {
+                scan.misprint_seen[i] = true;
+                add_finding(findings, line,
+                            "%s \"%s\": '%c' prints as %s in the document's Latin font (OT1); write %s to print it",
+                            what, text, byte, MISPRINTS[i].glyph, MISPRINTS[i].fix);
+            }
+        }
+        if (byte == '\t' && !scan.tab_seen) {
+            scan.tab_seen = true;
+            add_finding(findings, line,
+                        "%s \"%s\": a tab prints as one blank (LaTeX reads a run of blanks as one); for a wider gap "
+                        "write \\quad",
+                        what, text);
         }
         ++pos;
     }
-    if (unopened || depth > 0) {
+    if (math) {
+        add_finding(findings, line,
+                    "%s \"%s\": '$' starts math mode and no '$' ends it: LaTeX stops with an error (\"Missing $ "
+                    "inserted\"); write \\$ to print a dollar sign",
+                    what, text);
+    }
+    if (scan.unknown_count > 0) {
+        add_finding(findings, line,
+                    "%s \"%s\": \"%s\" is no command of a plain jarticle document, so LaTeX stops with an error "
+                    "(\"Undefined control sequence\")%s; to print a backslash write $\\backslash$",
+                    what, text, scan.unknown, scan.unknown_count > 1 ? " (and so do others in this text)" : "");
+    }
+    if (depth != 0) {
         add_finding(findings, line,
                     "%s \"%s\": the braces do not balance (%s): LaTeX stops with an error or mixes up the box that "
                     "quarn writes around the text",
-                    what, text, unopened ? "a '}' has no '{' before it" : "a '{' is never closed");
+                    what, text, depth < 0 ? "there are more '}' than '{'" : "a '{' is never closed");
     }
 }
 
-// Every text that goes into the document: title lines, the four data fields, track entries.
-void check_printed_text(FindingList& findings, long line, const char* what, const char* text, bool cut_at_piece) {
+void check_percent(FindingList& findings, long line, const char* what, const char* text, const TextNote& note) {
+    if (!note.percent_cut) return;
+    const std::size_t length = std::strlen(text);
+    if (length > 0 && byte_at(text, length - 1) == '\\') return;  // "\%": the TeX check says it
+    add_finding(findings, line,
+                "%s \"%s\": the '%%' after it starts quarn's inline comment, so \"%s\" is not printed (\"\\%%\" is cut "
+                "the same way); to print a percent sign write \\char37 or the full-width \x81\x93",
+                what, text, note.percent_rest);
+}
+
+void check_printed_text(FindingList& findings, long line, const char* what, const char* text, const TextNote& note) {
     if (holds_only_blanks(text)) {
         add_finding(findings, line,
                     "%s \"%s\" holds only blanks: a line of blanks is no blank line, so it is not skipped but taken "
                     "as this value",
                     what, text);
     }
-    check_characters(findings, line, what, text, cut_at_piece);
-    check_tex(findings, line, what, text);
+    check_percent(findings, line, what, text, note);
+    check_characters(findings, line, what, text);
+    check_tex(findings, line, what, text, note);
 }
-

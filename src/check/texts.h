@@ -37,11 +37,22 @@ bool looks_like_directive_line(const char* text);
 // A '*' line that selects nothing on purpose: the habit of ending every block with one.
 bool is_lone_star(const char* text);
 
-// The characters of `text`: half-width katakana, codes outside JIS X 0208, invalid Shift-JIS.
-// `cut_at_piece`: the text ends in the lead byte of a character cut at the 255-byte piece,
-// which has its own finding.
-void check_characters(FindingList& findings, long line, const char* what, const char* text, bool cut_at_piece);
-// TeX's special characters, a closing backslash, and the balance of the braces.
-void check_tex(FindingList& findings, long line, const char* what, const char* text);
+// What the reading knew of a text that the label data does not hold.
+struct TextNote {
+    bool cut_at_piece;              // it ends in the lead byte of a character cut at byte 255
+    bool percent_cut;               // quarn's inline comment cut it at a '%' right after it
+    char percent_rest[QUOTE_SIZE];  // the start of what that cut took off, '%' included
+};
+
+// The characters of `text` as the Japanese TeX pairs the bytes (a lead byte 0x81-0x9F or
+// 0xE0-0xFC makes a character only with a valid second byte): half-width katakana, codes
+// outside JIS X 0208, invalid Shift-JIS.
+void check_characters(FindingList& findings, long line, const char* what, const char* text);
+// TeX's reading of `text`, followed in the document by the '}' that closes its box: special
+// characters outside math, commands outside the known ones, a byte that takes the brace, the
+// Latin font's misprints, tabs, and the balance of '$' and of the braces.
+void check_tex(FindingList& findings, long line, const char* what, const char* text, const TextNote& note);
+// A '%' that quarn took for its inline comment where the user meant a percent sign.
+void check_percent(FindingList& findings, long line, const char* what, const char* text, const TextNote& note);
 // Every check on a text that goes into the document: title lines, data fields, track entries.
-void check_printed_text(FindingList& findings, long line, const char* what, const char* text, bool cut_at_piece);
+void check_printed_text(FindingList& findings, long line, const char* what, const char* text, const TextNote& note);

@@ -188,19 +188,46 @@ void check_block_end(CheckRun& run, const char* block, const char* text) {
                 text, block, name);
 }
 
+// What the reading knows of the text that a value line gives, for the checks on the final label
+// data: whether a cut at byte 255 left a lead byte at its end, and whether quarn's inline comment
+// took off a '%' meant as a percent sign (a '%' right after a character that is no blank).
+void note_text(const CheckRun& run, TextNote& note, const char* text) {
+    note.cut_at_piece = run.piece_split;
+    const std::size_t length = std::strlen(text);
+    note.percent_cut = length > 0 && length < sizeof run.piece && run.piece[length] == '%' &&
+                       !is_blank(byte_at(text, length - 1));
+    note.percent_rest[0] = '\0';
+    if (note.percent_cut) {
+        quote_start(note.percent_rest, sizeof note.percent_rest, run.piece + length, std::strlen(run.piece + length));
+    }
+}
+
+// A later directive of the same kind replaces what an earlier one gave: one finding, on the
+// earlier one's line.
+void report_replaced(CheckRun& run, long earlier, const char* what, char letter) {
+    if (earlier == 0) return;
+    add_finding(run.findings, earlier,
+                "this %s is replaced by the *%c on line %ld, so it is not printed: only the last one counts", what,
+                letter, run.directive_line);
+}
+
 void watch_single_value(CheckRun& run, const ValueLine& value) {
     const char* name = directive_name(static_cast<unsigned char>(value.letter));
     if (value.result == READ_END) {
         add_finding(run.findings, run.directive_line, "the %s directive has no value line: the file ends after it", name);
         return;
     }
+    long* source = nullptr;
+    TextNote* note = nullptr;
     switch (value.letter) {
-    case 'D': run.sources.date_line = run.line; break;
-    case 'I': run.sources.bias_line = run.line; break;
-    case 'N': run.sources.nr_line = run.line; break;
-    case 'S': run.sources.source_line = run.line; break;
-    default: break;
+    case 'D': source = &run.sources.date_line; note = &run.notes.date; break;
+    case 'I': source = &run.sources.bias_line; note = &run.notes.bias; break;
+    case 'N': source = &run.sources.nr_line; note = &run.notes.nr; break;
+    default: source = &run.sources.source_line; note = &run.notes.source; break;
     }
+    report_replaced(run, *source, name, value.letter);
+    *source = run.line;
+    note_text(run, *note, value.text);
     if (value.result == READ_STAR) {
         const char* named = directive_name(byte_at(value.text, 1));
         char also[80] = "";
@@ -211,17 +238,27 @@ void watch_single_value(CheckRun& run, const ValueLine& value) {
                     name, value.text, also);
         return;
     }
-    check_printed_text(run.findings, run.line, name, value.text, run.piece_split);
     check_untracked_block(run, run.line, name, value.text);
 }
 
 void watch_title_line(CheckRun& run, const ValueLine& value) {
     const int slot = value.index;
-    if (value.result != READ_END) run.sources.title_line[slot] = run.line;
     if (value.result == READ_END) {
-        if (slot == 0) add_finding(run.findings, run.directive_line, "the album title directive has no title line: the file ends after it");
+        if (slot == 0) {
+            add_finding(run.findings, run.directive_line, "the album title directive has no title line: the file ends after it");
+        } else {
+            add_finding(run.findings, run.directive_line,
+                        "the album title runs to the end of the file without its '*' line, the sign of a file cut "
+                        "short: end a one-line title with a '*' line");
+        }
         return;
     }
+    if (slot == 0) {
+        if (run.title_directive_line != 0) report_replaced(run, run.title_directive_line, "album title", 'T');
+        run.title_directive_line = run.directive_line;
+    }
+    run.sources.title_line[slot] = run.line;
+    note_text(run, run.notes.title[slot], value.text);
     if (value.result == READ_STAR) {
         if (slot == 1) {
             check_block_end(run, "one-line album title", value.text);
@@ -235,7 +272,6 @@ void watch_title_line(CheckRun& run, const ValueLine& value) {
         return;
     }
     const char* what = slot == 0 ? "title line 1" : "title line 2";
-    check_printed_text(run.findings, run.line, what, value.text, run.piece_split);
     check_untracked_block(run, run.line, what, value.text);
     if (slot == 1) {
         run.capacity = CAPACITY_TITLE;
@@ -250,15 +286,40 @@ void watch_title_line(CheckRun& run, const ValueLine& value) {
 
 void watch_entry(CheckRun& run, const ValueLine& value) {
     const int side = value.letter == 'A' ? SIDE_A : SIDE_B;
-    if (value.result != READ_END) run.sources.entry_line[side][value.index] = run.line;
-    if (value.result == READ_STAR) {
-        check_block_end(run, side == SIDE_A ? "side A list" : "side B list", value.text);
+    const char* list = side == SIDE_A ? "side A list" : "side B list";
+    if (value.result == READ_END) {
+        if (value.index == 0) {
+            add_finding(run.findings, run.directive_line, "the %s directive has no track line: the file ends after it",
+                        list);
+        } else {
+            add_finding(run.findings, run.directive_line,
+                        "the %s runs to the end of the file without its '*' line, the sign of a file cut short: end "
+                        "the list with a '*' line",
+                        list);
+        }
         return;
     }
-    if (value.result != READ_LINE) return;
+    // The count is still the earlier list's when the first line of a list is read.
+    const int earlier_count = run.data.sides[side].count;
+    if (value.index == 0) {
+        if (value.result == READ_LINE && earlier_count > 0) report_replaced(run, run.list_directive_line[side], list, value.letter);
+        run.list_directive_line[side] = run.directive_line;
+    }
+    run.sources.entry_line[side][value.index] = run.line;
+    note_text(run, run.notes.entry[side][value.index], value.text);
+    if (value.result == READ_STAR) {
+        if (value.index == 0 && earlier_count > 0) {
+            add_finding(run.findings, run.line,
+                        "the '*' line \"%s\" ends the %s at once, so the earlier list stays, but with this line "
+                        "printed as its track 1; put a track line before it, or leave the empty list out",
+                        value.text, list);
+            return;
+        }
+        check_block_end(run, list, value.text);
+        return;
+    }
     char what[32];
     std::snprintf(what, sizeof what, "side %c track %d", value.letter, value.index + 1);
-    check_printed_text(run.findings, run.line, what, value.text, run.piece_split);
     check_track_block(run, run.line, what, value.text);
     if (looks_like_directive_line(value.text)) {
         add_finding(run.findings, run.line,
@@ -361,12 +422,88 @@ void check_measure_setting(CheckRun& run, const ValueLine& value) {
     }
 }
 
+// The half-width ASCII character that a full-width one stands for, or 0: the blank, digits,
+// letters and the marks a settings or directive line uses.
+char halfwidth_of(unsigned char lead, unsigned char trail) {
+    if (lead == 0x81) {
+        switch (trail) {
+        case 0x40: return ' ';
+        case 0x44: return '.';
+        case 0x7B: return '+';
+        case 0x7C: return '-';
+        case 0x96: return '*';
+        default: return 0;
+        }
+    }
+    if (lead != 0x82) return 0;
+    if (trail >= 0x4F && trail <= 0x58) return static_cast<char>('0' + (trail - 0x4F));
+    if (trail >= 0x60 && trail <= 0x79) return static_cast<char>('A' + (trail - 0x60));
+    if (trail >= 0x81 && trail <= 0x9A) return static_cast<char>('a' + (trail - 0x81));
+    return 0;
+}
+
+// Finds the first full-width character in `text` (as quarn's reader pairs the bytes) and writes
+// the line with every full-width character that has a half-width form replaced into `fixed`
+// (empty when some have none). False when the text holds no double-byte character.
+bool find_fullwidth(const char* text, std::size_t& at, char* fixed, std::size_t size) {
+    const std::size_t length = std::strlen(text);
+    bool found = false;
+    bool all_mapped = true;
+    std::size_t used = 0;
+    for (std::size_t pos = 0; pos < length && used + 1 < size;) {
+        const unsigned char byte = byte_at(text, pos);
+        if (is_sjis_lead(byte) && pos + 1 < length) {
+            if (!found) at = pos;
+            found = true;
+            const char half = halfwidth_of(byte, byte_at(text, pos + 1));
+            if (half == 0) all_mapped = false;
+            fixed[used++] = half;
+            pos += 2;
+            continue;
+        }
+        fixed[used++] = static_cast<char>(byte);
+        ++pos;
+    }
+    fixed[used] = '\0';
+    if (!all_mapped) fixed[0] = '\0';
+    return found;
+}
+
+// A settings line written with full-width characters: keys and values are read byte by byte.
+bool check_fullwidth_setting(CheckRun& run, const char* text) {
+    std::size_t at = 0;
+    char fixed[LINE_SIZE];
+    if (!find_fullwidth(text, at, fixed, sizeof fixed)) return false;
+    char fix[LINE_SIZE + 16] = "";
+    if (fixed[0] != '\0') std::snprintf(fix, sizeof fix, ": \"%s\"", fixed);
+    add_finding(run.findings, run.line,
+                "settings line \"%s\" holds the full-width character \"%.2s\" (0x%02X 0x%02X): settings lines are read "
+                "byte by byte, so write the key and the value in half-width letters and digits%s",
+                text, text + at, byte_at(text, at), byte_at(text, at + 1), fix);
+    return true;
+}
+
 void watch_setting(CheckRun& run, const ValueLine& value) {
     if (value.result == READ_STAR) {
         check_block_end(run, "print settings block", value.text);
         return;
     }
-    if (value.result != READ_LINE) return;
+    if (value.result == READ_END) {
+        add_finding(run.findings, run.directive_line,
+                    "the print settings block runs to the end of the file without its '*' line, the sign of a file "
+                    "cut short: end the block with a '*' line");
+        return;
+    }
+    if (value.setting != SETTING_NONE) {
+        long& earlier = run.setting_line[value.setting];
+        if (earlier != 0) {
+            add_finding(run.findings, earlier,
+                        "this settings line is replaced by line %ld, which sets %s again: only the last one counts",
+                        run.line, setting_name(value.setting));
+        }
+        earlier = run.line;
+    }
+    if (check_fullwidth_setting(run, value.text)) return;
     if (std::strlen(value.text) < 2) {
         add_finding(run.findings, run.line, "settings line \"%s\" has no key (the second character), so it does nothing", value.text);
         return;
@@ -381,6 +518,7 @@ void watch_setting(CheckRun& run, const ValueLine& value) {
 
 void watch_value_line(CheckRun& run, const ValueLine& value) {
     if (run.selected == 0) run.selected = static_cast<unsigned char>(value.letter);
+    run.any_directive = true;
     switch (value.letter) {
     case 'T': watch_title_line(run, value); break;
     case 'A':
@@ -420,6 +558,14 @@ int report_selects_nothing(CheckRun& run) {
                     "directive line \"%s\" has no second character, and the directive letter is the second "
                     "character%s: the line does nothing",
                     text, example);
+    }
+    std::size_t at = 0;
+    char fixed[LINE_SIZE];
+    if (find_fullwidth(text, at, fixed, sizeof fixed) && looks_like_directive_line(fixed)) {
+        return add_finding(run.findings, run.directive_line,
+                    "directive line \"%s\" is written in full-width characters, which select no directive, so the "
+                    "line does nothing: write \"%s\" in half-width characters",
+                    text, fixed);
     }
     const unsigned char letter = byte_at(text, 1);
     char hint[80] = "";
