@@ -109,7 +109,7 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
     if (scan.found && scan.after > 0) {
         add_finding(run.findings, scan.found_line,
                     "a Ctrl-Z byte (0x1A) at byte %ld of this line ends the file for quarn: the %llu bytes after it "
-                    "are never read",
+                    "are never read; remove the Ctrl-Z if they belong to the label",
                     scan.found_column, scan.after);
     }
     if (!run.any_directive) {

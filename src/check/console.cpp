@@ -60,7 +60,8 @@ bool CharacterConverter::convert(const char* bytes, std::size_t length, std::str
     char* out_at = utf8;
     std::size_t out_left = sizeof utf8;
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(handle_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) || in_left != 0) return false;
+    if (iconv(handle_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
+        return false;
     out.append(utf8, sizeof utf8 - out_left);
     return true;
 }

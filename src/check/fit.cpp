@@ -87,8 +87,9 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
 
     const int title_count = data.title_last == 1 ? 2 : 1;
     for (int slot = 0; slot < title_count; ++slot) {
-        report_too_wide(findings, sources.title_line[slot], slot == 0 ? "title line 1" : "title line 2", data.title_lines[slot],
-                    data.title_lines[slot], title_size, geometry.card_width, "the title band", "");
+        report_too_wide(findings, sources.title_line[slot], slot == 0 ? "title line 1" : "title line 2",
+                        data.title_lines[slot], data.title_lines[slot], title_size, geometry.card_width,
+                        "the title band", "");
     }
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
         for (int i = 0; i < data.sides[side].count; ++i) {
@@ -97,15 +98,15 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
             std::snprintf(written, sizeof written, "%s%s", entry.number, entry.text);
             char what[32];
             std::snprintf(what, sizeof what, "side %c track %d", side == SIDE_A ? 'A' : 'B', i + 1);
-            report_too_wide(findings, sources.entry_line[side][i], what, data.sides[side].entries[i].text, written, list_size,
-                        geometry.track_box_width, "its box", ", track number and spacing included");
+            report_too_wide(findings, sources.entry_line[side][i], what, data.sides[side].entries[i].text, written,
+                            list_size, geometry.track_box_width, "its box", ", track number and spacing included");
         }
     }
     char seal_title[3 * LINE_SIZE + 8];
     std::snprintf(seal_title, sizeof seal_title, "A : %s%s%s", data.title_lines[0], data.title_separator,
                   data.title_lines[1]);
     const SealGeometry seal = compute_seal_geometry(settings);
-    report_too_wide(findings, sources.title_line[0], "the seal title", seal_title, seal_title, seal_size, seal.text_width,
-                "the seal label", "");
+    report_too_wide(findings, sources.title_line[0], "the seal title", seal_title, seal_title, seal_size,
+                    seal.text_width, "the seal label", "");
 }
 

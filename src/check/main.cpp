@@ -44,7 +44,8 @@ int check_one(const char* name, bool utf8) {
     if (std::strcmp(name, "-") == 0) {
         std::string bytes;
         errno = 0;
-        if (!read_whole_stream(stdin, bytes)) return report_unreadable(STDIN_NAME, errno != 0 ? std::strerror(errno) : "read error");
+        if (!read_whole_stream(stdin, bytes))
+            return report_unreadable(STDIN_NAME, errno != 0 ? std::strerror(errno) : "read error");
         check_data_memory(bytes.data(), bytes.size(), STDIN_NAME, out);
         return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
     }

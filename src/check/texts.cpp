@@ -170,13 +170,13 @@ void check_characters(FindingList& findings, long line, const char* what, const 
     if (outside_at < length) {
         add_finding(findings, line,
                     "%s \"%s\": the double-byte character \"%.2s\" (0x%02X 0x%02X) is %s, outside JIS X 0208, "
-                    "so pLaTeX will not print it as meant%s",
+                    "so pLaTeX will not print it as meant%s; write a character of JIS X 0208 in its place",
                     what, text, text + outside_at, byte_at(text, outside_at), byte_at(text, outside_at + 1),
                     outside_kind, outside_count > 1 ? " (and so are others in this text)" : "");
     }
     if (invalid_count > 0) {
-        add_finding(findings, line, "%s \"%s\": invalid Shift-JIS: %s%s", what, text, invalid,
-                    invalid_count > 1 ? " (and there is more of the kind in this text)" : "");
+        add_finding(findings, line, "%s \"%s\": invalid Shift-JIS: %s%s; remove the byte or type the character again",
+                    what, text, invalid, invalid_count > 1 ? " (and there is more of the kind in this text)" : "");
     }
 }
 
@@ -321,7 +321,7 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                                 "%s \"%s\": \"\\%%\" prints no percent sign here: quarn's inline comment starts at "
                                 "any '%%', so the text ends with the backslash, which takes the '}' that quarn "
                                 "writes after the text: LaTeX stops with an error; to print a percent sign write "
-                                "\\char37 or the full-width \x81\x93",
+                                "\\char37 or the full-width \x81\x93",  // ％
                                 what, text);
                 } else {
                     add_finding(findings, line,
@@ -335,14 +335,16 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
             if (is_ascii_letter(next)) {
                 std::size_t end = pos + 1;
                 while (end < length && is_ascii_letter(byte_at(text, end))) ++end;
-                if (!math && !is_known_command(text + pos + 1, end - pos - 1)) note_unknown(scan, text + pos, end - pos);
+                if (!math && !is_known_command(text + pos + 1, end - pos - 1))
+                    note_unknown(scan, text + pos, end - pos);
                 pos = end;
                 continue;
             }
             if (is_sjis_pair_lead(next) && pos + 2 < length && is_sjis_trail(byte_at(text, pos + 2))) {
                 // The Japanese TeX takes double-byte characters as letters of a command's name.
                 std::size_t end = pos + 1;
-                while (end + 1 < length && is_sjis_pair_lead(byte_at(text, end)) && is_sjis_trail(byte_at(text, end + 1)))
+                while (end + 1 < length && is_sjis_pair_lead(byte_at(text, end)) &&
+                       is_sjis_trail(byte_at(text, end + 1)))
                     end += 2;
                 note_unknown(scan, text + pos, end - pos);
                 pos = end;
@@ -466,7 +468,7 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
     if (depth != 0) {
         add_finding(findings, line,
                     "%s \"%s\": the braces do not balance (%s): LaTeX stops with an error or mixes up the box that "
-                    "quarn writes around the text",
+                    "quarn writes around the text; write \\{ and \\} to print braces",
                     what, text, depth < 0 ? "there are more '}' than '{'" : "a '{' is never closed");
     }
 }
@@ -477,7 +479,7 @@ void check_percent(FindingList& findings, long line, const char* what, const cha
     if (length > 0 && byte_at(text, length - 1) == '\\') return;  // "\%": the TeX check says it
     add_finding(findings, line,
                 "%s \"%s\": the '%%' after it starts quarn's inline comment, so \"%s\" is not printed (\"\\%%\" is cut "
-                "the same way); to print a percent sign write \\char37 or the full-width \x81\x93",
+                "the same way); to print a percent sign write \\char37 or the full-width \x81\x93",  // ％
                 what, text, note.percent_rest);
 }
 
@@ -485,7 +487,7 @@ void check_printed_text(FindingList& findings, long line, const char* what, cons
     if (holds_only_blanks(text)) {
         add_finding(findings, line,
                     "%s \"%s\" holds only blanks: a line of blanks is no blank line, so it is not skipped but taken "
-                    "as this value",
+                    "as this value; remove the blanks, or write the value",
                     what, text);
     }
     check_percent(findings, line, what, text, note);

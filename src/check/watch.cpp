@@ -23,7 +23,7 @@ void finish_physical_line(CheckRun& run) {
         add_finding(run.findings, run.line,
                     "this line is %ld bytes long, more than the 255 that quarn reads at once: it is read in %ld "
                     "pieces, each taken as a line of its own, so the bytes from byte 256 on (\"%s\") are read "
-                    "as a separate line%s",
+                    "as a separate line%s; keep each line to 255 bytes",
                     run.line_bytes, pieces, run.rest_start, run.line_is_comment ? " and are no comment any more" : "");
     }
     run.mid_line = false;
@@ -52,14 +52,17 @@ void watch_piece(CheckRun& run, const char* bytes, int length) {
         }
         // A piece that is only the line end leaves the lead byte alone at the line's end.
     }
-    if (run.piece_index == 1) quote_start(run.rest_start, sizeof run.rest_start, bytes, static_cast<std::size_t>(length));
+    if (run.piece_index == 1)
+        quote_start(run.rest_start, sizeof run.rest_start, bytes, static_cast<std::size_t>(length));
     run.line_bytes += content;
     const void* nul = std::memchr(bytes, '\0', static_cast<std::size_t>(length));
     if (nul != nullptr && !run.nul_seen) {
         const long column = static_cast<long>(run.piece_index) * PIECE_SIZE +
                             (static_cast<const char*>(nul) - bytes) + 1;
         add_finding(run.findings, run.line,
-                    "a NUL byte (0x00) at byte %ld cuts this line there: quarn never sees the bytes after it", column);
+                    "a NUL byte (0x00) at byte %ld cuts this line there: quarn never sees the bytes after it; remove "
+                    "the NUL byte",
+                    column);
         run.nul_seen = true;
     }
     std::memcpy(run.piece, bytes, static_cast<std::size_t>(length));
@@ -157,7 +160,7 @@ void check_track_block(CheckRun& run, long line, const char* what, const char* t
     if (other_bytes && !reported) {
         add_finding(run.findings, line,
                     "%s \"%s\": the line ends in \"%s\", which is taken off as an option block; only its 'r', 'c' "
-                    "and '\\' act, the rest is lost",
+                    "and '\\' act, the rest is lost; keep only those between '<' and '>'",
                     what, text, block);
     }
 }
@@ -171,7 +174,7 @@ void check_untracked_block(CheckRun& run, long line, const char* what, const cha
     block[close - open + 1] = '\0';
     add_finding(run.findings, line,
                 "%s \"%s\": the line ends in \"%s\", which is taken off as an option block and does nothing: only "
-                "track lines have option blocks",
+                "track lines have option blocks; remove it",
                 what, text, block);
 }
 
@@ -214,7 +217,8 @@ void report_replaced(CheckRun& run, long earlier, const char* what, char letter)
 void watch_single_value(CheckRun& run, const ValueLine& value) {
     const char* name = directive_name(static_cast<unsigned char>(value.letter));
     if (value.result == READ_END) {
-        add_finding(run.findings, run.directive_line, "the %s directive has no value line: the file ends after it", name);
+        add_finding(run.findings, run.directive_line, "the %s directive has no value line: the file ends after it",
+                    name);
         return;
     }
     long* source = nullptr;
@@ -231,7 +235,8 @@ void watch_single_value(CheckRun& run, const ValueLine& value) {
     if (value.result == READ_STAR) {
         const char* named = directive_name(byte_at(value.text, 1));
         char also[80] = "";
-        if (named != nullptr) std::snprintf(also, sizeof also, ", and the %s directive that it names does not run", named);
+        if (named != nullptr)
+            std::snprintf(also, sizeof also, ", and the %s directive that it names does not run", named);
         add_finding(run.findings, run.line,
                     "the %s directive takes the '*' line \"%s\" as its value, since a one-line directive takes the "
                     "next line whatever it holds%s",
@@ -245,7 +250,8 @@ void watch_title_line(CheckRun& run, const ValueLine& value) {
     const int slot = value.index;
     if (value.result == READ_END) {
         if (slot == 0) {
-            add_finding(run.findings, run.directive_line, "the album title directive has no title line: the file ends after it");
+            add_finding(run.findings, run.directive_line,
+                        "the album title directive has no title line: the file ends after it");
         } else {
             add_finding(run.findings, run.directive_line,
                         "the album title runs to the end of the file without its '*' line, the sign of a file cut "
@@ -266,9 +272,11 @@ void watch_title_line(CheckRun& run, const ValueLine& value) {
         }
         const char* named = directive_name(byte_at(value.text, 1));
         char also[80] = "";
-        if (named != nullptr) std::snprintf(also, sizeof also, ", and the %s directive that it names does not run", named);
-        add_finding(run.findings, run.line, "the album title's first line is the '*' line \"%s\", which becomes the title's text%s",
-                    value.text, also);
+        if (named != nullptr)
+            std::snprintf(also, sizeof also, ", and the %s directive that it names does not run", named);
+        add_finding(run.findings, run.line,
+                    "the album title's first line is the '*' line \"%s\", which becomes the title's text%s", value.text,
+                    also);
         return;
     }
     const char* what = slot == 0 ? "title line 1" : "title line 2";
@@ -302,7 +310,8 @@ void watch_entry(CheckRun& run, const ValueLine& value) {
     // The count is still the earlier list's when the first line of a list is read.
     const int earlier_count = run.data.sides[side].count;
     if (value.index == 0) {
-        if (value.result == READ_LINE && earlier_count > 0) report_replaced(run, run.list_directive_line[side], list, value.letter);
+        if (value.result == READ_LINE && earlier_count > 0)
+            report_replaced(run, run.list_directive_line[side], list, value.letter);
         run.list_directive_line[side] = run.directive_line;
     }
     run.sources.entry_line[side][value.index] = run.line;
@@ -361,11 +370,13 @@ void check_setting_key(CheckRun& run, const char* text) {
     }
     const char* known = std::strchr("NSTACWH", key);
     if (key != '\0' && known != nullptr) {
-        add_finding(run.findings, run.line, "settings line \"%s\": key '%c' selects no setting: keys are lower case ('%c')", text, key,
+        add_finding(run.findings, run.line,
+                    "settings line \"%s\": key '%c' selects no setting: keys are lower case ('%c')", text, key,
                     key - 'A' + 'a');
         return;
     }
-    add_finding(run.findings, run.line, "settings line \"%s\": its key (second character) %s selects no setting, so the line does nothing",
+    add_finding(run.findings, run.line,
+                "settings line \"%s\": its key (second character) %s selects no setting, so the line does nothing",
                 text, describe_byte(key).text);
 }
 
@@ -380,13 +391,15 @@ void check_digit_setting(CheckRun& run, const ValueLine& value) {
         if (length < 4) {
             std::snprintf(reason, sizeof reason, "the line has no fourth character, where the value stands");
         } else {
-            std::snprintf(reason, sizeof reason, "the value %s (fourth character) is not a digit", describe_byte(digit).text);
+            std::snprintf(reason, sizeof reason, "the value %s (fourth character) is not a digit",
+                          describe_byte(digit).text);
         }
         const char* effect = value.setting == SETTING_NUMBERING ? ", so the tracks get no numbers"
-                             : value.setting == SETTING_CASE_KIND ? ", which is no case kind: quarn draws the normal case"
-                                                                  : ", which selects no size: the size in force before stays";
-        add_finding(run.findings, run.line, "settings line \"%s\": %s%s: %s becomes %d%s", text, reason, value_place_hint(text), name,
-                    stored, effect);
+                             : value.setting == SETTING_CASE_KIND
+                                 ? ", which is no case kind: quarn draws the normal case"
+                                 : ", which selects no size: the size in force before stays";
+        add_finding(run.findings, run.line, "settings line \"%s\": %s%s: %s becomes %d%s", text, reason,
+                    value_place_hint(text), name, stored, effect);
         return;
     }
     if (value.setting == SETTING_CASE_KIND && stored > CASE_SLIM_NO_DATA) {
@@ -398,8 +411,10 @@ void check_digit_setting(CheckRun& run, const ValueLine& value) {
     const char* rest = text + 4;
     while (is_blank(static_cast<unsigned char>(*rest))) ++rest;
     if (*rest != '\0') {
-        add_finding(run.findings, run.line, "settings line \"%s\": only the first character of the value counts: %s is %d, and \"%s\" is ignored",
-                    text, name, stored, text + 4);
+        add_finding(
+            run.findings, run.line,
+            "settings line \"%s\": only the first character of the value counts: %s is %d, and \"%s\" is ignored", text,
+            name, stored, text + 4);
     }
 }
 
@@ -412,12 +427,14 @@ void check_measure_setting(CheckRun& run, const ValueLine& value) {
     while (is_blank(static_cast<unsigned char>(*rest))) ++rest;
     const char* name = setting_name(value.setting);
     if (!(value.value > 0.0)) {
-        add_finding(run.findings, run.line, "settings line \"%s\": %s \"%s\" is not a positive number%s: it becomes %.2f mm", text, name,
+        add_finding(run.findings, run.line,
+                    "settings line \"%s\": %s \"%s\" is not a positive number%s: it becomes %.2f mm", text, name,
                     value_text, value_place_hint(text), value.value);
         return;
     }
     if (*rest != '\0') {
-        add_finding(run.findings, run.line, "settings line \"%s\": the text \"%s\" after the number is ignored: %s is %.2f mm", text, rest,
+        add_finding(run.findings, run.line,
+                    "settings line \"%s\": the text \"%s\" after the number is ignored: %s is %.2f mm", text, rest,
                     name, value.value);
     }
 }
@@ -505,7 +522,8 @@ void watch_setting(CheckRun& run, const ValueLine& value) {
     }
     if (check_fullwidth_setting(run, value.text)) return;
     if (std::strlen(value.text) < 2) {
-        add_finding(run.findings, run.line, "settings line \"%s\" has no key (the second character), so it does nothing", value.text);
+        add_finding(run.findings, run.line,
+                    "settings line \"%s\" has no key (the second character), so it does nothing", value.text);
         return;
     }
     switch (value.setting) {
@@ -553,7 +571,8 @@ int report_selects_nothing(CheckRun& run) {
     }
     if (length == 1) {
         char example[80] = "";
-        if (directive_name(byte_at(text, 0)) != nullptr) std::snprintf(example, sizeof example, " (as in \"*%c\")", text[0]);
+        if (directive_name(byte_at(text, 0)) != nullptr)
+            std::snprintf(example, sizeof example, " (as in \"*%c\")", text[0]);
         return add_finding(run.findings, run.directive_line,
                     "directive line \"%s\" has no second character, and the directive letter is the second "
                     "character%s: the line does nothing",
@@ -589,8 +608,11 @@ void report_spilled(CheckRun& run, bool first) {
         std::snprintf(effect, sizeof effect, "does nothing");
     }
     if (!first) {
-        add_finding(run.findings, run.directive_line, "\"%s\", past the end of the full %s, is read as a directive line and %s",
-                    run.directive, run.spill == CAPACITY_TITLE ? "album title" : run.spill == CAPACITY_LIST_A ? "side A list" : "side B list",
+        add_finding(run.findings, run.directive_line,
+                    "\"%s\", past the end of the full %s, is read as a directive line and %s", run.directive,
+                    run.spill == CAPACITY_TITLE    ? "album title"
+                    : run.spill == CAPACITY_LIST_A ? "side A list"
+                                                   : "side B list",
                     effect);
     } else if (run.spill == CAPACITY_TITLE) {
         add_finding(run.findings, run.directive_line,
@@ -607,10 +629,11 @@ void report_spilled(CheckRun& run, bool first) {
 
 void close_idle_run(CheckRun& run) {
     if (run.idle_after == 1) {
-        extend_finding(run.findings, run.idle_finding, " (and so does the directive line after it, line %ld)", run.idle_last_line);
-    } else if (run.idle_after > 1) {
-        extend_finding(run.findings, run.idle_finding, " (and so do the %d directive lines after it, up to line %ld)", run.idle_after,
+        extend_finding(run.findings, run.idle_finding, " (and so does the directive line after it, line %ld)",
                        run.idle_last_line);
+    } else if (run.idle_after > 1) {
+        extend_finding(run.findings, run.idle_finding, " (and so do the %d directive lines after it, up to line %ld)",
+                       run.idle_after, run.idle_last_line);
     }
     run.idle_finding = -1;
     run.idle_after = 0;

@@ -142,7 +142,7 @@ TEST(Check, Structure) {
                  "nothing\n"},
         {"a list line of blanks", "*A\r\n   \r\n*\r\n",
          W + "2: warning: side A track 1 \"   \" holds only blanks: a line of blanks is no blank line, so it is not "
-             "skipped but taken as this value\n"},
+             "skipped but taken as this value; remove the blanks, or write the value\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -205,7 +205,7 @@ TEST(Check, LineRules) {
          "%" + std::string(299, 'x') + "\r\n",
          W + "1: warning: this line is 300 bytes long, more than the 255 that quarn reads at once: it is read in 2 "
              "pieces, each taken as a line of its own, so the bytes from byte 256 on (\"" +
-             std::string(36, 'x') + "...\") are read as a separate line and are no comment any more\n" + W +
+             std::string(36, 'x') + "...\") are read as a separate line and are no comment any more; keep each line to 255 bytes\n" + W +
              "1: warning: directive line \"" + std::string(45, 'x') +
              "\": its second character 'x' selects no directive, so the line does nothing\n" +
              W + "1: warning: no line of this file starts a directive (such as \"*T\" for the album title or \"*A\" for "
@@ -216,13 +216,13 @@ TEST(Check, LineRules) {
              "piece and its second byte 0xA0 begins the next, so both halves are broken\n" +
              W + "2: warning: this line is 256 bytes long, more than the 255 that quarn reads at once: it is read in "
                  "2 pieces, each taken as a line of its own, so the bytes from byte 256 on (\"\xA0\") are read as a "
-                 "separate line\n" +
+                 "separate line; keep each line to 255 bytes\n" +
              W + "2: warning: side A track 1 \"" + split_track +
              "\": the text ends in the lead byte 0x82, and LaTeX takes the '}' that quarn writes after the text as its "
              "second byte: LaTeX stops with an error (\"File ended while scanning use of \\put\"); shorten the line, "
              "so that no character is cut at byte 255\n" +
              W + "2: warning: side A track 2 \"\xA0\": invalid Shift-JIS: the byte 0xA0 is no Shift-JIS "
-                 "character\n" +
+                 "character; remove the byte or type the character again\n" +
              // 254 letters and the lone lead byte, 127.5 em, and "1." with no room for the thin spaces.
              W + "2: warning: side A track 1 \"" + split_track +
              "\" is likely too wide for its box: about 406.5 mm at \\small (9 pt) against 49.0 mm (an estimate: "
@@ -231,7 +231,7 @@ TEST(Check, LineRules) {
          "%" + std::string(254, 'x') + "ab\x82\r\n",
          W + "1: warning: this line is 258 bytes long, more than the 255 that quarn reads at once: it is read in 2 "
              "pieces, each taken as a line of its own, so the bytes from byte 256 on (\"ab\x82\") are read as a "
-             "separate line and are no comment any more\n" +
+             "separate line and are no comment any more; keep each line to 255 bytes\n" +
              W + "1: warning: directive line \"ab\x82\": its second character 'b' selects no directive, so the line "
                  "does nothing\n" +
              W + "1: warning: no line of this file starts a directive (such as \"*T\" for the album title or \"*A\" for "
@@ -244,10 +244,10 @@ TEST(Check, LineRules) {
                  "the '}' that quarn writes after the text as its second byte: LaTeX stops with an error (\"File "
                  "ended while scanning use of \\put\"); remove the byte or write the whole character\n"},
         {"a NUL byte", bytes("*D\r\n19\x00" "94\r\n"),
-         W + "2: warning: a NUL byte (0x00) at byte 3 cuts this line there: quarn never sees the bytes after it\n"},
+         W + "2: warning: a NUL byte (0x00) at byte 3 cuts this line there: quarn never sees the bytes after it; remove the NUL byte\n"},
         {"a Ctrl-Z before the end", "*D\r\n1994\r\n\x1A*D\r\n1995\r\n",
          W + "3: warning: a Ctrl-Z byte (0x1A) at byte 1 of this line ends the file for quarn: the 10 bytes after it "
-             "are never read\n"},
+             "are never read; remove the Ctrl-Z if they belong to the label\n"},
         {"option blocks that are not at the end of the line",
          "*A\r\nSong <r> % live\r\nSong <c> \r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <r> \": \"<r>\" is not at the very end of the line (\" % live\" "
@@ -263,9 +263,9 @@ TEST(Check, LineRules) {
         {"an option block with other letters, and one on a title line",
          "*A\r\nSong <live>\r\n*\r\n*T\r\nBest <remix>\r\n*\r\n",
          W + "2: warning: side A track 1 \"Song \": the line ends in \"<live>\", which is taken off as an option "
-             "block; only its 'r', 'c' and '\\' act, the rest is lost\n" +
+             "block; only its 'r', 'c' and '\\' act, the rest is lost; keep only those between '<' and '>'\n" +
              W + "5: warning: title line 1 \"Best \": the line ends in \"<remix>\", which is taken off as an option "
-                 "block and does nothing: only track lines have option blocks\n"},
+                 "block and does nothing: only track lines have option blocks; remove it\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -279,31 +279,31 @@ TEST(Check, TextsThatDoNotPrintAsMeant) {
          "*D\r\n\x87@\r\n*I\r\n\xED@\r\n*N\r\n\xFA@\xFA\x41\r\n*S\r\n\xF0@\r\n"
          "*T\r\n\x85@\r\n\x81\xAD\r\n*A\r\n\x98s\r\n\xEA\xA5\r\n*\r\n",
          W + "2: warning: recording date \"\x87@\": the double-byte character \"\x87@\" (0x87 0x40) is an NEC "
-             "special character (row 13), outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             "special character (row 13), outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "4: warning: tape bias \"\xED@\": the double-byte character \"\xED@\" (0xED 0x40) is an NEC-selected "
-                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "6: warning: noise reduction \"\xFA@\xFA\x41\": the double-byte character \"\xFA@\" (0xFA 0x40) is an "
                  "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant (and so are "
-                 "others in this text)\n" +
+                 "others in this text); write a character of JIS X 0208 in its place\n" +
              W + "8: warning: source \"\xF0@\": the double-byte character \"\xF0@\" (0xF0 0x40) is a user-defined "
-                 "character, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "10: warning: title line 1 \"\x85@\": the double-byte character \"\x85@\" (0x85 0x40) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "11: warning: title line 2 \"\x81\xAD\": the double-byte character \"\x81\xAD\" (0x81 0xAD) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "13: warning: side A track 1 \"\x98s\": the double-byte character \"\x98s\" (0x98 0x73) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "14: warning: side A track 2 \"\xEA\xA5\": the double-byte character \"\xEA\xA5\" (0xEA 0xA5) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n"},
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n"},
         {"invalid double-byte sequences",
          "*D\r\nA\x82 B\r\n*I\r\nAB\x82\r\n*N\r\n\x80\r\n*S\r\n\xFD@\r\n",
          W + "2: warning: recording date \"A\x82 B\": invalid Shift-JIS: the lead byte 0x82 is followed by 0x20, "
-             "which is no second byte\n" +
+             "which is no second byte; remove the byte or type the character again\n" +
              W + "4: warning: tape bias \"AB\x82\": the text ends in the lead byte 0x82, and LaTeX takes the '}' that "
                  "quarn writes after the text as its second byte: LaTeX stops with an error (\"File ended while "
                  "scanning use of \\put\"); remove the byte or write the whole character\n" +
-             W + "6: warning: noise reduction \"\x80\": invalid Shift-JIS: the byte 0x80 is no Shift-JIS character\n" +
-             W + "8: warning: source \"\xFD@\": invalid Shift-JIS: the byte 0xFD is no Shift-JIS character\n"},
+             W + "6: warning: noise reduction \"\x80\": invalid Shift-JIS: the byte 0x80 is no Shift-JIS character; remove the byte or type the character again\n" +
+             W + "8: warning: source \"\xFD@\": invalid Shift-JIS: the byte 0xFD is no Shift-JIS character; remove the byte or type the character again\n"},
         {"TeX special characters outside math",
          "*T\r\nR&B #1 a_b x^2 ~ &\r\n*\r\n",
          W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '&' is a TeX special character: LaTeX stops with "
@@ -319,9 +319,9 @@ TEST(Check, TextsThatDoNotPrintAsMeant) {
         {"braces and a final backslash",
          "*A\r\n{x\r\nx}\r\nabc\\\r\n*\r\n",
          W + "2: warning: side A track 1 \"{x\": the braces do not balance (a '{' is never closed): LaTeX stops with "
-             "an error or mixes up the box that quarn writes around the text\n" +
+             "an error or mixes up the box that quarn writes around the text; write \\{ and \\} to print braces\n" +
              W + "3: warning: side A track 2 \"x}\": the braces do not balance (there are more '}' than '{'): LaTeX "
-                 "stops with an error or mixes up the box that quarn writes around the text\n" +
+                 "stops with an error or mixes up the box that quarn writes around the text; write \\{ and \\} to print braces\n" +
              W + "4: warning: side A track 3 \"abc\\\": the text ends with a backslash, which takes the '}' that quarn "
                  "writes after the text: LaTeX stops with an error; write $\\backslash$ to print a backslash\n"},
     };
@@ -347,7 +347,7 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
              "; remove the byte or write the whole character\n"},
         {"a special character after 0xFF, which never leads",
          "*T\r\nR\xFF&B\r\n*\r\n",
-         W + "2: warning: title line 1 \"R\xFF&B\": invalid Shift-JIS: the byte 0xFF is no Shift-JIS character\n" +
+         W + "2: warning: title line 1 \"R\xFF&B\": invalid Shift-JIS: the byte 0xFF is no Shift-JIS character; remove the byte or type the character again\n" +
              W + "2: warning: title line 1 \"R\xFF&B\": '&' is a TeX special character (the byte 0xFF before it makes "
                  "no character with it for LaTeX): LaTeX stops with an error here; write \\& to print it\n"},
         {"commands that no jarticle document defines",
