@@ -130,7 +130,7 @@ int count_lines(const char* text, std::size_t length) {
     return lines;
 }
 
-const char UTF8_FINDING[] = "this file is UTF-8, not Shift-JIS";
+const char UTF8_FINDING[] = "T.DAT:1: warning: this file is UTF-8, not Shift-JIS: convert it with quarn-convert T.DAT\n";
 
 }  // namespace
 
@@ -143,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = out.memory_used;
     const long physical_lines = count_physical_lines(data, size);
     check(check_findings(findings, length, physical_lines) == out.count, "finding count differs from the lines");
-    if (std::strstr(findings, UTF8_FINDING) != nullptr) check(out.count == 1, "the UTF-8 finding is not alone");
+    if (std::strncmp(findings, UTF8_FINDING, sizeof UTF8_FINDING - 1) == 0) {
+        check(out.count == 1, "the UTF-8 finding is not alone");
+    }
 
     // The same bytes through the file entry give the same findings. A memory stream has no file
     // descriptor, so no output name can be this data file.
