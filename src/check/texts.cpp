@@ -212,7 +212,7 @@ const char* const KNOWN_COMMANDS[] = {
 };
 
 // The control symbols (a backslash and one other character) that work in a text.
-const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@*()";
+const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@()";
 
 bool is_known_command(const char* name, std::size_t length) {
     for (const char* known : KNOWN_COMMANDS) {
@@ -262,6 +262,21 @@ struct TexScan {
     int unknown_count;
     char unknown[LINE_SIZE];
 };
+
+int hex_value(unsigned char digit) {
+    return is_digit(digit) ? digit - '0' : digit - 'a' + 10;
+}
+
+// A TeX special character, once per text; `note` is said after its name.
+void report_special(FindingList& findings, TexScan& scan, unsigned char byte, const char* note) {
+    for (int i = 0; i < SPECIAL_COUNT; ++i) {
+        if (byte == SPECIALS[i].byte && !scan.special_seen[i]) {
+            scan.special_seen[i] = true;
+            add_finding(findings, scan.line, "%s \"%s\": '%c' is a TeX special character%s: %s", scan.what, scan.text,
+                        byte, note, SPECIALS[i].effect);
+        }
+    }
+}
 
 void note_unknown(TexScan& scan, const char* name, std::size_t length) {
     if (scan.unknown_count++ > 0) return;
@@ -363,18 +378,42 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
             continue;
         }
         if (byte == '^' && pos + 1 < length && byte_at(text, pos + 1) == '^') {
-            // TeX's notation for one character: ^^ and two hexadecimal digits, or ^^ and one character.
-            if (pos + 3 < length && is_hex_digit(byte_at(text, pos + 2)) && is_hex_digit(byte_at(text, pos + 3))) {
-                pos += 4;
-            } else if (pos + 2 < length) {
-                pos += 3;
-            } else {
+            // TeX's notation for one character: ^^ and two hexadecimal digits, or ^^ and one character
+            // whose code it moves by 64. The character then acts as itself.
+            if (pos + 2 >= length) {
                 add_finding(findings, line,
                             "%s \"%s\": the text ends in \"^^\", which takes the '}' that quarn writes after the text "
                             "as a character: LaTeX stops with an error; write \\^{} to print a circumflex",
                             what, text);
                 break;
             }
+            std::size_t form = 3;
+            unsigned code = byte_at(text, pos + 2);
+            if (pos + 3 < length && is_hex_digit(byte_at(text, pos + 2)) && is_hex_digit(byte_at(text, pos + 3))) {
+                form = 4;
+                code = static_cast<unsigned>(hex_value(byte_at(text, pos + 2)) * 16 + hex_value(byte_at(text, pos + 3)));
+            } else {
+                code = code < 0x40 ? code + 0x40 : code - 0x40;
+            }
+            if (code == '\r' || code == '%') {
+                char form_text[8];
+                std::memcpy(form_text, text + pos, form);
+                form_text[form] = '\0';
+                add_finding(findings, line,
+                            "%s \"%s\": \"%s\" is TeX's notation for %s, so TeX drops the rest of the line, the braces "
+                            "that quarn writes after the text included: LaTeX stops with an error; write \\^{} to print "
+                            "a circumflex",
+                            what, text, form_text, code == '%' ? "'%', which starts a comment" : "the line end");
+                depth = 0;
+                math = false;
+                break;
+            }
+            if (code == '{') ++depth;
+            if (code == '}') --depth;
+            if (code < 0x80 && (code == '&' || code == '#' || (!math && std::strchr("_^~", static_cast<int>(code)) != nullptr))) {
+                report_special(findings, scan, static_cast<unsigned char>(code), "");
+            }
+            pos += form;
             continue;
         }
         if (byte == '%') {
@@ -428,14 +467,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                 continue;
             }
         }
-        for (int i = 0; i < SPECIAL_COUNT; ++i) {
-            if (byte == SPECIALS[i].byte && !scan.special_seen[i]) {
-                scan.special_seen[i] = true;
-                char why[96];
-                add_finding(findings, line, "%s \"%s\": '%c' is a TeX special character%s: %s", what, text, byte,
-                            unpaired_note(text, pos, why, sizeof why), SPECIALS[i].effect);
-            }
-        }
+        char why[96];
+        report_special(findings, scan, byte, unpaired_note(text, pos, why, sizeof why));
         for (int i = 0; i < MISPRINT_COUNT; ++i) {
             if (byte == MISPRINTS[i].byte && !scan.misprint_seen[i]) {
                 scan.misprint_seen[i] = true;
@@ -455,8 +488,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
     }
     if (math) {
         add_finding(findings, line,
-                    "%s \"%s\": '$' starts math mode and no '$' ends it: LaTeX stops with an error (\"Missing $ "
-                    "inserted\"); write \\$ to print a dollar sign",
+                    "%s \"%s\": '$' starts math mode and no '$' ends it: LaTeX stops with an error (\"Extra }, "
+                    "or forgotten $\"); write \\$ to print a dollar sign",
                     what, text);
     }
     if (scan.unknown_count > 0) {

@@ -384,10 +384,20 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
                  "document's Latin font (OT1); write $>$ to print it\n" +
              W + "2: warning: title line 1 \"a<b>c|d $<$\": '|' prints as an em dash in the document's Latin font "
                  "(OT1); write $|$ to print it\n"},
+        {"TeX's ^^ notation for a line end, a '%' and an '&'",
+         "*A\r\nA^^MB\r\nA^^25B\r\nA^^26B\r\n*\r\n",
+         W + "2: warning: side A track 1 \"A^^MB\": \"^^M\" is TeX's notation for the line end, so TeX drops the rest "
+             "of the line, the braces that quarn writes after the text included: LaTeX stops with an error; write "
+             "\\^{} to print a circumflex\n" +
+             W + "3: warning: side A track 2 \"A^^25B\": \"^^25\" is TeX's notation for '%', which starts a comment, "
+                 "so TeX drops the rest of the line, the braces that quarn writes after the text included: LaTeX "
+                 "stops with an error; write \\^{} to print a circumflex\n" +
+             W + "4: warning: side A track 3 \"A^^26B\": '&' is a TeX special character: LaTeX stops with an error "
+                 "here; write \\& to print it\n"},
         {"'$' that is never closed, and one around words",
          "*A\r\nOnly $5\r\n$5 and $10\r\n*\r\n",
          W + "2: warning: side A track 1 \"Only $5\": '$' starts math mode and no '$' ends it: LaTeX stops with an "
-             "error (\"Missing $ inserted\"); write \\$ to print a dollar sign\n" +
+             "error (\"Extra }, or forgotten $\"); write \\$ to print a dollar sign\n" +
              W + "3: warning: side A track 2 \"$5 and $10\": '$' starts math mode, so \"$5 and $\" is set as a "
                  "formula: its blanks vanish and its letters are set in italics; write \\$ to print a dollar sign\n"},
         {"a '*' line that a list takes as its first line is printed",
@@ -403,7 +413,7 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
 TEST(Check, WhatTexTakesAsMeantIsNoAlarm) {
     const Case cases[] = {
         {"'^' and '_' in math", "*T\r\n$x^2_3$ and $y$\r\n*\r\n", ""},
-        {"TeX's ^^ notation", "*T\r\n^^41BC ^^M\r\n*\r\n", ""},
+        {"TeX's ^^ notation", "*T\r\n^^41BC ^^I\r\n*\r\n", ""},
         {"balanced braces, '}' before '{'", "*A\r\nA}{B\r\n{\\tiny small} text\r\n*\r\n", ""},
         {"an inline comment after a blank", "*A\r\nSong % live take\r\n*\r\n", ""},
         {"escaped specials and accents", "*T\r\n\\& \\$ \\# \\_ \\{x\\} \\~{} \\^{} \\\"{o} \\ldots\r\n*\r\n", ""},
