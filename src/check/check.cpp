@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "../convert/utf8.h"
 #include "../datafile/datafile.h"
 #include "../paths/paths.h"
 #include "fit.h"
@@ -47,49 +48,6 @@ void start_ctrl_z_scan(CtrlZScan& scan) {
     scan.line = 1;
 }
 
-// True for a text that an editor wrote in UTF-8: a byte order mark at its start, or bytes that
-// are all well-formed UTF-8 with at least one multi-byte character among them. Shift-JIS text
-// with Japanese characters almost never passes for it.
-bool is_utf8_text(const unsigned char* bytes, std::size_t size) {
-    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return true;
-    bool multi_byte = false;
-    std::size_t pos = 0;
-    while (pos < size) {
-        const unsigned char byte = bytes[pos];
-        if (byte < 0x80) {
-            ++pos;
-            continue;
-        }
-        std::size_t length;
-        unsigned long code;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            code = byte & 0x1Fu;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            code = byte & 0x0Fu;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            code = byte & 0x07u;
-        } else {
-            return false;
-        }
-        if (pos + length > size) return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            const unsigned char next = bytes[pos + i];
-            if ((next & 0xC0u) != 0x80u) return false;
-            code = code << 6 | (next & 0x3Fu);
-        }
-        // No overlong forms, no surrogates, nothing past U+10FFFF.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        multi_byte = true;
-        pos += length;
-    }
-    return multi_byte;
-}
-
 // Reads the data file open in `run.in` as quarn does, with the watching in place, and runs the
 // checks on what it read.
 void check_stream(CheckRun& run, const CtrlZScan& scan) {
@@ -127,7 +85,7 @@ void check_bytes(const void* bytes, std::size_t size, const char* name, bool fil
     const unsigned char* data = static_cast<const unsigned char*>(bytes);
     if (size == 0) {
         add_finding(run->findings, 1, "the file is empty, so quarn prints an empty card");
-    } else if (is_utf8_text(data, size)) {
+    } else if (looks_like_utf8(data, size)) {
         // The findings on its bytes would only say that they are no Shift-JIS.
         if (std::strcmp(name, STDIN_NAME) == 0) {
             add_finding(run->findings, 1, "this file is UTF-8, not Shift-JIS: convert it with quarn-convert");

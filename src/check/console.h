@@ -1,6 +1,6 @@
 // The console that the findings go to: whether it shows UTF-8, and the findings' Shift-JIS
-// quotes turned into UTF-8 for it. The one place of quarn-check that asks the platform about
-// the terminal and its character set.
+// quotes turned into UTF-8 for it, by quarn-convert's CP932 table. The one place of quarn-check
+// that asks the platform about the terminal and its character set.
 #pragma once
 
 #include <cstdio>
