@@ -449,11 +449,15 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
             ++pos;
             continue;
         }
-        if (byte == '<' && !math) {
-            // An option block that is not at the end of the line has a finding of its own.
+        if (byte == '<' && !math && note.track_line) {
+            // An option block that is not at the end of a track line has a finding of its own.
             std::size_t end = pos + 1;
-            while (end < length && std::strchr("rc\\ ", text[end]) != nullptr) ++end;
-            if (end > pos + 1 && end < length && text[end] == '>') {
+            bool letters = false;
+            while (end < length && std::strchr("rc\\ ", text[end]) != nullptr) {
+                if (text[end] != ' ') letters = true;
+                ++end;
+            }
+            if (letters && end < length && text[end] == '>') {
                 pos = end + 1;
                 continue;
             }

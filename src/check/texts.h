@@ -42,6 +42,7 @@ struct TextNote {
     bool cut_at_piece;              // it ends in the lead byte of a character cut at byte 255
     bool percent_cut;               // quarn's inline comment cut it at a '%' right after it
     char percent_rest[QUOTE_SIZE];  // the start of what that cut took off, '%' included
+    bool track_line;                // a track line, whose loose option blocks have their own finding
 };
 
 // The characters of `text` as the Japanese TeX pairs the bytes (a lead byte 0x81-0x9F or

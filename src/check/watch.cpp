@@ -200,6 +200,7 @@ void note_text(const CheckRun& run, TextNote& note, const char* text) {
     note.percent_cut = length > 0 && length < sizeof run.piece && run.piece[length] == '%' &&
                        !is_blank(byte_at(text, length - 1));
     note.percent_rest[0] = '\0';
+    note.track_line = false;
     if (note.percent_cut) {
         quote_start(note.percent_rest, sizeof note.percent_rest, run.piece + length, std::strlen(run.piece + length));
     }
@@ -316,6 +317,7 @@ void watch_entry(CheckRun& run, const ValueLine& value) {
     }
     run.sources.entry_line[side][value.index] = run.line;
     note_text(run, run.notes.entry[side][value.index], value.text);
+    run.notes.entry[side][value.index].track_line = true;
     if (value.result == READ_STAR) {
         if (value.index == 0 && earlier_count > 0) {
             add_finding(run.findings, run.line,

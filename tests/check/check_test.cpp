@@ -376,6 +376,18 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
          W + "2: warning: the seal height 2878.18 mm makes the seal picture 5758.36 mm high, beyond the largest "
              "dimension TeX takes (5758.34 mm): LaTeX stops with \"Dimension too large\"; give the seal's real height "
              "in mm\n"},
+        {"a title's \"<c>\" is no option block, and a track's \"< >\" none either",
+         "*T\r\nA <c> B\r\n*\r\n*A\r\nx < > y\r\nSong <rc> live\r\n*\r\n",
+         W + "2: warning: title line 1 \"A <c> B\": '<' prints as an inverted exclamation mark in the document's "
+             "Latin font (OT1); write $<$ to print it\n" +
+             W + "2: warning: title line 1 \"A <c> B\": '>' prints as an inverted question mark in the document's "
+                 "Latin font (OT1); write $>$ to print it\n" +
+             W + "5: warning: side A track 1 \"x < > y\": '<' prints as an inverted exclamation mark in the "
+                 "document's Latin font (OT1); write $<$ to print it\n" +
+             W + "5: warning: side A track 1 \"x < > y\": '>' prints as an inverted question mark in the "
+                 "document's Latin font (OT1); write $>$ to print it\n" +
+             W + "6: warning: side A track 2 \"Song <rc> live\": \"<rc>\" is not at the very end of the line "
+                 "(\" live\" follows it), so it is no option block and is printed as text\n"},
         {"'<', '>' and '|' in the Latin font, and in math",
          "*T\r\na<b>c|d $<$\r\n*\r\n",
          W + "2: warning: title line 1 \"a<b>c|d $<$\": '<' prints as an inverted exclamation mark in the document's "
