@@ -82,6 +82,13 @@ run "quotes in UTF-8" 1 ../kana_utf8.out ../empty -- --encoding=utf8 ../kana.dat
 run "quotes in Shift-JIS" 1 ../kana_sjis.out ../empty -- --encoding=sjis ../kana.dat
 run "quotes in Shift-JIS into a file" 1 ../kana_sjis.out ../empty -- ../kana.dat
 
+# On a terminal (a pseudo-terminal from script(1)), the locale decides; the terminal adds CR.
+if command -v script > /dev/null && locale -a 2> /dev/null | grep -qix 'c.utf-\?8'; then
+  tty_run() { LC_ALL=$1 script -qec "$check_program ../kana.dat" /dev/null | tr -d '\r'; }
+  expect "UTF-8 on a UTF-8 terminal" cmp -s <(tty_run C.UTF-8) ../kana_utf8.out
+  expect "Shift-JIS on a C terminal" cmp -s <(tty_run C) ../kana_sjis.out
+fi
+
 # A full output: a message and status 2.
 printf 'quarn-check: cannot write the findings: No space left on device\n' > ../full.err
 if [ -w /dev/full ]; then
