@@ -33,6 +33,14 @@ void check_entries(CheckRun& run, const LabelData& prepared) {
             const TrackEntry& entry = data.sides[side].entries[i];
             char what[32];
             std::snprintf(what, sizeof what, "side %c track %d", side == SIDE_A ? 'A' : 'B', i + 1);
+            // Only a list that ends at once, while an earlier one stands, puts a '*' line there.
+            if (entry.text[0] == '*') {
+                add_finding(run.findings, line,
+                            "the '*' line \"%s\" ends the side %c list at once, so the earlier list stays, but with "
+                            "this line printed as its track 1; put a track line before it, or leave the empty list "
+                            "out",
+                            entry.text, side == SIDE_A ? 'A' : 'B');
+            }
             check_printed_text(run.findings, line, what, entry.text, run.notes.entry[side][i]);
             const char* number = prepared.sides[side].entries[i].number;
             if (number[0] != '\0' && starts_with_number(entry.text)) {

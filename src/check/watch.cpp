@@ -310,22 +310,17 @@ void watch_entry(CheckRun& run, const ValueLine& value) {
     }
     // The count is still the earlier list's when the first line of a list is read.
     const int earlier_count = run.data.sides[side].count;
-    if (value.index == 0) {
-        if (value.result == READ_LINE && earlier_count > 0)
-            report_replaced(run, run.list_directive_line[side], list, value.letter);
+    // A list that ends at once leaves the earlier one standing, and so its directive line.
+    if (value.index == 0 && (value.result == READ_LINE || earlier_count == 0)) {
+        if (earlier_count > 0) report_replaced(run, run.list_directive_line[side], list, value.letter);
         run.list_directive_line[side] = run.directive_line;
     }
     run.sources.entry_line[side][value.index] = run.line;
     note_text(run, run.notes.entry[side][value.index], value.text);
     run.notes.entry[side][value.index].track_line = true;
     if (value.result == READ_STAR) {
-        if (value.index == 0 && earlier_count > 0) {
-            add_finding(run.findings, run.line,
-                        "the '*' line \"%s\" ends the %s at once, so the earlier list stays, but with this line "
-                        "printed as its track 1; put a track line before it, or leave the empty list out",
-                        value.text, list);
-            return;
-        }
+        // The earlier list stays with this line as its track 1: a finding on what is printed.
+        if (value.index == 0 && earlier_count > 0) return;
         check_block_end(run, list, value.text);
         return;
     }

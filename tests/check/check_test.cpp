@@ -443,6 +443,10 @@ TEST(Check, OnlyWhatIsPrintedIsChecked) {
          "*A\r\nOne\r\nR&B\r\n*\r\n*A\r\nNew\r\n*\r\n",
          W + "1: warning: this side A list is replaced by the *A on line 5, so it is not printed: only the last one "
              "counts\n"},
+        {"a list that ends at once leaves the earlier one, which a third one replaces",
+         "*A\r\nOne\r\n*\r\n*A\r\n*\r\n*A\r\nNew\r\n*\r\n",
+         W + "1: warning: this side A list is replaced by the *A on line 6, so it is not printed: only the last one "
+             "counts\n"},
         {"a title replaced by a later *T",
          "*T\r\nOld & Gold\r\n*\r\n*T\r\nNew\r\n*\r\n",
          W + "1: warning: this album title is replaced by the *T on line 4, so it is not printed: only the last one "
