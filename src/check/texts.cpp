@@ -391,7 +391,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
             unsigned code = byte_at(text, pos + 2);
             if (pos + 3 < length && is_hex_digit(byte_at(text, pos + 2)) && is_hex_digit(byte_at(text, pos + 3))) {
                 form = 4;
-                code = static_cast<unsigned>(hex_value(byte_at(text, pos + 2)) * 16 + hex_value(byte_at(text, pos + 3)));
+                code = static_cast<unsigned>(hex_value(byte_at(text, pos + 2)) * 16 +
+                                             hex_value(byte_at(text, pos + 3)));
             } else {
                 code = code < 0x40 ? code + 0x40 : code - 0x40;
             }
@@ -400,9 +401,9 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                 std::memcpy(form_text, text + pos, form);
                 form_text[form] = '\0';
                 add_finding(findings, line,
-                            "%s \"%s\": \"%s\" is TeX's notation for %s, so TeX drops the rest of the line, the braces "
-                            "that quarn writes after the text included: LaTeX stops with an error; write \\^{} to print "
-                            "a circumflex",
+                            "%s \"%s\": \"%s\" is TeX's notation for %s, so TeX drops the rest of the line, the "
+                            "braces that quarn writes after the text included: LaTeX stops with an error; write \\^{} "
+                            "to print a circumflex",
                             what, text, form_text, code == '%' ? "'%', which starts a comment" : "the line end");
                 depth = 0;
                 math = false;
@@ -410,7 +411,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
             }
             if (code == '{') ++depth;
             if (code == '}') --depth;
-            if (code < 0x80 && (code == '&' || code == '#' || (!math && std::strchr("_^~", static_cast<int>(code)) != nullptr))) {
+            const bool text_special = code == '_' || code == '^' || code == '~';
+            if (code == '&' || code == '#' || (!math && text_special)) {
                 report_special(findings, scan, static_cast<unsigned char>(code), "");
             }
             pos += form;
