@@ -9,6 +9,7 @@
 #include "../convert/convert.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -48,6 +49,14 @@ bool terminal_shows_utf8(std::FILE* stream) {
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::setlocale(LC_CTYPE, "C");
     return utf8;
+#endif
+}
+
+void read_as_bytes(std::FILE* stream) {
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;  // POSIX streams have no text mode
 #endif
 }
 

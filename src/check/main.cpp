@@ -43,6 +43,7 @@ int check_one(const char* name, bool utf8) {
     open_finding_file(out, stdout, utf8);
     if (std::strcmp(name, "-") == 0) {
         std::string bytes;
+        read_as_bytes(stdin);
         errno = 0;
         if (!read_whole_stream(stdin, bytes))
             return report_unreadable(STDIN_NAME, errno != 0 ? std::strerror(errno) : "read error");
