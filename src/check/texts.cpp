@@ -185,8 +185,9 @@ void check_characters(FindingList& findings, long line, const char* what, const 
 namespace {
 
 // The commands that work in a text of a plain jarticle document (text styles and sizes, boxes
-// and spaces, accents, the symbols of the Latin fonts, and what quarn-convert writes). A command
-// outside this list is taken as undefined: a data file has no way to define one.
+// and spaces, accents, the symbols of the Latin fonts, and what quarn-convert writes), each
+// typeset in quarn's document by pLaTeX. A command outside this list is taken as undefined: a
+// data file has no way to define one.
 const char* const KNOWN_COMMANDS[] = {
     // styles and sizes
     "textbf", "textit", "textrm", "textsf", "texttt", "textsl", "textsc", "textmd", "textup", "textnormal",
@@ -196,7 +197,8 @@ const char* const KNOWN_COMMANDS[] = {
     // boxes and spaces
     "mbox", "makebox", "fbox", "framebox", "raisebox", "underline", "hspace", "hfill", "hfil", "quad", "qquad",
     "enspace", "enskip", "thinspace", "negthinspace", "space", "kern", "hskip", "rule", "strut", "phantom",
-    "hphantom", "vphantom", "smash", "relax", "protect", "nobreak",
+    "hphantom", "vphantom", "smash", "relax", "protect", "nobreak", "hbox", "vbox", "raise", "lower", "vrule",
+    "leavevmode", "unskip", "ignorespaces", "allowbreak", "textsuperscript",
     // accents
     "u", "v", "H", "c", "d", "b", "t", "r",
     // symbols
@@ -208,7 +210,9 @@ const char* const KNOWN_COMMANDS[] = {
     "textcircled", "textvisiblespace", "textunderscore", "textdollar", "textsterling", "textsection",
     "textparagraph", "textdagger", "textdaggerdbl", "textellipsis", "textcurrency", "texteuro",
     "textonehalf", "textonequarter", "textthreequarters", "textonesuperior", "texttwosuperior",
-    "textthreesuperior", "textordfeminine", "textordmasculine",
+    "textthreesuperior", "textordfeminine", "textordmasculine", "textyen", "textdegree", "textmu", "texttimes",
+    "textdiv", "textcelsius", "textnumero", "textasteriskcentered", "textbraceleft", "textbraceright",
+    "textquotesingle", "texttildelow", "textsurd",
 };
 
 // The control symbols (a backslash and one other character) that work in a text.
