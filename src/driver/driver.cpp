@@ -33,8 +33,7 @@ int report_data_file_error(const char* argument) {
 
 }  // namespace
 
-bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
-    LabelData data;
+bool read_label(InputStream& in, LabelData& data) {
     init_label_data(data);
     char line[LINE_SIZE];
     char align[2] = {'l', '\0'};
@@ -44,6 +43,12 @@ bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
     }
     if (in.failed) return false;
     prepare_track_lines(data);
+    return true;
+}
+
+bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
+    LabelData data;
+    if (!read_label(in, data)) return false;
     const CaseGeometry geometry =
         compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
     write_document_head(out, argument, data, geometry);

@@ -8,6 +8,10 @@
 #include "../datafile/datafile.h"
 #include "../tex/tex.h"
 
+// Reads the whole data file from `in` into `data` and prepares its track lines, as quarn does
+// before it writes. False when the data file could not be read to its end.
+bool read_label(InputStream& in, LabelData& data);
+
 // Reads the whole data file from `in`, prepares the track lines and the geometry and writes the
 // document to `out`, with `argument` in its header. False, and nothing written, when the data
 // file could not be read to its end.
