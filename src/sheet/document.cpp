@@ -16,13 +16,13 @@ struct Rect {
 
 // A file name in a comment line: only printable ASCII, so that no byte of it can start a
 // double-byte character that would take the line end with it.
-void write_piece_comment(TexWriter& out, const Tape& tape, const char* what) {
+void write_piece_comment(TexWriter& out, int number, const Tape& tape, const char* what) {
     std::string name = tape.name;
     for (char& c : name) {
         const unsigned char byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F) c = '?';
     }
-    write_frame_line(out, "%% %s: %s", name.c_str(), what);
+    write_frame_line(out, "%% Tape %d: the %s of %s", number, what, name.c_str());
 }
 
 // quarn's seal picture starts with the size text that its card picture left behind; a seal
@@ -101,8 +101,9 @@ void write_marks(TexWriter& out, const Tape& tape, const Piece& piece, MarkKind 
 }
 
 void write_piece(TexWriter& out, const Tape& tape, const Piece& piece, MarkKind marks) {
+    // The tape's number in the messages of a failed run (a TeX error's line finds this comment).
     static const char* const NAMES[] = {"card", "seals", "seal A", "seal B"};
-    write_piece_comment(out, tape, NAMES[piece.kind]);
+    write_piece_comment(out, piece.tape + 1, tape, NAMES[piece.kind]);
     // Side A's label lies above side B's in quarn's seal picture: the picture of that label
     // alone starts at its foot.
     const double origin_y = piece.kind == PIECE_SEAL_A ? tape.data.settings.seal_height + 2.0 : 0.0;
