@@ -75,7 +75,9 @@ struct GridDraft {
     bool origin, pitch, cell, columns, rows;
 };
 
-bool finish_grid(Reader& reader, GridDraft& draft, SheetTemplate& sheet) {
+// Checks the grid as a whole; its faults are told at the line that starts it.
+bool finish_grid(const Reader& at, GridDraft& draft, SheetTemplate& sheet) {
+    Reader reader = at;
     reader.line = draft.start_line;
     CellGrid& grid = draft.grid;
     if (!draft.origin || !draft.cell || !draft.columns || !draft.rows) {
