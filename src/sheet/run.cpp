@@ -58,6 +58,8 @@ const char PROGRAM[] = "quarn-sheet";
 void say_error(const std::string& text) { std::fprintf(stderr, "%s: error: %s\n", PROGRAM, text.c_str()); }
 
 bool read_margin(const std::string& text, double& margin) {
+    // parse_decimal reads data-file lines, which are shorter than LINE_SIZE; no margin is long.
+    if (text.size() > 32) return false;
     std::size_t used = 0;
     margin = parse_decimal(text.c_str(), used);
     return used > 0 && used == text.size() && margin >= 0.0 && margin <= MAX_MARGIN;

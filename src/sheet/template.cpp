@@ -9,6 +9,7 @@ namespace {
 // The largest sheet and the most cells a template may describe: anything beyond is a typing slip.
 constexpr double MAX_PAPER_SIDE = 2000.0;
 constexpr int MAX_GRID_CELLS = TEMPLATE_MAX_CELLS;
+constexpr std::size_t MAX_NUMBER_LENGTH = 32;
 
 struct Reader {
     const char* name;
@@ -40,6 +41,8 @@ int split_words(std::string& line, const char* words[], int room) {
 
 // A measure in mm: a plain decimal number, and nothing after it.
 bool read_measure(const char* word, double& value) {
+    // parse_decimal reads data-file lines, which are shorter than LINE_SIZE; no measure is long.
+    if (std::strlen(word) > MAX_NUMBER_LENGTH) return false;
     std::size_t used = 0;
     value = parse_decimal(word, used);
     return used > 0 && word[used] == '\0' && std::isfinite(value);

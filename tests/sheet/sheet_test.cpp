@@ -82,8 +82,8 @@ TEST(Template, TwoGridsPitchByDefaultAndCrLf) {
 
 TEST(Template, Errors) {
     struct Case {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;
     };
     const std::string grid = "origin 0 0\ncell 10 10\ncolumns 1\nrows 1\n";
     const Case cases[] = {
@@ -94,6 +94,7 @@ TEST(Template, Errors) {
         {"paper 210 297 3\n", "t:1: error: too many words: a setting is a name and at most two values"},
         {"paper 210,5 297\n", "t:1: error: a measure is a number of mm such as 12.7"},
         {"paper 210 0\n", "t:1: error: the measures must be greater than 0"},
+        {"paper 1" + std::string(300, '0') + " 2\n", "t:1: error: a measure is a number of mm such as 12.7"},
         {"paper a4\npaper a4\n", "t:2: error: the paper is given twice"},
         {"paper a4\norigin 0 0\n", "t:2: error: this setting belongs to a grid: start one with \"card\" or \"seal\""},
         {"paper a4\nlabel\n", "t:2: error: unknown setting; a template knows paper, card, seal, origin, pitch, cell, columns and rows"},
@@ -116,7 +117,7 @@ TEST(Template, Errors) {
         SCOPED_TRACE(c.text);
         SheetTemplate sheet;
         std::string error;
-        EXPECT_FALSE(parse_template(c.text, std::strlen(c.text), "t", sheet, error));
+        EXPECT_FALSE(parse_template(c.text.data(), c.text.size(), "t", sheet, error));
         EXPECT_EQ(error, c.error);
     }
     // A NUL byte inside a line, counted by the size given.
@@ -517,13 +518,15 @@ TEST(SheetOptions, Parses) {
 TEST(SheetOptions, Refuses) {
     struct Case {
         std::vector<std::string> arguments;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {{}, "no data file given"},
         {{"--paper", "a5", "a.dat"}, "--paper is a4 or letter, not a5"},
         {{"--margin", "51", "a.dat"}, "--margin takes a number of mm from 0 to 50, not 51"},
         {{"--margin", "5mm", "a.dat"}, "--margin takes a number of mm from 0 to 50, not 5mm"},
+        {{"--margin", std::string(300, '1'), "a.dat"},
+         "--margin takes a number of mm from 0 to 50, not " + std::string(300, '1')},
         {{"--copies", "0", "a.dat"}, "--copies takes a whole number from 1 to 100, not 0"},
         {{"--copies", "101", "a.dat"}, "--copies takes a whole number from 1 to 100, not 101"},
         {{"--marks", "dots", "a.dat"}, "--marks is crop, fold or none, not dots"},
