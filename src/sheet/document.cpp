@@ -139,7 +139,7 @@ void write_sheet_document(TexWriter& out, const std::vector<Tape>& tapes, const 
     const double height = layout.paper.height;
     write_frame_line(out, "%% Sheet of quarn-sheet");
     write_frame_line(out, "%% Ver.%s", VERSION_TEXT);
-    write_frame_line(out, "%% %d tapes on %d pages", static_cast<int>(tapes.size()), static_cast<int>(layout.pages.size()));
+    write_frame_line(out, "%% Tapes: %d, pages: %d", static_cast<int>(tapes.size()), static_cast<int>(layout.pages.size()));
     write_frame_line(out, "\\documentclass{jarticle}");
     write_frame_line(out, "\\usepackage[dvipdfmx]{graphicx}");
     write_frame_line(out, "\\setlength{\\paperwidth}{%.2lfmm}", width);

@@ -553,7 +553,9 @@ int run_sheet(int argc, char** argv) {
         const int status = typeset(output, tapes, layout, marks);
         if (status != STATUS_WRITTEN) return status;
     }
-    std::printf("%s: wrote %s (%d tapes on %d pages)\n", PROGRAM, output.string().c_str(),
-                static_cast<int>(tapes.size()), static_cast<int>(layout.pages.size()));
+    const int tape_count = static_cast<int>(tapes.size());
+    const int page_count = static_cast<int>(layout.pages.size());
+    std::printf("%s: wrote %s (%d %s on %d %s)\n", PROGRAM, output.string().c_str(), tape_count,
+                tape_count == 1 ? "tape" : "tapes", page_count, page_count == 1 ? "page" : "pages");
     return STATUS_WRITTEN;
 }
