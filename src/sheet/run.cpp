@@ -197,18 +197,8 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
     run.arguments.push_back(checker.string());
     for (const std::string& file : files) run.arguments.push_back(file);
     const RunResult result = run_program(run);
-    if (result.outcome == RunOutcome::exited) std::fputs(result.output.c_str(), stderr);
-}
-
-bool is_utf8_terminal() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || value[0] == '\0') continue;
-        std::string text(value);
-        for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        return text.find("UTF-8") != std::string::npos || text.find("UTF8") != std::string::npos;
-    }
-    return false;
+    // They quote the data files' bytes, which are Shift-JIS.
+    if (result.outcome == RunOutcome::exited) std::fputs(cp932_for_terminal(result.output).c_str(), stderr);
 }
 
 // A file that appears whole under `target` or not at all: written beside it, then renamed.
