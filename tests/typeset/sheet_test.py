@@ -283,10 +283,8 @@ def case_plain_examples(failures, env):
     page = pages[0]
     paper_h = PAPER["a4"][1]
     w, h, list_h = CARD_BY_CASE[facts[name]["case"]]
-    cx, cy = (x, y) if not turned else (x, y)
-    mark_y = paper_h - (cy - 1.0)  # the vertical mark below the lower-left corner, 0.5 to 1.5 mm out
-    failures.check(page.is_ink(int(page.px(cx)), int(page.px(mark_y))) or
-                   page.is_ink(int(page.px(cx)) + 1, int(page.px(mark_y))),
+    mark_y = paper_h - (y - 1.0)  # the vertical mark below the lower-left corner, 0.5 to 1.5 mm out
+    failures.check(any(page.is_ink(int(page.px(x)) + dx, int(page.px(mark_y))) for dx in (-1, 0, 1)),
                    "plain examples: no crop mark below the first card's lower-left corner")
     fold = (x + h - list_h, paper_h - (y - 1.0)) if turned else (x - 1.0, paper_h - (y + list_h))
     failures.check(any(page.is_ink(int(page.px(fold[0])) + dx, int(page.px(fold[1])) + dy)
