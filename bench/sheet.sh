@@ -99,7 +99,7 @@ done
 sheet_s=$(median <"$work/sheet.times")
 loop_s=$(median <"$work/loop.times")
 pages=$(pdfinfo "$work/sheet.pdf" | awk '/^Pages:/ { print $2 }')
-loop_pages=$(ls "$work"/loop/*.pdf | wc -l)
+loop_pages=$(find "$work/loop" -name "*.pdf" | wc -l)
 echo
 printf '| tapes | quarn-sheet s | pages | loop of single runs s | PDFs (pages) | loop / sheet |\n'
 printf '|---:|---:|---:|---:|---:|---:|\n'

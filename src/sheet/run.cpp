@@ -28,6 +28,8 @@ constexpr int STATUS_FAILED = 1;
 constexpr int STATUS_USAGE = 2;
 
 constexpr int MAX_COPIES = 100;
+// Each tape is held whole (about 17 KB) until the document is written; 4000 make 1000 pages.
+constexpr std::size_t MAX_TAPES = 4000;
 constexpr double MAX_MARGIN = 50.0;
 
 const char USAGE[] =
@@ -463,6 +465,10 @@ int run_sheet(int argc, char** argv) {
         return STATUS_WRITTEN;
     }
 
+    if (options.files.size() * static_cast<std::size_t>(options.copies) > MAX_TAPES) {
+        say_error("more than " + std::to_string(MAX_TAPES) + " tapes for one sheet; make several sheets");
+        return STATUS_USAGE;
+    }
     SheetTemplate sheet;
     const bool on_template = !options.template_name.empty();
     if (on_template && !load_template(options.template_name, program, sheet)) return STATUS_USAGE;
