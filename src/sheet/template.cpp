@@ -71,11 +71,22 @@ bool read_pair(Reader& reader, const char* words[], int count, double& first, do
     return true;
 }
 
-// What a grid's settings have been given so far.
+enum GridSetting { GRID_ORIGIN, GRID_PITCH, GRID_CELL, GRID_COLUMNS, GRID_ROWS, GRID_SETTINGS };
+const char* const GRID_SETTING_NAMES[GRID_SETTINGS] = {"origin", "pitch", "cell", "columns", "rows"};
+
+// The grid setting that `key` names, or GRID_SETTINGS for none.
+GridSetting grid_setting(const char* key) {
+    for (int i = 0; i < GRID_SETTINGS; ++i) {
+        if (std::strcmp(key, GRID_SETTING_NAMES[i]) == 0) return static_cast<GridSetting>(i);
+    }
+    return GRID_SETTINGS;
+}
+
+// A grid as far as its settings have been given.
 struct GridDraft {
     CellGrid grid;
     int start_line;
-    bool origin, pitch, cell, columns, rows;
+    bool given[GRID_SETTINGS];
 };
 
 // Checks the grid as a whole; its faults are told at the line that starts it.
@@ -83,10 +94,10 @@ bool finish_grid(const Reader& at, GridDraft& draft, SheetTemplate& sheet) {
     Reader reader = at;
     reader.line = draft.start_line;
     CellGrid& grid = draft.grid;
-    if (!draft.origin || !draft.cell || !draft.columns || !draft.rows) {
+    if (!draft.given[GRID_ORIGIN] || !draft.given[GRID_CELL] || !draft.given[GRID_COLUMNS] || !draft.given[GRID_ROWS]) {
         return fail(reader, "this grid needs its origin, cell, columns and rows");
     }
-    if (!draft.pitch) {
+    if (!draft.given[GRID_PITCH]) {
         grid.pitch_x = grid.cell.width;
         grid.pitch_y = grid.cell.height;
     }
@@ -134,7 +145,6 @@ bool parse_template(const char* text, std::size_t size, const char* name, SheetT
         const char* key = words[0];
         if (std::strcmp(key, "paper") == 0) {
             if (have_paper) return fail(reader, "the paper is given twice");
-            if (in_grid || !sheet.grids.empty()) return fail(reader, "the paper comes before the grids");
             if (count == 2 && std::strcmp(words[1], "a4") == 0) {
                 sheet.paper = {210.0, 297.0};
             } else if (count == 2 && std::strcmp(words[1], "letter") == 0) {
@@ -153,27 +163,33 @@ bool parse_template(const char* text, std::size_t size, const char* name, SheetT
             draft.grid.for_cards = key[0] == 'c';
             draft.start_line = reader.line;
             in_grid = true;
-        } else if (std::strcmp(key, "origin") == 0 || std::strcmp(key, "pitch") == 0 ||
-                   std::strcmp(key, "cell") == 0 || std::strcmp(key, "columns") == 0 ||
-                   std::strcmp(key, "rows") == 0) {
+        } else if (grid_setting(key) != GRID_SETTINGS) {
             if (!in_grid) return fail(reader, "this setting belongs to a grid: start one with \"card\" or \"seal\"");
+            const GridSetting setting = grid_setting(key);
+            if (draft.given[setting]) return fail(reader, "this setting is given twice in one grid");
+            draft.given[setting] = true;
             CellGrid& grid = draft.grid;
-            bool* given = key[0] == 'o' ? &draft.origin : key[0] == 'p' ? &draft.pitch
-                        : key[1] == 'e' ? &draft.cell : key[0] == 'c' ? &draft.columns : &draft.rows;
-            if (*given) return fail(reader, "this setting is given twice in one grid");
-            *given = true;
-            if (key[0] == 'o') {
+            switch (setting) {
+            case GRID_ORIGIN:
                 if (!read_pair(reader, words, count, grid.origin_x, grid.origin_y, false)) return false;
-            } else if (key[0] == 'p') {
+                break;
+            case GRID_PITCH:
                 if (!read_pair(reader, words, count, grid.pitch_x, grid.pitch_y, true)) return false;
-            } else if (key[1] == 'e') {
+                break;
+            case GRID_CELL:
                 if (!read_pair(reader, words, count, grid.cell.width, grid.cell.height, true)) return false;
-            } else {
-                int& number = key[0] == 'c' ? grid.columns : grid.rows;
+                break;
+            case GRID_COLUMNS:
+            case GRID_ROWS: {
+                int& number = setting == GRID_COLUMNS ? grid.columns : grid.rows;
                 if (count != 2 || !read_count(words[1], number) || number < 1) {
                     return fail(reader, "columns and rows take a whole number from 1");
                 }
                 if (number > MAX_GRID_CELLS) return fail(reader, "more cells than any sheet holds");
+                break;
+            }
+            case GRID_SETTINGS:
+                break;
             }
         } else {
             return fail(reader, "unknown setting; a template knows paper, card, seal, origin, pitch, cell, columns and rows");
