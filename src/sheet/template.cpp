@@ -24,7 +24,7 @@ bool fail(Reader& reader, const char* what) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// Splits a line into at most `room` words; false when it has more.
+// Splits a line into its words, at most `room` of them; room + 1 when it has more.
 int split_words(std::string& line, const char* words[], int room) {
     int count = 0;
     std::size_t i = 0;
