@@ -105,7 +105,7 @@ bool is_path_like(const std::string& name) {
 // installed tree moved elsewhere), then where it was installed.
 std::vector<fs::path> template_folders(const char* program) {
     std::vector<fs::path> folders;
-    const fs::path self(program != nullptr ? program : "");
+    const fs::path self = own_program_path(program);
     if (self.has_parent_path()) {
         folders.push_back(self.parent_path() / "templates");
         folders.push_back(self.parent_path() / ".." / "share" / "quarn" / "templates");
@@ -188,7 +188,7 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
 // quarn-check's findings are advice: shown, as they come, and the run goes on.
 void show_findings(const char* program, const std::vector<std::string>& files) {
     fs::path checker;
-    const fs::path self(program != nullptr ? program : "");
+    const fs::path self = own_program_path(program);
     if (self.has_parent_path()) {
         const fs::path beside = self.parent_path() / "quarn-check";
         if (is_executable_file(beside)) checker = beside;
