@@ -318,6 +318,8 @@ int typeset(const fs::path& output, const std::vector<Tape>& tapes, const SheetL
         return STATUS_FAILED;
     }
     const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex");
+    // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
+    if (interrupting_signal() != 0) return 128 + interrupting_signal();
     if (!typeset.ok) {
         const int line = tex_error_line(typeset.error);
         const std::string piece = line > 0 ? piece_at_line(document, line) : std::string();
@@ -328,6 +330,7 @@ int typeset(const fs::path& output, const std::vector<Tape>& tapes, const SheetL
     }
     const TexStep converted =
         convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(), "sheet.dvi", "sheet.pdf");
+    if (interrupting_signal() != 0) return 128 + interrupting_signal();
     const bool utf8 = is_utf8_terminal();
     for (const GlyphWarning& warning : converted.glyph_warnings) {
         std::fprintf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());

@@ -33,5 +33,6 @@ bool is_utf8_terminal();
 std::string cp932_for_terminal(const std::string& text);
 
 // The program: returns the exit status (0 written, 1 a data file or the typesetting failed and
-// nothing was written, 2 the command line or a template is wrong).
+// nothing was written, 2 the command line or a template is wrong, 128 + the signal when asked to
+// stop while typesetting).
 int run_sheet(int argc, char** argv);
