@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run.h"
+#include "sheet.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // in the UTF-8 code page shows once converted; a Japanese console shows them as they are.
 #include <windows.h>
 
-#include "run.h"
+#include "sheet.h"
 
 namespace {
 

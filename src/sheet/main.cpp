@@ -1,4 +1,4 @@
 // quarn-sheet: many tapes' cards and seals on few pages, as quarn draws them.
-#include "run.h"
+#include "sheet.h"
 
 int main(int argc, char** argv) { return run_sheet(argc, argv); }

@@ -1,5 +1,5 @@
 // The run of quarn-sheet from its command line to its exit status.
-#include "run.h"
+#include "sheet.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,6 @@
 
 #include "../driver/driver.h"
 #include "../textools/textools.h"
-#include "sheet.h"
 
 #ifndef QUARN_TEMPLATE_DIR
 #define QUARN_TEMPLATE_DIR ""

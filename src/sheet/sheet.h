@@ -1,9 +1,11 @@
-// Lays cassette labels out on sheets and writes the sheet's LaTeX document. Owns the pieces a
-// tape is cut into (its card, its seals), their placement (as many as fit inside the margin of
-// plain paper, turned by 90 degrees where that saves paper, or one to a cell of a template), the
-// template files, the cutting and folding marks, and the frame of the document around the
-// pieces. Each piece is drawn by the tex module exactly as quarn's document draws it, only
-// placed; reading the data files is the driver module's, running the TeX tools textools'.
+// quarn-sheet: lays cassette labels out on sheets and writes the sheet's LaTeX document. Owns the
+// pieces a tape is cut into (its card, its seals), their placement (as many as fit inside the
+// margin of plain paper, turned by 90 degrees where that saves paper, or one to a cell of a
+// template), the template files, the cutting and folding marks, the frame of the document
+// around the pieces, and the program itself: its command line, the messages, the output written
+// whole or not at all, and the exit status. Each piece is drawn by the tex module exactly as
+// quarn's document draws it, only placed; the data files are read through quarn's driver, and
+// the TeX tools and quarn-check run through textools.
 #pragma once
 
 #include <cstddef>
@@ -121,3 +123,36 @@ int card_folds(const CaseGeometry& geometry, double folds[2]);
 // module and placed, and the marks.
 void write_sheet_document(TexWriter& out, const std::vector<Tape>& tapes, const SheetLayout& layout,
                           MarkKind marks);
+
+// ---- The program ----
+
+// What the command line asks for.
+struct SheetOptions {
+    std::string output;             // empty: quarn-sheet.pdf, or quarn-sheet.tex with --tex
+    std::string paper = "a4";
+    bool paper_given = false;
+    double margin = DEFAULT_MARGIN;
+    bool margin_given = false;
+    std::string template_name;      // empty: plain paper
+    std::string marks;              // empty: crop on plain paper, none on a template
+    int copies = 1;
+    bool tex_only = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> files;
+};
+
+// Reads the command line (without the program's name). False, with `error` set to one
+// sentence, when it cannot be followed.
+bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error);
+
+// True when the terminal shows UTF-8 (the locale's or the console's encoding says so).
+bool is_utf8_terminal();
+// Shift-JIS (CP932) text as the terminal shows it: converted to UTF-8 on a UTF-8 terminal, as it
+// is elsewhere or when it is no CP932. The one platform difference here (console_*.cpp).
+std::string cp932_for_terminal(const std::string& text);
+
+// The program: returns the exit status (0 written, 1 a data file or the typesetting failed and
+// nothing was written, 2 the command line or a template is wrong, 128 + the signal when asked to
+// stop while typesetting).
+int run_sheet(int argc, char** argv);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "sheet/run.h"
 #include "sheet/sheet.h"
 
 namespace {
