@@ -189,17 +189,23 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
     fs::path checker;
     const fs::path self = own_program_path(program);
     if (self.has_parent_path()) {
-        const fs::path beside = self.parent_path() / "quarn-check";
+        const fs::path beside = self.parent_path() / (is_windows_host() ? "quarn-check.exe" : "quarn-check");
         if (is_executable_file(beside)) checker = beside;
     }
     if (checker.empty()) checker = find_program("quarn-check");
     if (checker.empty()) return;
-    ProgramRun run;
-    run.arguments.push_back(checker.string());
-    for (const std::string& file : files) run.arguments.push_back(file);
-    const RunResult result = run_program(run);
-    // They quote the data files' bytes, which are Shift-JIS.
-    if (result.outcome == RunOutcome::exited) std::fputs(cp932_for_terminal(result.output).c_str(), stderr);
+    // A few dozen files a run keep the command line short enough for every system (Windows
+    // takes 32767 characters).
+    constexpr std::size_t FILES_A_RUN = 50;
+    for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
+        ProgramRun run;
+        run.arguments.push_back(checker.string());
+        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i) run.arguments.push_back(files[i]);
+        const RunResult result = run_program(run);
+        if (result.outcome == RunOutcome::interrupted) return;
+        // They quote the data files' bytes, which are Shift-JIS.
+        if (result.outcome == RunOutcome::exited) std::fputs(cp932_for_terminal(result.output).c_str(), stderr);
+    }
 }
 
 // A file that appears whole under `target` or not at all: written beside it, then renamed.

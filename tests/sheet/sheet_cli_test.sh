@@ -69,6 +69,12 @@ expect "the output's message" grep -qx 'quarn-sheet: wrote sheet.tex (10 tapes o
 expect "the document ends with its end line" test "$(tail -c 16 sheet.tex | od -An -c | tr -d ' \n')" = '\end{document}\r\n'
 expect "one page line for each page" test "$(grep -c '^% Page ' sheet.tex)" = 3
 expect "no temporary file left" test -z "$(find . -name '*quarn-sheet-part*')"
+# quarn-check's findings (quarn-check lies beside quarn-sheet in the build): shown, and the
+# run goes on.
+printf '*T\r\nTrap\r\n*\r\n*X\r\n' > trap.dat
+"$sheet" --tex -o trap.tex trap.dat > got.out 2> got.err
+expect "the run goes on after findings" test -s trap.tex
+expect "quarn-check's finding is shown" grep -q '^trap.dat:4: warning: directive line "\*X"' got.err
 cd folder.dat && run "the default name" 0 ../empty.err --tex ../good.dat && cd ..
 expect "the default name is quarn-sheet.tex" test -s folder.dat/quarn-sheet.tex
 
