@@ -1,6 +1,5 @@
 // Placing the pieces: packed on plain paper, or one to a cell of a template.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "sheet.h"
@@ -280,6 +279,8 @@ void place_on_paper(const std::vector<Tape>& tapes, Size paper, double margin, S
     while (first < static_cast<int>(tapes.size())) {
         SheetPage page;
         const int placed = fill_page(tapes, first, area, margin, top, page);
+        // Every tape was found to fit a page of its own above, so each page takes one at least.
+        if (placed == 0) break;
         layout.pages.push_back(page);
         first += placed;
     }
