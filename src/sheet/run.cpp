@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 #include "../driver/driver.h"
@@ -134,6 +133,10 @@ bool load_template(const std::string& name, const char* program, SheetTemplate& 
                       "); give a bundled name such as letter-2x20 or a template file");
             return false;
         }
+    }
+    if (fs::is_directory(path, error)) {
+        say_error(path.string() + ": is a directory, not a template file");
+        return false;
     }
     std::string text;
     std::string reason;
