@@ -6,7 +6,9 @@
 
 namespace {
 
-// The begin line of a piece's picture: quarn's own, so the piece measures as in its document.
+// A piece's picture has the size quarn's document gives it, inside a \put that places it (and a
+// \rotatebox that turns it a quarter counter-clockwise about its lower-left corner, after which
+// it covers its height across and its width up from the \put's point).
 const char PIECE_BEGIN[] = "\\put(%.2lf,%.2lf){\\begin{picture}(%.2lf,%.2lf)(0,%.2lf)";
 const char TURNED_PIECE_BEGIN[] = "\\put(%.2lf,%.2lf){\\rotatebox{90}{\\begin{picture}(%.2lf,%.2lf)(0,%.2lf)";
 
