@@ -59,20 +59,20 @@ void write_crop_marks(TexWriter& out, const Rect& r) {
     write_mark(out, r.x + r.w, r.y + r.h + near, false);
 }
 
-// The rectangles that are cut out: a seal picture is two labels 2 mm apart.
-int cut_rects(const Piece& piece, Rect rects[2]) {
+// The rectangles that are cut out: a seal picture is two labels with a gap between them.
+int cut_rects(const Tape& tape, const Piece& piece, Rect rects[2]) {
     const Size covered = covered_size(piece);
     if (piece.kind != PIECE_SEALS) {
         rects[0] = {piece.x, piece.y, covered.width, covered.height};
         return 1;
     }
-    const double label = (piece.size.height - 2.0) / 2.0;
+    const SealGeometry seal = compute_seal_geometry(tape.data.settings);
     if (piece.turned) {
-        rects[0] = {piece.x, piece.y, label, covered.height};
-        rects[1] = {piece.x + label + 2.0, piece.y, label, covered.height};
+        rects[0] = {piece.x, piece.y, seal.height, covered.height};
+        rects[1] = {piece.x + seal.upper_y, piece.y, seal.height, covered.height};
     } else {
-        rects[0] = {piece.x, piece.y, covered.width, label};
-        rects[1] = {piece.x, piece.y + label + 2.0, covered.width, label};
+        rects[0] = {piece.x, piece.y, covered.width, seal.height};
+        rects[1] = {piece.x, piece.y + seal.upper_y, covered.width, seal.height};
     }
     return 2;
 }
@@ -80,7 +80,7 @@ int cut_rects(const Piece& piece, Rect rects[2]) {
 void write_marks(TexWriter& out, const Tape& tape, const Piece& piece, MarkKind marks) {
     if (marks == MARKS_NONE) return;
     Rect rects[2];
-    const int count = cut_rects(piece, rects);
+    const int count = cut_rects(tape, piece, rects);
     for (int i = 0; i < count; ++i) write_crop_marks(out, rects[i]);
     if (marks != MARKS_FOLD || piece.kind != PIECE_CARD) return;
     double folds[2];
@@ -108,7 +108,7 @@ void write_piece(TexWriter& out, const Tape& tape, const Piece& piece, MarkKind 
     write_piece_comment(out, piece.tape + 1, tape, NAMES[piece.kind]);
     // Side A's label lies above side B's in quarn's seal picture: the picture of that label
     // alone starts at its foot.
-    const double origin_y = piece.kind == PIECE_SEAL_A ? tape.data.settings.seal_height + 2.0 : 0.0;
+    const double origin_y = piece.kind == PIECE_SEAL_A ? compute_seal_geometry(tape.data.settings).upper_y : 0.0;
     if (piece.turned) {
         write_frame_line(out, TURNED_PIECE_BEGIN, piece.x, piece.y, piece.size.width, piece.size.height, origin_y);
     } else {

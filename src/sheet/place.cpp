@@ -233,15 +233,15 @@ Size covered_size(const Piece& piece) {
 }
 
 Size piece_size(const Tape& tape, PieceKind kind) {
-    const PrintSettings& settings = tape.data.settings;
+    const SealGeometry seal = compute_seal_geometry(tape.data.settings);
     switch (kind) {
     case PIECE_CARD:
         return {tape.geometry.card_width, tape.geometry.card_height};
     case PIECE_SEALS:
-        return {settings.seal_width, settings.seal_height * 2.0 + 2.0};
+        return {seal.width, seal.picture_height};
     case PIECE_SEAL_A:
     case PIECE_SEAL_B:
-        return {settings.seal_width, settings.seal_height};
+        return {seal.width, seal.height};
     }
     return {0.0, 0.0};
 }

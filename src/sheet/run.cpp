@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "../driver/driver.h"
+#include "../paths/paths.h"
 #include "../textools/textools.h"
 
 #ifndef QUARN_TEMPLATE_DIR
@@ -203,11 +204,13 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
     for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
         ProgramRun run;
         run.arguments.push_back(checker.string());
+        // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
+        run.arguments.push_back(is_utf8_terminal() ? "--encoding=utf8" : "--encoding=sjis");
+        run.arguments.push_back("--");
         for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i) run.arguments.push_back(files[i]);
         const RunResult result = run_program(run);
         if (result.outcome == RunOutcome::interrupted) return;
-        // They quote the data files' bytes, which are Shift-JIS.
-        if (result.outcome == RunOutcome::exited) std::fputs(cp932_for_terminal(result.output).c_str(), stderr);
+        if (result.outcome == RunOutcome::exited) std::fputs(result.output.c_str(), stderr);
     }
 }
 

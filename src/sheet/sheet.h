@@ -146,11 +146,9 @@ struct SheetOptions {
 // sentence, when it cannot be followed.
 bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error);
 
-// True when the terminal shows UTF-8 (the locale's or the console's encoding says so).
+// True when the terminal shows UTF-8 (the locale's or the console's encoding says so): the one
+// platform difference here (console_*.cpp).
 bool is_utf8_terminal();
-// Shift-JIS (CP932) text as the terminal shows it: converted to UTF-8 on a UTF-8 terminal, as it
-// is elsewhere or when it is no CP932. The one platform difference here (console_*.cpp).
-std::string cp932_for_terminal(const std::string& text);
 
 // The program: returns the exit status (0 written, 1 a data file or the typesetting failed and
 // nothing was written, 2 the command line or a template is wrong, 128 + the signal when asked to
