@@ -1,0 +1,11 @@
+// Asks the file system about the names the programs are given. A name is bytes as the command
+// line brought them: on POSIX the system takes them as they are; on Windows they are in the
+// active code page (CP932 on Japanese Windows), as the C runtime's fopen reads them, and are
+// asked about through the same code page.
+#pragma once
+
+// True when `name` names a directory.
+bool is_directory(const char* name);
+// True when both names exist and name the very same file (the same file system and file number,
+// so links and letter case that the file system ignores count too).
+bool names_same_file(const char* name, const char* other);

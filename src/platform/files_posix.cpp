@@ -1,0 +1,15 @@
+// POSIX: std::filesystem takes the bytes of a name as they are.
+#include "files.h"
+
+#include <filesystem>
+#include <system_error>
+
+bool is_directory(const char* name) {
+    std::error_code error;
+    return std::filesystem::is_directory(name, error);
+}
+
+bool names_same_file(const char* name, const char* other) {
+    std::error_code error;
+    return std::filesystem::equivalent(name, other, error);
+}
