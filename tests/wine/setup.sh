@@ -14,13 +14,15 @@ case $action in
       localedef -i ja_JP -c -f UTF-8 "$LOCPATH/ja_JP.UTF-8" ||
         { echo "wine: cannot make the ja_JP.UTF-8 locale (Debian: apt-get install locales)"; exit 1; }
     fi
+    # Up while the tests run, and gone half a minute after the last one (one already up stays).
+    # Wine's own services, started with the first program, live as long: none of them may hold
+    # CTest's output open.
+    mkdir -p "$WINEPREFIX"
+    "$(dirname "$wine")/wineserver" -p30 < /dev/null > /dev/null 2>&1 || true
     if [ ! -e "$WINEPREFIX/system.reg" ]; then
       env LC_ALL="$wine_locale" "$wine" wineboot -i < /dev/null > "$dir/wineboot.log" 2>&1 ||
         { cat "$dir/wineboot.log"; exit 1; }
     fi
-    # Up while the tests run, and gone half a minute after the last one. Wine's own services,
-    # started with the first program, live as long: none of them may hold CTest's output open.
-    "$(dirname "$wine")/wineserver" -p30 < /dev/null > /dev/null 2>&1
     code_page=$(env LC_ALL="$wine_locale" "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2> /dev/null |
       sed -n 's/.*REG_SZ *\([0-9]*\).*/\1/p')
     echo "wine: prefix $WINEPREFIX, active code page $code_page"
