@@ -1,8 +1,8 @@
 // Writes the programs' console texts. They are Shift-JIS (CP932) bytes, like the data files,
 // and go out unchanged to a file or pipe, and to every terminal on POSIX. On Windows a console
 // whose output code page is not 932 (65001 in a UTF-8 terminal) would show those bytes as
-// garbage, so there they are converted to UTF-16 and written with WriteConsoleW. Every program
-// writes its console texts through here; what is a console is decided only here.
+// garbage, so a console gets them converted to UTF-16 and written with WriteConsoleW. Every
+// program writes its console texts through here; what is a console is decided only here.
 #pragma once
 
 #include <cstdarg>

@@ -1,6 +1,7 @@
-// Windows: a console whose output code page is not the texts' gets them as UTF-16. A file or a
-// pipe, and a console on code page 932, get the bytes through the C runtime, whose text mode
-// writes each line end as CR LF.
+// Windows: a console gets the texts as UTF-16, converted from CP932, whatever its output code
+// page: one on 65001 (a UTF-8 terminal) would show the bytes as garbage, and one on 932 shows the
+// same characters either way (Wine's console drops the double-byte ones given as bytes). A file
+// or a pipe gets the bytes through the C runtime, whose text mode writes each line end as CR LF.
 #include "console.h"
 
 #include <io.h>
@@ -14,14 +15,13 @@ namespace {
 // in CP932); a longer one goes out as bytes.
 constexpr int TEXT_SIZE = 72 * 1024;
 
-// The console behind `stream` when its code page differs from the texts', else null.
-HANDLE converting_console(std::FILE* stream) {
+// The console behind `stream`, or null when it goes to a file or a pipe.
+HANDLE console_of(std::FILE* stream) {
     const int descriptor = _fileno(stream);
     if (descriptor < 0) return nullptr;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
-    if (GetConsoleOutputCP() == CONSOLE_TEXT_CODE_PAGE) return nullptr;
     return handle;
 }
 
@@ -49,7 +49,7 @@ bool write_converted(HANDLE console, const char* text, int size) {
 }  // namespace
 
 int console_vprintf(std::FILE* stream, const char* format, std::va_list args) {
-    const HANDLE console = converting_console(stream);
+    const HANDLE console = console_of(stream);
     if (console == nullptr) return std::vfprintf(stream, format, args);
     static char text[TEXT_SIZE];
     std::va_list again;
