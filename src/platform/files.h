@@ -4,8 +4,17 @@
 // asked about through the same code page.
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 // True when `name` names a directory.
 bool is_directory(const char* name);
 // True when both names exist and name the very same file (the same file system and file number,
 // so links and letter case that the file system ignores count too).
 bool names_same_file(const char* name, const char* other);
+
+// A name as std::filesystem takes it, and back: on Windows converted through the active code
+// page, as the system's narrow calls do (std::filesystem's own conversion of narrow names goes
+// through the C runtime's locale and gets names outside ASCII wrong); on POSIX the same bytes.
+std::filesystem::path path_from_name(const std::string& name);
+std::string name_from_path(const std::filesystem::path& path);

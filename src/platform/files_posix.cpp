@@ -13,3 +13,11 @@ bool names_same_file(const char* name, const char* other) {
     std::error_code error;
     return std::filesystem::equivalent(name, other, error);
 }
+
+std::filesystem::path path_from_name(const std::string& name) {
+    return std::filesystem::path(name);
+}
+
+std::string name_from_path(const std::filesystem::path& path) {
+    return path.string();
+}
