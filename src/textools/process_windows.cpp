@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "process.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -26,15 +27,6 @@ std::wstring widen(const std::string& text) {
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
     return wide;
-}
-
-// The text `wide` in the active code page.
-std::string narrow(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
-    return text;
 }
 
 // The text `wide` in UTF-8, and back.
@@ -121,7 +113,7 @@ fs::path own_program_path(const char* argv0) {
         name.resize(name.size() * 2);
     }
     std::error_code error;
-    return argv0 != nullptr && *argv0 != '\0' ? fs::absolute(fs::path(argv0), error) : fs::path();
+    return argv0 != nullptr && *argv0 != '\0' ? fs::absolute(path_from_name(argv0), error) : fs::path();
 }
 
 bool is_executable_file(const fs::path& path) {
@@ -165,7 +157,7 @@ RunResult run_program(const ProgramRun& run) {
     startup.hStdError = write_end;
 
     std::vector<std::string> arguments = run.arguments;
-    arguments[0] = narrow(program.wstring());
+    arguments[0] = name_from_path(program);
     std::wstring command_line = command_line_for(arguments);
     std::wstring environment = environment_block(run.environment);
     const std::wstring directory = run.directory.empty() ? std::wstring() : run.directory.wstring();
