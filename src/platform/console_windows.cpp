@@ -1,6 +1,6 @@
-// Windows: a console gets the texts as UTF-16, converted from CP932, whatever its output code
-// page: one on 65001 (a UTF-8 terminal) would show the bytes as garbage, and one on 932 shows the
-// same characters either way (Wine's console drops the double-byte ones given as bytes). A file
+// Windows: a console gets the texts as UTF-16, converted from their code page, whatever its own
+// output code page: one that differs would show the bytes as garbage, and one that matches shows
+// the same characters either way (Wine's console drops double-byte ones given as bytes). A file
 // or a pipe gets the bytes through the C runtime, whose text mode writes each line end as CR LF.
 #include "console.h"
 
@@ -12,8 +12,8 @@
 namespace {
 
 // Longer than any text a command line can bring in (32767 UTF-16 units, at most two bytes each
-// in CP932); a longer one goes out as bytes.
-constexpr int TEXT_SIZE = 72 * 1024;
+// in CP932, three in UTF-8); a longer one goes out as bytes.
+constexpr int TEXT_SIZE = 100 * 1024;
 
 // The console behind `stream`, or null when it goes to a file or a pipe.
 HANDLE console_of(std::FILE* stream) {
@@ -25,15 +25,16 @@ HANDLE console_of(std::FILE* stream) {
     return handle;
 }
 
-// Writes `size` bytes of CP932 text to the console, line by line, each line end as CR LF.
-bool write_converted(HANDLE console, const char* text, int size) {
+// Writes `size` bytes of text in `code_page` to the console, line by line, each line end as
+// CR LF.
+bool write_converted(HANDLE console, unsigned code_page, const char* text, int size) {
     static wchar_t wide[TEXT_SIZE];
     int start = 0;
     while (start < size) {
         const void* end = std::memchr(text + start, '\n', static_cast<std::size_t>(size - start));
         const int stop = end != nullptr ? static_cast<int>(static_cast<const char*>(end) - text) : size;
         if (stop > start) {
-            const int units = MultiByteToWideChar(CONSOLE_TEXT_CODE_PAGE, 0, text + start, stop - start, wide, TEXT_SIZE);
+            const int units = MultiByteToWideChar(code_page, 0, text + start, stop - start, wide, TEXT_SIZE);
             DWORD written = 0;
             if (units <= 0 || !WriteConsoleW(console, wide, static_cast<DWORD>(units), &written, nullptr)) return false;
         }
@@ -48,7 +49,7 @@ bool write_converted(HANDLE console, const char* text, int size) {
 
 }  // namespace
 
-int console_vprintf(std::FILE* stream, const char* format, std::va_list args) {
+int console_vprintf_in(unsigned code_page, std::FILE* stream, const char* format, std::va_list args) {
     const HANDLE console = console_of(stream);
     if (console == nullptr) return std::vfprintf(stream, format, args);
     static char text[TEXT_SIZE];
@@ -63,9 +64,13 @@ int console_vprintf(std::FILE* stream, const char* format, std::va_list args) {
     va_end(again);
     // What the C runtime still holds for this stream comes first.
     std::fflush(stream);
-    return write_converted(console, text, size) ? size : -1;
+    return write_converted(console, code_page, text, size) ? size : -1;
 }
 
 int console_puts(const char* text, std::FILE* stream) {
     return console_printf(stream, "%s", text);
+}
+
+int console_utf8_puts(const char* text, std::FILE* stream) {
+    return console_utf8_printf(stream, "%s", text);
 }

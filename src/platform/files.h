@@ -18,3 +18,6 @@ bool names_same_file(const char* name, const char* other);
 // through the C runtime's locale and gets names outside ASCII wrong); on POSIX the same bytes.
 std::filesystem::path path_from_name(const std::string& name);
 std::string name_from_path(const std::filesystem::path& path);
+// A name for a UTF-8 text (a message that quotes UTF-8 files): on Windows converted from the
+// active code page; on POSIX the same bytes, whatever they are.
+std::string name_in_utf8(const std::string& name);

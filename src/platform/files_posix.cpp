@@ -21,3 +21,7 @@ std::filesystem::path path_from_name(const std::string& name) {
 std::string name_from_path(const std::filesystem::path& path) {
     return path.string();
 }
+
+std::string name_in_utf8(const std::string& name) {
+    return name;
+}

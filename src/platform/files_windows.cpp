@@ -51,3 +51,14 @@ std::string name_from_path(const std::filesystem::path& path) {
     WideCharToMultiByte(CP_ACP, 0, wide.data(), size, &name[0], length, nullptr, nullptr);
     return name;
 }
+
+std::string name_in_utf8(const std::string& name) {
+    const std::filesystem::path path = path_from_name(name);
+    const std::wstring& wide = path.native();
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], length, nullptr, nullptr);
+    return text;
+}

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows programs' texts in a console, under Wine on a terminal (script's pseudo-terminal,
 # which Wine's console draws on in UTF-8): whether the console's output code page is 932 or
-# 65001 (a UTF-8 Windows Terminal), quarn's messages and quarn-check's findings must show as the
-# Japanese text they are. A redirected output staying Shift-JIS bytes is the other tests' part.
-# Usage: console_test.sh WINE DIR QUARN.exe QUARN-CHECK.exe
+# 65001 (a UTF-8 Windows Terminal), quarn's messages and quarn-check's findings (Shift-JIS) and
+# quarn-convert's (UTF-8, with a file name given in CP932) must show as the text they are. A
+# redirected output keeping its bytes is the other tests' part.
+# Usage: console_test.sh WINE DIR QUARN.exe QUARN-CHECK.exe QUARN-CONVERT.exe
 set -u
-wine=$1 dir=$2 quarn=$3 quarn_check=$4
+wine=$1 dir=$2 quarn=$3 quarn_check=$4 quarn_convert=$5
 source "$(dirname "$0")/env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,6 +45,16 @@ for code_page in 932 65001; do
   expect "quarn's message on code page $code_page" want_quarn got_quarn
   shown "$code_page" "$(windows_name "$quarn_check") traps.dat" > got_check
   expect "quarn-check's finding on code page $code_page" want_check got_check
+done
+# quarn-convert on a UTF-8 file named 曲.txt holding ㄅ, which Shift-JIS lacks: its message
+# names the file and quotes the character.
+kyoku=$'\xe6\x9b\xb2'
+printf 'x\xe3\x84\x85\n' > "$kyoku.txt"
+printf '%s.txt:1:2: error: U+3105 '"'"'\xe3\x84\x85'"'"' ' "$kyoku" > want_start
+for code_page in 932 65001; do
+  shown "$code_page" "$(windows_name "$quarn_convert") $kyoku.txt" > got_convert
+  head -c "$(wc -c < want_start)" got_convert > got_start
+  expect "quarn-convert's message on code page $code_page" want_start got_start
 done
 echo "console: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
