@@ -2,8 +2,8 @@
 # quarn-pdf on Windows, under Wine, against stand-ins for platex, dvipdfmx and pdftoppm that
 # record how they were started (tex_stand_in.exe): a data file with a Japanese name holding a
 # blank, typeset with --png; the tools' command lines, environment and working directory; the
-# files written beside the data file; the temporary directory gone afterwards; and the message
-# for a missing platex.
+# files written beside the data file; the temporary directory gone afterwards; the message for
+# a missing platex, and TeX Live's own folder found without the PATH.
 # Usage: pdf_stand_in_test.sh QUARN_PDF TEX_STAND_IN.exe WINE DIR
 set -u
 source "$(dirname "$0")/../cli_lib.sh" "$1"
@@ -63,4 +63,19 @@ WINEPATH=$(windows_name "$work/empty")
 expect "no platex: status 1" [ $? -eq 1 ]
 printf 'quarn-pdf: platex not found. Install TeX Live for Windows (https://tug.org/texlive/) with its Japanese collection (collection-langjapanese), and have its bin\\windows folder on the PATH.\n' > want.err
 expect "no platex: the message" cmp -s got.err want.err
+# Nor on the PATH, but where TeX Live for Windows puts it: the newest year's bin\windows under
+# C:\texlive (only for this run: the prefix is shared with the other tests).
+texlive="$WINEPREFIX/drive_c/texlive"
+if [ ! -e "$texlive" ]; then
+  mkdir -p "$texlive/2023/bin/windows" "$texlive/2025/bin/windows"
+  for tool in platex dvipdfmx; do
+    cp "$stand_in" "$texlive/2025/bin/windows/$tool.exe"
+    printf 'not a program\n' > "$texlive/2023/bin/windows/$tool.exe"
+  done
+  rm -f stand-in.log
+  "$quarn_pdf" "$name.DAT" > got.out 2> got.err
+  expect "TeX Live's folder: status" [ $? -eq 0 ]
+  expect "TeX Live's folder: the 2025 platex ran" grep -q '^platex .* in ' stand-in.log
+  rm -rf "$texlive"
+fi
 finish quarn_pdf_stand_ins
