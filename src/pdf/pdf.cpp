@@ -57,11 +57,11 @@ struct PdfRun {
 };
 
 void say(const std::string& text) {
-    std::fputs(("quarn-pdf: " + text + "\n").c_str(), stderr);
+    console_puts(("quarn-pdf: " + text + "\n").c_str(), stderr);
 }
 
 void announce(const std::string& text) {
-    std::fputs(("quarn-pdf: " + text + "\n").c_str(), stdout);
+    console_puts(("quarn-pdf: " + text + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -71,7 +71,7 @@ void show_console_text(const PdfRun& run, std::string bytes, const std::string& 
     while (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
     if (bytes.empty()) return;
     std::fflush(stdout);
-    std::fputs((console_text(bytes, run.utf8_console, name) + "\n").c_str(), stderr);
+    console_puts((console_text(bytes, run.utf8_console, name) + "\n").c_str(), stderr);
 }
 
 // Shows a program's own output (already in the console's encoding) as it is.
@@ -79,7 +79,7 @@ void show_output(std::string text) {
     if (text.empty()) return;
     if (text.back() != '\n') text += '\n';
     std::fflush(stdout);
-    std::fputs(text.c_str(), stderr);
+    console_puts(text.c_str(), stderr);
 }
 
 bool interrupted() { return interrupting_signal() != 0; }
