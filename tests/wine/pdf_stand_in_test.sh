@@ -40,7 +40,7 @@ temporary=$(sed -n '1s/.* in //p' stand-in.log | tr -d '\r')
 {
   printf 'platex <-kanji=sjis> <-no-shell-escape> <-interaction=nonstopmode> <-halt-on-error> <label.tex>'
   printf ' guess_input_kanji_encoding=0 openin_any=p openout_any=p in %s\n' "$temporary"
-  printf 'dvipdfmx <-o> <label.pdf> <label.dvi> in %s\n' "$temporary"
+  printf 'dvipdfmx <-f> <quarn-ipaex.map> <-o> <label.pdf> <label.dvi> in %s\n' "$temporary"
   printf 'pdftoppm <-gray> <-aa> <no> <-aaVector> <no> <-r> <25> <-singlefile> <label.pdf> <low> in %s\n' "$temporary"
   printf 'pdftoppm <-png> <-gray> <-r> <150> <-singlefile> <-x> <283> <-y> <223> <-W> <640> <-H> <520>'
   printf ' <label.pdf> <preview> in %s\n' "$temporary"
