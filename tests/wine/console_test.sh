@@ -7,6 +7,7 @@
 # Usage: console_test.sh WINE DIR QUARN.exe QUARN-CHECK.exe QUARN-CONVERT.exe
 set -u
 wine=$1 dir=$2 quarn=$3 quarn_check=$4 quarn_convert=$5
+# shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

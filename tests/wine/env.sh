@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154  # sourced, with $dir set: its variables are for the sourcing script
 # The environment of every Wine run of the tests, sourced with $dir set: its own prefix, no
 # debugging output, and a Japanese locale (made in $dir where the system has none), which
 # Wine is given as env LC_ALL="$wine_locale".

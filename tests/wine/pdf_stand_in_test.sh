@@ -6,6 +6,7 @@
 # a missing platex, and TeX Live's own folder found without the PATH.
 # Usage: pdf_stand_in_test.sh QUARN_PDF TEX_STAND_IN.exe WINE DIR
 set -u
+# shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/../cli_lib.sh" "$1"
 quarn_pdf=$program
 stand_in=$2 wine=$3 dir=$4
@@ -53,6 +54,7 @@ case $temporary in
   *'\quarn-pdf.'??????) pass ;;
   *) fail "the temporary directory's name: $temporary" ;;
 esac
+# shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/env.sh"
 gone=$(env LC_ALL="$wine_locale" "$wine" winepath -u "$temporary" 2> /dev/null)
 expect "the temporary directory is gone" [ -n "$gone" ] && [ ! -e "$gone" ]

@@ -6,6 +6,7 @@
 # Usage: run.sh WINE DIR PROGRAM.exe ARGS...
 wine=$1 dir=$2 program=$3
 shift 3
+# shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/env.sh"
 texts=$(mktemp -d)
 trap 'rm -rf "$texts"' EXIT

@@ -6,6 +6,7 @@
 # Usage: setup.sh start|stop WINE DIR
 set -eu
 action=$1 wine=$2 dir=$3
+# shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/env.sh"
 case $action in
   start)

@@ -10,7 +10,7 @@ count=0
 for program in "$dir"/*.exe; do
   count=$((count + 1))
   while read -r dll; do
-    if ! printf '%s\n' "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$system"; then
+    if ! printf '%s\n' "$dll" | tr '[:upper:]' '[:lower:]' | grep -Eq "$system"; then
       echo "FAIL $(basename "$program") needs $dll"
       failed=$((failed + 1))
     fi
