@@ -57,7 +57,8 @@ esac
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/env.sh"
 gone=$(env LC_ALL="$wine_locale" "$wine" winepath -u "$temporary" 2> /dev/null)
-expect "the temporary directory is gone" [ -n "$gone" ] && [ ! -e "$gone" ]
+[ -n "$gone" ] && [ ! -e "$gone" ]
+expect "the temporary directory is gone" [ $? -eq 0 ]
 
 # No platex on the PATH, nor in C:\texlive: the message says where it comes from.
 WINEPATH=$(windows_name "$work/empty")
