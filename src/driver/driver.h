@@ -1,6 +1,7 @@
 // Runs quarn: the command line, the two files, the console texts and the exit status. The only
-// module that writes to the console or opens files; reading, preparing and writing the label
-// are the other modules' work, called here in their fixed order.
+// module that writes to the console (through the platform's console writer) or opens files;
+// reading, preparing and writing the label are the other modules' work, called here in their
+// fixed order.
 #pragma once
 
 #include <cstddef>

@@ -1,19 +1,8 @@
-// Output names and file identity.
+// Output names. Whether a name is a directory or the same file as another is the platform's
+// question (platform/files_*.cpp).
 #include "paths.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-
-bool is_directory(const char* name) {
-    std::error_code error;
-    return std::filesystem::is_directory(name, error);
-}
-
-bool names_same_file(const char* name, const char* other) {
-    std::error_code error;
-    return std::filesystem::equivalent(name, other, error);
-}
 
 bool make_output_name(const char* argument, char* name, std::size_t size) {
     const std::size_t length = std::strlen(argument);

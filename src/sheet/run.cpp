@@ -163,7 +163,10 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
     }
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
-        reason = std::string("cannot be opened: ") + std::strerror(errno);
+        // Windows refuses to open a directory at all; POSIX opens it, and the next test tells.
+        const int error = errno;
+        reason = std::string("cannot be opened: ") +
+                 (is_directory(name.c_str()) ? "it is a directory" : std::strerror(error));
         return false;
     }
     if (is_directory(name.c_str())) {
