@@ -12,6 +12,7 @@
 
 #include "../driver/driver.h"
 #include "../paths/paths.h"
+#include "../platform/console.h"
 #include "../textools/textools.h"
 
 #ifndef QUARN_TEMPLATE_DIR
@@ -56,7 +57,7 @@ const char HELP[] =
 
 const char PROGRAM[] = "quarn-sheet";
 
-void say_error(const std::string& text) { std::fprintf(stderr, "%s: error: %s\n", PROGRAM, text.c_str()); }
+void say_error(const std::string& text) { console_printf(stderr, "%s: error: %s\n", PROGRAM, text.c_str()); }
 
 bool read_margin(const std::string& text, double& margin) {
     // parse_decimal reads data-file lines, which are shorter than LINE_SIZE; no margin is long.
@@ -117,17 +118,17 @@ std::vector<fs::path> template_folders(const char* program) {
 bool load_template(const std::string& name, const char* program, SheetTemplate& sheet) {
     fs::path path;
     std::error_code error;
-    if (is_path_like(name) || fs::is_regular_file(name, error)) {
-        path = name;
+    if (is_path_like(name) || fs::is_regular_file(path_from_name(name), error)) {
+        path = path_from_name(name);
     } else {
         std::string tried;
         for (const fs::path& folder : template_folders(program)) {
-            const fs::path candidate = folder / (name + ".tpl");
+            const fs::path candidate = folder / path_from_name(name + ".tpl");
             if (fs::is_regular_file(candidate, error)) {
                 path = candidate;
                 break;
             }
-            tried += (tried.empty() ? "" : ", ") + folder.string();
+            tried += (tried.empty() ? "" : ", ") + name_from_path(folder);
         }
         if (path.empty()) {
             say_error("no template named \"" + name + "\" (looked in " + (tried.empty() ? "no folder" : tried) +
@@ -135,19 +136,20 @@ bool load_template(const std::string& name, const char* program, SheetTemplate& 
             return false;
         }
     }
+    const std::string shown = name_from_path(path);
     if (fs::is_directory(path, error)) {
-        say_error(path.string() + ": is a directory, not a template file");
+        say_error(shown + ": is a directory, not a template file");
         return false;
     }
     std::string text;
     std::string reason;
     if (!read_whole(path, text, TEMPLATE_MAX_SIZE, reason)) {
-        say_error(path.string() + ": cannot be read: " + reason);
+        say_error(shown + ": cannot be read: " + reason);
         return false;
     }
     std::string message;
-    if (!parse_template(text.data(), text.size(), path.string().c_str(), sheet, message)) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    if (!parse_template(text.data(), text.size(), shown.c_str(), sheet, message)) {
+        console_printf(stderr, "%s\n", message.c_str());
         return false;
     }
     return true;
@@ -206,14 +208,14 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
     constexpr std::size_t FILES_A_RUN = 50;
     for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
         ProgramRun run;
-        run.arguments.push_back(checker.string());
+        run.arguments.push_back(name_from_path(checker));
         // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
         run.arguments.push_back(is_utf8_terminal() ? "--encoding=utf8" : "--encoding=sjis");
         run.arguments.push_back("--");
         for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i) run.arguments.push_back(files[i]);
         const RunResult result = run_program(run);
         if (result.outcome == RunOutcome::interrupted) return;
-        if (result.outcome == RunOutcome::exited) std::fputs(result.output.c_str(), stderr);
+        if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
     }
 }
 
@@ -235,7 +237,7 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     std::FILE* open(std::string& reason) {
-        file_ = std::fopen(temporary_.string().c_str(), "wb");
+        file_ = std::fopen(name_from_path(temporary_).c_str(), "wb");
         if (file_ == nullptr) reason = std::strerror(errno);
         return file_;
     }
@@ -310,7 +312,7 @@ int tex_error_line(const std::string& error) {
     return 0;
 }
 
-int typeset(const fs::path& output, const std::vector<Tape>& tapes, const SheetLayout& layout, MarkKind marks) {
+int typeset(const std::string& output, const std::vector<Tape>& tapes, const SheetLayout& layout, MarkKind marks) {
     const fs::path platex = find_tex_tool(TexTool::platex);
     const fs::path dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
     for (const auto& [tool, path] : {std::pair{TexTool::platex, platex}, std::pair{TexTool::dvipdfmx, dvipdfmx}}) {
@@ -328,7 +330,7 @@ int typeset(const fs::path& output, const std::vector<Tape>& tapes, const SheetL
     }
     const fs::path document = work.path() / "sheet.tex";
     if (!write_document_file(document, tapes, layout, marks, reason)) {
-        say_error("cannot write the sheet's document in " + work.path().string() + ": " + reason);
+        say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
         return STATUS_FAILED;
     }
     const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex");
@@ -339,7 +341,7 @@ int typeset(const fs::path& output, const std::vector<Tape>& tapes, const SheetL
         const std::string piece = line > 0 ? piece_at_line(document, line) : std::string();
         say_error("platex failed on the sheet" + (piece.empty() ? std::string() : " in " + piece) +
                   "; nothing written:");
-        std::fputs(typeset.error.c_str(), stderr);
+        console_puts(typeset.error.c_str(), stderr);
         return STATUS_FAILED;
     }
     const TexStep converted =
@@ -347,15 +349,15 @@ int typeset(const fs::path& output, const std::vector<Tape>& tapes, const SheetL
     if (interrupting_signal() != 0) return 128 + interrupting_signal();
     const bool utf8 = is_utf8_terminal();
     for (const GlyphWarning& warning : converted.glyph_warnings) {
-        std::fprintf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
+        console_printf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
     }
     if (!converted.ok) {
         say_error("dvipdfmx failed on the sheet; nothing written:");
-        std::fputs(converted.error.c_str(), stderr);
+        console_puts(converted.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    if (!copy_file_whole(work.path() / "sheet.pdf", output, reason)) {
-        say_error(output.string() + ": " + reason);
+    if (!copy_file_whole(work.path() / "sheet.pdf", path_from_name(output), reason)) {
+        say_error(output + ": " + reason);
         return STATUS_FAILED;
     }
     return STATUS_WRITTEN;
@@ -490,8 +492,8 @@ int run_sheet(int argc, char** argv) {
     const bool on_template = !options.template_name.empty();
     if (on_template && !load_template(options.template_name, program, sheet)) return STATUS_USAGE;
 
-    const fs::path output = !options.output.empty() ? fs::path(options.output)
-                                                    : fs::path(options.tex_only ? "quarn-sheet.tex" : "quarn-sheet.pdf");
+    const std::string output = !options.output.empty() ? options.output
+                                                       : options.tex_only ? "quarn-sheet.tex" : "quarn-sheet.pdf";
     // Every file is read before anything is said about one, so that all refused files are listed.
     std::vector<Tape> read;
     read.reserve(options.files.size());
@@ -499,13 +501,13 @@ int run_sheet(int argc, char** argv) {
     for (const std::string& name : options.files) {
         Tape tape;
         std::string reason;
-        if (names_same_file(output.string().c_str(), name.c_str())) {
+        if (names_same_file(output.c_str(), name.c_str())) {
             say_error(name + " is the output file too; name another with -o");
             refused = true;
             continue;
         }
         if (!read_tape(name, tape, reason)) {
-            std::fprintf(stderr, "%s: error: %s\n", name.c_str(), reason.c_str());
+            console_printf(stderr, "%s: error: %s\n", name.c_str(), reason.c_str());
             refused = true;
             continue;
         }
@@ -515,7 +517,7 @@ int run_sheet(int argc, char** argv) {
     for (const Tape& tape : read) readable.push_back(tape.name);
     if (!readable.empty()) show_findings(program, readable);
     if (refused) {
-        std::fprintf(stderr, "%s: nothing written\n", PROGRAM);
+        console_printf(stderr, "%s: nothing written\n", PROGRAM);
         return STATUS_FAILED;
     }
 
@@ -538,18 +540,18 @@ int run_sheet(int argc, char** argv) {
             // Copies of one tape share its fault: name the file once.
             const std::string& name = tapes[static_cast<std::size_t>(e.tape)].name;
             if (last >= 0 && tapes[static_cast<std::size_t>(last)].name == name) continue;
-            std::fprintf(stderr, "%s: error: %s\n", name.c_str(), e.reason.c_str());
+            console_printf(stderr, "%s: error: %s\n", name.c_str(), e.reason.c_str());
             last = e.tape;
         }
-        std::fprintf(stderr, "%s: nothing written\n", PROGRAM);
+        console_printf(stderr, "%s: nothing written\n", PROGRAM);
         return STATUS_FAILED;
     }
     if (on_template) {
         bool cards = false;
         bool seals = false;
         for (const CellGrid& grid : sheet.grids) (grid.for_cards ? cards : seals) = true;
-        if (!cards) std::fprintf(stderr, "%s: note: the template has no cells for cards; cards are left out\n", PROGRAM);
-        if (!seals) std::fprintf(stderr, "%s: note: the template has no cells for seals; seals are left out\n", PROGRAM);
+        if (!cards) console_printf(stderr, "%s: note: the template has no cells for cards; cards are left out\n", PROGRAM);
+        if (!seals) console_printf(stderr, "%s: note: the template has no cells for seals; seals are left out\n", PROGRAM);
     }
     const MarkKind marks = options.marks == "fold"   ? MARKS_FOLD
                            : options.marks == "crop" ? MARKS_CROP
@@ -558,8 +560,8 @@ int run_sheet(int argc, char** argv) {
                                                      : MARKS_CROP;
     if (options.tex_only) {
         std::string reason;
-        if (!write_document_file(output, tapes, layout, marks, reason)) {
-            say_error(output.string() + ": " + reason);
+        if (!write_document_file(path_from_name(output), tapes, layout, marks, reason)) {
+            say_error(output + ": " + reason);
             return STATUS_FAILED;
         }
     } else {
@@ -568,7 +570,7 @@ int run_sheet(int argc, char** argv) {
     }
     const int tape_count = static_cast<int>(tapes.size());
     const int page_count = static_cast<int>(layout.pages.size());
-    std::printf("%s: wrote %s (%d %s on %d %s)\n", PROGRAM, output.string().c_str(), tape_count,
-                tape_count == 1 ? "tape" : "tapes", page_count, page_count == 1 ? "page" : "pages");
+    console_printf(stdout, "%s: wrote %s (%d %s on %d %s)\n", PROGRAM, output.c_str(), tape_count,
+                   tape_count == 1 ? "tape" : "tapes", page_count, page_count == 1 ? "page" : "pages");
     return STATUS_WRITTEN;
 }
