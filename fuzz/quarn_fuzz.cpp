@@ -283,7 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t written_size = 0;
     std::FILE* output = open_memstream(&written, &written_size);
     check(output != nullptr, "open_memstream");
-    open_input_file(in, input);
+    static unsigned char block[INPUT_BLOCK_SIZE];
+    open_input_file(in, input, block, sizeof block);
     const std::size_t padding = INPUT_BLOCK_SIZE - shift;
     watch_pieces(in, observer, pieces, bytes, padding + size);
     open_tex_file(out, output);

@@ -13,11 +13,7 @@ LabelData load(const std::string& bytes) {
     InputStream in;
     open_input_memory(in, bytes.data(), bytes.size());
     LabelData data;
-    init_label_data(data);
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) apply_directive(data, line, in);
+    read_label_data(in, data);
     return data;
 }
 

@@ -16,36 +16,39 @@ struct Read {
     int unnumbered;
 };
 
-// Reads one line of `bytes` with the alignment preset to "l".
+// The alignment text an entry preset to "l" gets from a line's option block.
+std::string align_text(const DataLine& line) {
+    return line.align == 'r' ? "r" : line.align == 'c' ? "" : "l";
+}
+
+// Reads one line of `bytes`.
 Read read_one(const std::string& bytes) {
     InputStream in;
     open_input_memory(in, bytes.data(), bytes.size());
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 7;
+    DataLine line;
     Read got;
-    got.result = read_data_line(line, LINE_SIZE, align, unnumbered, in);
-    got.text = got.result == READ_END ? "" : line;
-    got.align = align;
-    got.unnumbered = unnumbered;
+    got.result = read_data_line(in, line);
+    got.text.assign(line.text, static_cast<std::size_t>(line.length));
+    got.align = align_text(line);
+    got.unnumbered = line.unnumbered ? 1 : 0;
     return got;
 }
 
-// A stream and the buffers that every read of it needs.
+// A stream and what every read of it needs.
 struct Reader {
     std::string bytes;  // kept here: the stream reads them in place
     InputStream in;
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
+    unsigned char block[INPUT_BLOCK_SIZE];
+    DataLine line;
     explicit Reader(std::string data) : bytes(std::move(data)) { open_input_memory(in, bytes.data(), bytes.size()); }
-    explicit Reader(std::FILE* file) { open_input_file(in, file); }
-    int read() { return read_data_line(line, LINE_SIZE, align, unnumbered, in); }
+    explicit Reader(std::FILE* file) { open_input_file(in, file, block, sizeof block); }
+    ReadResult read() { return read_data_line(in, line); }
+    std::string text() const { return std::string(line.text, static_cast<std::size_t>(line.length)); }
     // Every line still to come, as "text|result" pieces.
     std::string read_all() {
         std::string all;
-        int result;
-        while ((result = read()) != READ_END) all += std::string(line) + "|" + std::to_string(result) + "\n";
+        ReadResult result;
+        while ((result = read()) != READ_END) all += text() + "|" + std::to_string(result) + "\n";
         return all;
     }
 };
@@ -147,7 +150,7 @@ TEST(ReadDataLine, EndOfFileKeepsReturningEnd) {
     Reader reader("A\r\n% last comment\r\n");
     EXPECT_EQ(reader.read(), READ_LINE);
     EXPECT_EQ(reader.read(), READ_END);
-    EXPECT_STREQ(reader.line, "% last comment\n");  // the comment line passed over, as read
+    EXPECT_EQ(reader.text(), "");
     EXPECT_EQ(reader.read(), READ_END);
     EXPECT_FALSE(reader.in.failed);
 }

@@ -1057,10 +1057,11 @@ bool check_stream(InputStream& in, const CtrlZScan& scan) {
     init_label_data(data);
     const InputObserver observer = {&c, on_piece, on_value_line};
     in.observer = &observer;
+    DataLine read;
     char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) {
+    while (read_data_line(in, read) != READ_END) {
+        std::memcpy(line, read.text, static_cast<std::size_t>(read.length));
+        line[read.length] = '\0';
         const Capacity previous = c.capacity;
         c.capacity = CAPACITY_NONE;
         c.selected = 0;
@@ -1079,7 +1080,7 @@ bool check_stream(InputStream& in, const CtrlZScan& scan) {
                 spilled = true;
             }
         }
-        apply_directive(data, line, in);
+        apply_directive(in, data, read);
         const bool idle = !first_spilled && !spilled && c.selected == 0 && !is_lone_star(line);
         if (!idle) close_idle_run(c);
         if (first_spilled) {
@@ -1140,8 +1141,8 @@ bool check_data_file(std::FILE* file, const char* name, FindingSink& out) {
     while ((got = std::fread(block, 1, sizeof block, file)) > 0) scan_for_ctrl_z(scan, block, got);
     if (std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) return false;
 
-    static InputStream in;
-    open_input_file(in, file);
+    InputStream in;
+    open_input_file(in, file, block, sizeof block);
     if (!check_stream(in, scan)) return false;
 
     char output_name[NAME_SIZE];
@@ -1163,7 +1164,7 @@ void check_data_memory(const void* bytes, std::size_t size, const char* name, Fi
     CtrlZScan scan;
     start_ctrl_z_scan(scan);
     scan_for_ctrl_z(scan, static_cast<const unsigned char*>(bytes), size);
-    static InputStream in;
+    InputStream in;
     open_input_memory(in, bytes, size);
     check_stream(in, scan);
     write_findings(name, out);

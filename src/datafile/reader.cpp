@@ -3,23 +3,34 @@
 #include <cstring>
 
 #include "datafile.h"
+#include "tile_scan.h"
 
-void open_input_file(InputStream& in, std::FILE* file) {
+void open_input_file(InputStream& in, std::FILE* file, unsigned char* block, std::size_t size) {
     in.file = file;
-    in.data = in.block;
+    in.block = block;
+    in.block_size = size;
+    in.data = block;
     in.left = 0;
     in.at_end = false;
     in.failed = false;
+    in.copy_lines = false;
     in.observer = nullptr;
+    in.tile = nullptr;
+    in.tile_bytes = 0;
 }
 
 void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
     in.file = nullptr;
+    in.block = nullptr;
+    in.block_size = 0;
     in.data = static_cast<const unsigned char*>(bytes);
     in.left = size;
     in.at_end = true;  // nothing to fetch beyond these bytes
     in.failed = false;
+    in.copy_lines = false;
     in.observer = nullptr;
+    in.tile = nullptr;
+    in.tile_bytes = 0;
     const void* ctrl_z = size > 0 ? std::memchr(bytes, CTRL_Z, size) : nullptr;
     if (ctrl_z != nullptr) in.left = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - in.data);
 }
@@ -27,12 +38,19 @@ void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
 void fail_input(InputStream& in) {
     in.left = 0;
     in.failed = true;
+    in.tile = nullptr;
 }
 
 // Fetches the next block of the file. False when the file has nothing more to give.
 static bool refill(InputStream& in) {
     if (in.at_end || in.failed || in.file == nullptr) return false;
-    std::size_t got = std::fread(in.block, 1, INPUT_BLOCK_SIZE, in.file);
+    // The tile described the block's old bytes.
+    in.tile = nullptr;
+    if (in.block == nullptr || in.block_size == 0) {
+        in.failed = true;
+        return false;
+    }
+    std::size_t got = std::fread(in.block, 1, in.block_size, in.file);
     if (got == 0) {
         if (std::ferror(in.file)) {
             in.failed = true;
@@ -166,11 +184,22 @@ bool is_sjis_lead(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0;
 }
 
-// Finds the option block at the very end of the line and applies its letters. The '<' is
-// searched from two places before the '>' so that an empty "<>" never opens a block itself.
-// Returns true when it cut the line.
-static bool take_option_block(char* line, long last, char* align, std::int16_t& unnumbered) {
-    if (last < 0 || line[last] != '>') return false;
+bool starts_character(const char* text, std::size_t at) {
+    // The byte after any byte outside the lead range begins a character, whichever part of a
+    // character that byte was, and so does the text's first byte. From there on the lead-range
+    // bytes alternate between lead and second byte, so an even run of them ends on a
+    // character's end.
+    std::size_t leads = 0;
+    while (leads < at && is_sjis_lead(static_cast<unsigned char>(text[at - 1 - leads]))) ++leads;
+    return leads % 2 == 0;
+}
+
+// Finds the option block at the very end of the line, whose last position is `last`, and
+// notes its letters. The '<' is searched from two places before the '>' so that an empty "<>"
+// never opens a block itself. Returns the position of the block's '<', or -1 when there is no
+// block.
+static long find_option_block(const char* line, long last, char& align, bool& unnumbered) {
+    if (last < 0 || line[last] != '>') return -1;
     long open = -1;
     for (long pos = last - 2; pos >= 0; --pos) {
         if (line[pos] == '<') {
@@ -178,19 +207,18 @@ static bool take_option_block(char* line, long last, char* align, std::int16_t& 
             break;
         }
     }
-    if (open < 0) return false;  // no '<': the '>' is ordinary text
+    if (open < 0) return -1;  // no '<': the '>' is ordinary text
     // Right to left, byte by byte: the leftmost of 'r' and 'c' decides, and a double-byte
     // character's second byte counts like any other byte here.
     for (long pos = last - 1; pos > open; --pos) {
         switch (line[pos]) {
-        case 'r': align[0] = 'r'; break;
-        case 'c': align[0] = '\0'; break;
-        case '\\': unnumbered = 1; break;
+        case 'r': align = 'r'; break;
+        case 'c': align = 'c'; break;
+        case '\\': unnumbered = true; break;
         default: break;
         }
     }
-    line[open] = '\0';
-    return true;
+    return open;
 }
 
 // Cuts the line at its first '%' outside double-byte characters. The walk covers the whole line
@@ -211,18 +239,125 @@ static bool cut_inline_comment(char* line, std::size_t length) {
     return true;
 }
 
-int read_data_line(char* line, int size, char* align, std::int16_t& unnumbered, InputStream& in) {
-    unnumbered = 0;
+static const char EMPTY_TEXT[] = "";
+
+// The copying path: reads pieces into the stream's own line until one is neither a comment line
+// nor a blank line, then cuts it in place. Every line that is no plain line of the block, and
+// every line of a watched stream, comes this way.
+static ReadResult read_copied_line(InputStream& in, DataLine& line) {
+    char* text = in.line;
+    line.align = '\0';
+    line.unnumbered = false;
     for (;;) {
-        if (!read_raw_line(in, line, size)) return READ_END;
-        if (line[0] != '%' && line[0] != '\n') break;  // comment and blank lines are skipped
+        if (!read_raw_line(in, text, LINE_SIZE)) {
+            line.text = EMPTY_TEXT;
+            line.length = 0;
+            return READ_END;
+        }
+        if (text[0] != '%' && text[0] != '\n') break;  // comment and blank lines are skipped
     }
-    const std::size_t length = std::strlen(line);
-    const bool has_line_end = length > 0 && line[length - 1] == '\n';
+    const std::size_t length = std::strlen(text);
+    const bool has_line_end = length > 0 && text[length - 1] == '\n';
     const long last = static_cast<long>(length) - (has_line_end ? 2 : 1);
-    const bool block_cut = take_option_block(line, last, align, unnumbered);
-    const bool comment_cut = cut_inline_comment(line, length);
-    const std::size_t cut = block_cut || comment_cut ? std::strlen(line) : length;
-    if (cut > 0 && line[cut - 1] == '\n') line[cut - 1] = '\0';
-    return line[0] == '*' ? READ_STAR : READ_LINE;
+    const long open = find_option_block(text, last, line.align, line.unnumbered);
+    if (open >= 0) text[open] = '\0';
+    const bool comment_cut = cut_inline_comment(text, length);
+    std::size_t cut = open >= 0 || comment_cut ? std::strlen(text) : length;
+    if (cut > 0 && text[cut - 1] == '\n') text[--cut] = '\0';
+    line.text = text;
+    line.length = static_cast<int>(cut);
+    return text[0] == '*' ? READ_STAR : READ_LINE;
+}
+
+constexpr std::size_t NO_PERCENT = static_cast<std::size_t>(-1);
+
+static std::size_t lowest_bit(std::uint64_t mask) {
+    return static_cast<std::size_t>(__builtin_ctzll(mask));
+}
+
+// Makes the tile at `bytes` (before `end`) the stream's current one.
+static void classify_at(InputStream& in, const unsigned char* bytes, const unsigned char* end) {
+    const std::size_t count = static_cast<std::size_t>(end - bytes) < TILE_SIZE ? static_cast<std::size_t>(end - bytes)
+                                                                               : TILE_SIZE;
+    const TileMasks masks = classify_tile(bytes, count);
+    in.tile = bytes;
+    in.tile_bytes = count;
+    in.tile_stops = masks.stops;
+    in.tile_percents = masks.percents;
+}
+
+// Looks for a plain line at the start of the stream's bytes: one that ends in a line feed or a
+// CR LF inside the block, holds no other CR and no NUL, and fits one read. Sets `stop` to the
+// length of its text, `used` to its bytes with the line end, and `percent` to the place of its
+// first '%' (NO_PERCENT for none). False when the line must be copied. Consumes nothing.
+static bool find_plain_line(InputStream& in, std::size_t& stop, std::size_t& used, std::size_t& percent) {
+    const unsigned char* const start = in.data;
+    const unsigned char* const end = in.data + in.left;
+    if (in.tile == nullptr || static_cast<std::size_t>(start - in.tile) >= in.tile_bytes) classify_at(in, start, end);
+    std::size_t offset = static_cast<std::size_t>(start - in.tile);
+    std::uint64_t stops = in.tile_stops >> offset;
+    std::uint64_t percents = in.tile_percents >> offset;
+    std::size_t seen = 0;  // bytes of the line in the tiles before the current one
+    percent = NO_PERCENT;
+    while (stops == 0) {
+        if (percent == NO_PERCENT && percents != 0) percent = seen + lowest_bit(percents);
+        seen += in.tile_bytes - offset;
+        const unsigned char* const next = in.tile + in.tile_bytes;
+        if (next >= end || seen >= LINE_SIZE - 1) return false;
+        classify_at(in, next, end);
+        offset = 0;
+        stops = in.tile_stops;
+        percents = in.tile_percents;
+    }
+    const std::size_t in_tile = lowest_bit(stops);
+    stop = seen + in_tile;
+    if (percent == NO_PERCENT) {
+        const std::uint64_t before = percents & ((std::uint64_t{1} << in_tile) - 1);
+        if (before != 0) percent = seen + lowest_bit(before);
+    }
+    if (stop >= LINE_SIZE - 1) return false;  // more than one read takes
+    if (start[stop] == '\n') {
+        used = stop + 1;
+        return true;
+    }
+    // A CR LF; a CR whose line feed may lie in the next block, a lone CR and a NUL are copied.
+    if (start[stop] == CR && stop + 1 < in.left && start[stop + 1] == '\n') {
+        used = stop + 2;
+        return true;
+    }
+    return false;
+}
+
+ReadResult read_data_line(InputStream& in, DataLine& line) {
+    if (in.observer != nullptr || in.copy_lines) return read_copied_line(in, line);
+    for (;;) {
+        if (in.left == 0 && !refill(in)) return read_copied_line(in, line);
+        std::size_t stop = 0, used = 0, percent = NO_PERCENT;
+        if (!find_plain_line(in, stop, used, percent)) {
+            in.tile = nullptr;  // the copy may fetch the next block
+            return read_copied_line(in, line);
+        }
+        const char* const text = reinterpret_cast<const char*>(in.data);
+        in.data += used;
+        in.left -= used;
+        if (stop == 0 || text[0] == '%') continue;  // comment and blank lines are skipped
+        line.text = text;
+        line.align = '\0';
+        line.unnumbered = false;
+        // The text ends at the earliest of the option block's '<', the first '%' that begins a
+        // character, and the line end.
+        std::size_t length = stop;
+        const long open = find_option_block(text, static_cast<long>(stop) - 1, line.align, line.unnumbered);
+        if (open >= 0) length = static_cast<std::size_t>(open);
+        while (percent < length) {
+            if (starts_character(text, percent)) {
+                length = percent;
+                break;
+            }
+            const void* next = std::memchr(text + percent + 1, '%', length - percent - 1);
+            percent = next != nullptr ? static_cast<std::size_t>(static_cast<const char*>(next) - text) : NO_PERCENT;
+        }
+        line.length = static_cast<int>(length);
+        return length > 0 && text[0] == '*' ? READ_STAR : READ_LINE;
+    }
 }

@@ -26,15 +26,11 @@ void log_value(void* context, const ValueLine& line) {
 
 // Reads `bytes` into `data` as quarn does, watched by `log` unless it is null.
 void read_into(const std::string& bytes, Log* log, LabelData& data) {
-    static InputStream in;
+    InputStream in;
     open_input_memory(in, bytes.data(), bytes.size());
     const InputObserver observer = {log, log_piece, log_value};
     if (log != nullptr) in.observer = &observer;
-    init_label_data(data);
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) apply_directive(data, line, in);
+    read_label_data(in, data);
 }
 
 void read_watched(const std::string& bytes, Log& log) {
