@@ -61,6 +61,7 @@ struct InputObserver {
 struct DataLine {
     const char* text;   // `length` bytes, not NUL-terminated; valid until the stream is read again
     int length;         // at most LINE_SIZE - 1
+    int room;           // the bytes from `text` on that may be read, `length` or more
     char align;         // the option block's deciding letter, 'r' or 'c'; '\0' when it has neither
     bool unnumbered;    // the option block held a backslash
 };
@@ -69,6 +70,9 @@ struct DataLine {
 // the caller gives, or a block of memory. The stream hands out a line that lies whole in the
 // block as a view into it; every other line is copied into `line` piece by piece.
 constexpr std::size_t INPUT_BLOCK_SIZE = 64 * 1024;
+// The bytes that the stream classifies at a time, as 64-bit words of one bit a byte.
+constexpr std::size_t MAP_BYTES = 64 * 1024;
+constexpr std::size_t MAP_WORDS = MAP_BYTES / 64;
 
 struct InputStream {
     std::FILE* file;                    // null when reading from memory
@@ -80,10 +84,12 @@ struct InputStream {
     bool failed;                        // a read error: nothing more comes either
     bool copy_lines;                    // every line through the copying path (to compare the two)
     const InputObserver* observer;      // null unless someone watches; set after opening
-    const unsigned char* tile;          // the tile that `masks` describe; null when none is
-    std::size_t tile_bytes;             // the bytes of it in the block, at most TILE_SIZE
-    std::uint64_t tile_stops;           // its line feeds, CRs and NULs
-    std::uint64_t tile_percents;        // its '%' bytes
+    // The bytes from `map_start` on, classified 64 at a time: bit k of word i stands for byte
+    // 64 i + k. A word past the last stays clear, so that two words can always be read.
+    const unsigned char* map_start;
+    std::size_t map_bytes;              // how many bytes the maps describe; 0: none
+    std::uint64_t stop_map[MAP_WORDS + 1];      // line feeds, CRs and NULs
+    std::uint64_t percent_map[MAP_WORDS + 1];   // '%' bytes
     char line[LINE_SIZE];               // a copied line
 };
 

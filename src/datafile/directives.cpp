@@ -4,12 +4,26 @@
 
 #include "datafile.h"
 
-// Stores a delivered line as a field's text.
+// Stores a delivered line as a field's text. Value lines are short and of every length, and a
+// copy of unknown length costs them more than a few fixed-size moves: a short text goes in with
+// one move of 32 bytes, and the 32 bytes after it are cleared, so that what the field holds
+// never depends on the bytes that followed the line.
 static void store_text(char* field, const DataLine& line) {
+    constexpr std::size_t SHORT = 32;
+    static const char ZEROS[SHORT] = {};
     std::size_t length = line.length > 0 ? static_cast<std::size_t>(line.length) : 0;
     if (length > LINE_SIZE - 1) length = LINE_SIZE - 1;
-    std::memcpy(field, line.text, length);
-    field[length] = '\0';
+    if (length >= SHORT) {
+        std::memcpy(field, line.text, length);
+        field[length] = '\0';
+        return;
+    }
+    if (line.room >= static_cast<int>(SHORT)) {
+        std::memcpy(field, line.text, SHORT);
+    } else {
+        std::memcpy(field, line.text, length);
+    }
+    std::memcpy(field + length, ZEROS, SHORT);
 }
 
 void init_label_data(LabelData& data) {

@@ -5,6 +5,12 @@
 #include "datafile.h"
 #include "tile_scan.h"
 
+// The maps describe nothing any more: the next line classifies the bytes from its own on.
+static void forget_maps(InputStream& in) {
+    in.map_start = nullptr;
+    in.map_bytes = 0;
+}
+
 void open_input_file(InputStream& in, std::FILE* file, unsigned char* block, std::size_t size) {
     in.file = file;
     in.block = block;
@@ -15,8 +21,7 @@ void open_input_file(InputStream& in, std::FILE* file, unsigned char* block, std
     in.failed = false;
     in.copy_lines = false;
     in.observer = nullptr;
-    in.tile = nullptr;
-    in.tile_bytes = 0;
+    forget_maps(in);
 }
 
 void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
@@ -29,8 +34,7 @@ void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
     in.failed = false;
     in.copy_lines = false;
     in.observer = nullptr;
-    in.tile = nullptr;
-    in.tile_bytes = 0;
+    forget_maps(in);
     const void* ctrl_z = size > 0 ? std::memchr(bytes, CTRL_Z, size) : nullptr;
     if (ctrl_z != nullptr) in.left = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - in.data);
 }
@@ -38,14 +42,14 @@ void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
 void fail_input(InputStream& in) {
     in.left = 0;
     in.failed = true;
-    in.tile = nullptr;
+    forget_maps(in);
 }
 
 // Fetches the next block of the file. False when the file has nothing more to give.
 static bool refill(InputStream& in) {
     if (in.at_end || in.failed || in.file == nullptr) return false;
     // The tile described the block's old bytes.
-    in.tile = nullptr;
+    forget_maps(in);
     if (in.block == nullptr || in.block_size == 0) {
         in.failed = true;
         return false;
@@ -252,6 +256,7 @@ static ReadResult read_copied_line(InputStream& in, DataLine& line) {
         if (!read_raw_line(in, text, LINE_SIZE)) {
             line.text = EMPTY_TEXT;
             line.length = 0;
+            line.room = 0;
             return READ_END;
         }
         if (text[0] != '%' && text[0] != '\n') break;  // comment and blank lines are skipped
@@ -266,6 +271,7 @@ static ReadResult read_copied_line(InputStream& in, DataLine& line) {
     if (cut > 0 && text[cut - 1] == '\n') text[--cut] = '\0';
     line.text = text;
     line.length = static_cast<int>(cut);
+    line.room = LINE_SIZE;
     return text[0] == '*' ? READ_STAR : READ_LINE;
 }
 
@@ -275,89 +281,141 @@ static std::size_t lowest_bit(std::uint64_t mask) {
     return static_cast<std::size_t>(__builtin_ctzll(mask));
 }
 
-// Makes the tile at `bytes` (before `end`) the stream's current one.
-static void classify_at(InputStream& in, const unsigned char* bytes, const unsigned char* end) {
-    const std::size_t count = static_cast<std::size_t>(end - bytes) < TILE_SIZE ? static_cast<std::size_t>(end - bytes)
-                                                                               : TILE_SIZE;
-    const TileMasks masks = classify_tile(bytes, count);
-    in.tile = bytes;
-    in.tile_bytes = count;
-    in.tile_stops = masks.stops;
-    in.tile_percents = masks.percents;
+// Classifies the stream's bytes from its next one on, as many as the maps hold.
+static void map_bytes(InputStream& in) {
+    const std::size_t count = in.left < MAP_BYTES ? in.left : MAP_BYTES;
+    const std::size_t whole = count / TILE_SIZE;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const TileMasks masks = classify_tile(in.data + i * TILE_SIZE, TILE_SIZE);
+        in.stop_map[i] = masks.stops;
+        in.percent_map[i] = masks.percents;
+    }
+    const TileMasks last = count > whole * TILE_SIZE ? classify_tile(in.data + whole * TILE_SIZE, count % TILE_SIZE)
+                                                     : TileMasks{0, 0};
+    in.stop_map[whole] = last.stops;
+    in.percent_map[whole] = last.percents;
+    if (whole + 1 <= MAP_WORDS) {
+        in.stop_map[whole + 1] = 0;
+        in.percent_map[whole + 1] = 0;
+    }
+    in.map_start = in.data;
+    in.map_bytes = count;
 }
 
-// Looks for a plain line at the start of the stream's bytes: one that ends in a line feed or a
-// CR LF inside the block, holds no other CR and no NUL, and fits one read. Sets `stop` to the
-// length of its text, `used` to its bytes with the line end, and `percent` to the place of its
-// first '%' (NO_PERCENT for none). False when the line must be copied. Consumes nothing.
-static bool find_plain_line(InputStream& in, std::size_t& stop, std::size_t& used, std::size_t& percent) {
-    const unsigned char* const start = in.data;
-    const unsigned char* const end = in.data + in.left;
-    if (in.tile == nullptr || static_cast<std::size_t>(start - in.tile) >= in.tile_bytes) classify_at(in, start, end);
-    std::size_t offset = static_cast<std::size_t>(start - in.tile);
-    std::uint64_t stops = in.tile_stops >> offset;
-    std::uint64_t percents = in.tile_percents >> offset;
-    std::size_t seen = 0;  // bytes of the line in the tiles before the current one
-    percent = NO_PERCENT;
-    while (stops == 0) {
-        if (percent == NO_PERCENT && percents != 0) percent = seen + lowest_bit(percents);
-        seen += in.tile_bytes - offset;
-        const unsigned char* const next = in.tile + in.tile_bytes;
-        if (next >= end || seen >= LINE_SIZE - 1) return false;
-        classify_at(in, next, end);
+// The place of the stream's next byte in its maps; `map_bytes` or more when it lies outside.
+// Counted on addresses, so that no maps at all need no test of their own.
+static std::size_t map_offset(const InputStream& in) {
+    return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(in.data) -
+                                    reinterpret_cast<std::uintptr_t>(in.map_start));
+}
+
+// The 64 bits of `map` from bit `at` on: a shift across two words, with no branch for a place
+// inside the first word.
+static std::uint64_t map_window(const std::uint64_t* map, std::size_t at) {
+    const std::size_t word = at / 64;
+    const unsigned shift = static_cast<unsigned>(at % 64);
+    return (map[word] >> shift) | ((map[word + 1] << 1) << (63 - shift));
+}
+
+// The bits below bit `count` (at most 63).
+static std::uint64_t bits_below(std::size_t count) {
+    return (std::uint64_t{1} << count) - 1;
+}
+
+// Finds the first stop (line feed, CR or NUL) of the line at the stream's next byte further than
+// the 64 bytes that one window shows: fetches the next block when this one is used up, maps the
+// bytes from there on when the maps end too soon, and looks as far as one read takes. Sets
+// `stop` to its place and `percent` to that of the line's first '%' before it (NO_PERCENT for
+// none). False when there is none in reach. Kept out of line: it is seldom needed, and the
+// common path stays small without it.
+__attribute__((noinline)) static bool find_far_stop(InputStream& in, std::size_t& stop, std::size_t& percent) {
+    if (in.left == 0 && !refill(in)) return false;
+    std::size_t offset = map_offset(in);
+    const std::size_t reach = in.left < LINE_SIZE ? in.left : LINE_SIZE;
+    if (offset >= in.map_bytes || in.map_bytes - offset < reach) {
+        map_bytes(in);
         offset = 0;
-        stops = in.tile_stops;
-        percents = in.tile_percents;
     }
-    const std::size_t in_tile = lowest_bit(stops);
-    stop = seen + in_tile;
-    if (percent == NO_PERCENT) {
-        const std::uint64_t before = percents & ((std::uint64_t{1} << in_tile) - 1);
-        if (before != 0) percent = seen + lowest_bit(before);
-    }
-    if (stop >= LINE_SIZE - 1) return false;  // more than one read takes
-    if (start[stop] == '\n') {
-        used = stop + 1;
-        return true;
-    }
-    // A CR LF; a CR whose line feed may lie in the next block, a lone CR and a NUL are copied.
-    if (start[stop] == CR && stop + 1 < in.left && start[stop + 1] == '\n') {
-        used = stop + 2;
-        return true;
+    percent = NO_PERCENT;
+    for (std::size_t seen = 0; seen < reach; seen += 64) {
+        const std::uint64_t stops = map_window(in.stop_map, offset + seen);
+        const std::uint64_t percents = map_window(in.percent_map, offset + seen);
+        if (stops == 0) {
+            if (percent == NO_PERCENT && percents != 0) percent = seen + lowest_bit(percents);
+            continue;
+        }
+        stop = seen + lowest_bit(stops);
+        const std::uint64_t before = percents & bits_below(lowest_bit(stops));
+        if (percent == NO_PERCENT && before != 0) percent = seen + lowest_bit(before);
+        return stop < LINE_SIZE - 1;  // else more than one read takes
     }
     return false;
+}
+
+// The length of a plain line's text whose first '%' is at `percent`, once the first '%' that
+// begins a character cuts it; `length` when none does.
+__attribute__((noinline)) static std::size_t cut_comment_view(const char* text, std::size_t length,
+                                                              std::size_t percent) {
+    while (percent < length) {
+        if (starts_character(text, percent)) return percent;
+        const void* next = std::memchr(text + percent + 1, '%', length - percent - 1);
+        if (next == nullptr) break;
+        percent = static_cast<std::size_t>(static_cast<const char*>(next) - text);
+    }
+    return length;
+}
+
+// Takes the option block off a plain line's text of `length` bytes: its letters into `line`.
+// Returns the text's length without it.
+__attribute__((noinline)) static std::size_t cut_option_block_view(const char* text, std::size_t length,
+                                                                   DataLine& line) {
+    const long open = find_option_block(text, static_cast<long>(length) - 1, line.align, line.unnumbered);
+    return open >= 0 ? static_cast<std::size_t>(open) : length;
 }
 
 ReadResult read_data_line(InputStream& in, DataLine& line) {
     if (in.observer != nullptr || in.copy_lines) return read_copied_line(in, line);
     for (;;) {
-        if (in.left == 0 && !refill(in)) return read_copied_line(in, line);
-        std::size_t stop = 0, used = 0, percent = NO_PERCENT;
-        if (!find_plain_line(in, stop, used, percent)) {
-            in.tile = nullptr;  // the copy may fetch the next block
-            return read_copied_line(in, line);
+        // A plain line: it ends in a line feed or a CR LF inside the block, holds no other CR and
+        // no NUL, and fits one read. Most lines end within the 64 bytes from their start.
+        const std::size_t offset = map_offset(in);
+        const std::uint64_t stops = offset < in.map_bytes ? map_window(in.stop_map, offset) : 0;
+        std::size_t stop, percent;
+        if (__builtin_expect(stops != 0, 1)) {
+            stop = lowest_bit(stops);
+            const std::uint64_t percents = map_window(in.percent_map, offset) & bits_below(stop);
+            // With no '%' this is 63, which is no place before the stop.
+            percent = lowest_bit(percents | std::uint64_t{1} << 63);
+        } else if (!find_far_stop(in, stop, percent)) {
+            break;
+        }
+        const unsigned char* const text_end = in.data + stop;  // find_far_stop may have fetched a block
+        const unsigned char* const next = text_end + 1;
+        std::size_t used;
+        if (*text_end == CR && stop + 1 < in.left && *next == '\n') {
+            used = stop + 2;
+        } else if (*text_end == '\n') {
+            used = stop + 1;
+        } else {
+            break;  // a NUL, a lone CR, or a CR whose line feed may lie in the next block
         }
         const char* const text = reinterpret_cast<const char*>(in.data);
+        const std::size_t room = in.left;
         in.data += used;
         in.left -= used;
         if (stop == 0 || text[0] == '%') continue;  // comment and blank lines are skipped
         line.text = text;
+        line.room = room < LINE_SIZE ? static_cast<int>(room) : LINE_SIZE;
         line.align = '\0';
         line.unnumbered = false;
         // The text ends at the earliest of the option block's '<', the first '%' that begins a
         // character, and the line end.
         std::size_t length = stop;
-        const long open = find_option_block(text, static_cast<long>(stop) - 1, line.align, line.unnumbered);
-        if (open >= 0) length = static_cast<std::size_t>(open);
-        while (percent < length) {
-            if (starts_character(text, percent)) {
-                length = percent;
-                break;
-            }
-            const void* next = std::memchr(text + percent + 1, '%', length - percent - 1);
-            percent = next != nullptr ? static_cast<std::size_t>(static_cast<const char*>(next) - text) : NO_PERCENT;
-        }
+        if (text[stop - 1] == '>') length = cut_option_block_view(text, stop, line);
+        if (percent < length) length = cut_comment_view(text, length, percent);
         line.length = static_cast<int>(length);
         return length > 0 && text[0] == '*' ? READ_STAR : READ_LINE;
     }
+    forget_maps(in);  // the copy may fetch the next block
+    return read_copied_line(in, line);
 }
