@@ -1,4 +1,6 @@
 // The directives and the label data they fill.
+#include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +102,65 @@ double parse_decimal(const char* text, std::size_t& used) {
     return parse_decimal(text, std::strlen(text), used);
 }
 
+// The number `number` (in the plain decimal form, `n` bytes) as a double, straight from its
+// digits where that gives exactly what the conversion gives: at most 15 significant digits make
+// an integer that a double holds exactly, and so does a power of ten up to 1e22, so one
+// division or multiplication rounds once, to the nearest double, as the conversion does. That
+// needs doubles evaluated as doubles. False when the number needs the full conversion.
+static bool convert_short_decimal(const char* number, std::size_t n, double& value) {
+#if FLT_EVAL_METHOD == 0
+    static const double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int MAX_POWER = 22;
+    std::size_t at = 0;
+    const bool negative = number[0] == '-';
+    if (number[0] == '+' || number[0] == '-') ++at;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;  // the power of ten that the digits after the point take away
+    bool point = false;
+    for (; at < n && number[at] != 'e' && number[at] != 'E'; ++at) {
+        if (number[at] == '.') {
+            point = true;
+            continue;
+        }
+        if (mantissa == 0 && number[at] == '0') {  // a leading zero adds no digit
+            if (point) ++scale;
+            continue;
+        }
+        if (++digits > 15) return false;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(number[at] - '0');
+        if (point) ++scale;
+    }
+    int exponent = 0;
+    if (at < n) {
+        ++at;
+        const bool exponent_negative = number[at] == '-';
+        if (number[at] == '+' || number[at] == '-') ++at;
+        for (; at < n; ++at) {
+            exponent = exponent * 10 + (number[at] - '0');
+            if (exponent > 1000) return false;
+        }
+        if (exponent_negative) exponent = -exponent;
+    }
+    const int power = exponent - scale;
+    if (mantissa == 0) {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (power < -MAX_POWER || power > MAX_POWER) return false;
+    const double whole = static_cast<double>(mantissa);
+    value = power < 0 ? whole / POWERS_OF_TEN[-power] : whole * POWERS_OF_TEN[power];
+    if (negative) value = -value;
+    return true;
+#else
+    (void)number;
+    (void)n;
+    (void)value;
+    return false;
+#endif
+}
+
 double parse_decimal(const char* text, std::size_t length, std::size_t& used) {
     used = 0;
     const char* p = text;
@@ -134,6 +195,8 @@ double parse_decimal(const char* text, std::size_t length, std::size_t& used) {
     }
     number[n] = '\0';
     used = static_cast<std::size_t>(p - text);
+    double value = 0.0;
+    if (convert_short_decimal(number, n, value)) return value;
     // The program never leaves the "C" locale, so the decimal point is '.'.
     return std::strtod(number, nullptr);
 }
