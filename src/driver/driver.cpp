@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "../layout/layout.h"
 
@@ -33,16 +31,6 @@ int report_data_file_error(const char* argument) {
 }
 
 }  // namespace
-
-bool is_directory(const char* name) {
-    std::error_code error;
-    return std::filesystem::is_directory(name, error);
-}
-
-bool names_same_file(const char* name, const char* other) {
-    std::error_code error;
-    return std::filesystem::equivalent(name, other, error);
-}
 
 bool make_output_name(const char* argument, char* name, std::size_t size) {
     const std::size_t length = std::strlen(argument);
