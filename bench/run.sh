@@ -176,10 +176,10 @@ ms2() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 echo
 echo "== the example: wall time median of $example_runs runs"
 echo
-printf '| file | bytes | quarn ms | cat ms | quarn / cat | cat to a file ms | quarn peak RSS KB |\n'
-printf '|---|---:|---:|---:|---:|---:|---:|\n'
-printf '| examples/TAPE.DAT | %s | %s | %s | %s | %s | %s |\n' "$(wc -c <"$example")" "$(ms2 "${t[0]}")" \
-  "$(ms2 "${t[1]}")" "$example_ratio" "$(ms2 "${t[2]}")" "$(rss_text "${rss[@]}")"
+printf '| file | bytes | quarn ms | cat ms | quarn / cat | cat to a file ms | quarn / cat to a file | quarn peak RSS KB |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
+printf '| examples/TAPE.DAT | %s | %s | %s | %s | %s | %s | %s |\n' "$(wc -c <"$example")" "$(ms2 "${t[0]}")" \
+  "$(ms2 "${t[1]}")" "$example_ratio" "$(ms2 "${t[2]}")" "$(ratio "${t[0]}" "${t[2]}")" "$(rss_text "${rss[@]}")"
 
 echo
 echo "== targets (reported, never enforced)"

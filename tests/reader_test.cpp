@@ -265,7 +265,7 @@ TEST(IsSjisLead, RangeEdges) {
 TileMasks classify_bytes(const unsigned char* bytes, std::size_t count) {
     TileMasks masks = {0, 0};
     for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == 0) masks.stops |= std::uint64_t{1} << i;
+        if (bytes[i] < 0x10) masks.stops |= std::uint64_t{1} << i;
         if (bytes[i] == '%') masks.percents |= std::uint64_t{1} << i;
     }
     return masks;
@@ -273,8 +273,8 @@ TileMasks classify_bytes(const unsigned char* bytes, std::size_t count) {
 
 TEST(TileScan, EveryWayGivesTheMasksOfTheBytes) {
     // Bytes next to the ones looked for, and bytes that differ from them in the high bit only.
-    const unsigned char alphabet[] = {'\n', '\r', 0x00, '%', 0x0B, 0x0C, 0x8A, 0x8D, 0x80, 0xA5, 0x01, 0x25 ^ 0x80,
-                                      'a', 0xFF, 0x24, 0x26, 0x09, 0x7F};
+    const unsigned char alphabet[] = {'\n', '\r', 0x00, '%', 0x0B, 0x0F, 0x10, 0x8A, 0x8D, 0x80, 0xA5, 0x01,
+                                      0x25 ^ 0x80, 'a', 0xFF, 0x24, 0x26, 0x09, 0x7F, 0xF0};
     std::uint32_t seed = 7;
     for (int round = 0; round < 20000; ++round) {
         unsigned char tile[TILE_SIZE];
@@ -354,7 +354,7 @@ std::string random_data_file(std::uint32_t& seed) {
     static const char* const pieces[] = {"*A", "*B", "*T", "*D", "*P", "*S", " w 57.5", " n 2", "*", "<r>", "<c\\>",
                                          "<>", ">", "<", "% note", "%", "\x81%", "\xE0\x81%", "\x83\x5C", "\x81",
                                          "Song", " ", "r", "c"};
-    const unsigned char bytes[] = {'a', ' ', '%', '<', '>', '\\', '*', 0x81, 0x9F, 0xE0, 0xFF, 0x80, 0xA0, 0xDF, 0x00};
+    const unsigned char bytes[] = {'a', ' ', '%', '<', '>', '\\', '*', 0x81, 0x9F, 0xE0, 0xFF, 0x80, 0xA0, 0xDF, 0x00, '\t'};
     std::string file;
     const std::uint32_t lines = next(40);
     for (std::uint32_t i = 0; i < lines; ++i) {

@@ -88,7 +88,7 @@ struct InputStream {
     // 64 i + k. A word past the last stays clear, so that two words can always be read.
     const unsigned char* map_start;
     std::size_t map_bytes;              // how many bytes the maps describe; 0: none
-    std::uint64_t stop_map[MAP_WORDS + 1];      // line feeds, CRs and NULs
+    std::uint64_t stop_map[MAP_WORDS + 1];      // control bytes below 0x10: line feeds, CRs, NULs
     std::uint64_t percent_map[MAP_WORDS + 1];   // '%' bytes
     char line[LINE_SIZE];               // a copied line
 };

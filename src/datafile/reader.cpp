@@ -322,7 +322,7 @@ static std::uint64_t bits_below(std::size_t count) {
     return (std::uint64_t{1} << count) - 1;
 }
 
-// Finds the first stop (line feed, CR or NUL) of the line at the stream's next byte further than
+// Finds the first stop (a control byte below 0x10) of the line at the stream's next byte further than
 // the 64 bytes that one window shows: fetches the next block when this one is used up, maps the
 // bytes from there on when the maps end too soon, and looks as far as one read takes. Sets
 // `stop` to its place and `percent` to that of the line's first '%' before it (NO_PERCENT for
@@ -397,7 +397,7 @@ ReadResult read_data_line(InputStream& in, DataLine& line) {
         } else if (*text_end == '\n') {
             used = stop + 1;
         } else {
-            break;  // a NUL, a lone CR, or a CR whose line feed may lie in the next block
+            break;  // a NUL, a lone CR, a CR whose line feed may lie in the next block, a tab
         }
         const char* const text = reinterpret_cast<const char*>(in.data);
         const std::size_t room = in.left;

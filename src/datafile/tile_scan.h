@@ -17,14 +17,21 @@
 constexpr std::size_t TILE_SIZE = 64;
 
 struct TileMasks {
-    std::uint64_t stops;     // the bytes that end a line's plain run: line feed, CR and NUL
+    // The bytes that end a line's plain run: every control byte below 0x10, so line feed, CR and
+    // NUL among them. The others (a tab, say) are rare in a data file; a line whose run such a
+    // byte ends takes the copying path, which gives it the same way.
+    std::uint64_t stops;
     std::uint64_t percents;  // the '%' bytes
 };
 
-// Eight bytes in file order from the low byte up, on every machine.
+// Eight bytes in file order from the low byte up, on every machine: one load, and on a machine
+// that keeps the high byte first a byte swap after it.
 inline std::uint64_t load_tile_word(const unsigned char* bytes) {
-    std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
     return word;
 }
 
@@ -46,9 +53,7 @@ inline TileMasks classify_tile_portable(const unsigned char* bytes) {
     TileMasks masks = {0, 0};
     for (std::size_t at = 0; at < TILE_SIZE; at += 8) {
         const std::uint64_t word = load_tile_word(bytes + at);
-        const std::uint64_t stops =
-            zero_bytes(word ^ (ONES * '\n')) | zero_bytes(word ^ (ONES * '\r')) | zero_bytes(word);
-        masks.stops |= gather_high_bits(stops) << at;
+        masks.stops |= gather_high_bits(zero_bytes(word & (ONES * 0xF0))) << at;
         masks.percents |= gather_high_bits(zero_bytes(word ^ (ONES * '%'))) << at;
     }
     return masks;
@@ -57,15 +62,13 @@ inline TileMasks classify_tile_portable(const unsigned char* bytes) {
 #ifdef QUARN_SCAN_SSE2
 // The masks of the 64 bytes at `bytes`, sixteen bytes at a time.
 inline TileMasks classify_tile_sse2(const unsigned char* bytes) {
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
+    const __m128i high_half = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i zero = _mm_setzero_si128();
     const __m128i percent = _mm_set1_epi8('%');
     TileMasks masks = {0, 0};
     for (std::size_t at = 0; at < TILE_SIZE; at += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, line_feed), _mm_cmpeq_epi8(chunk, cr)),
-                                           _mm_cmpeq_epi8(chunk, nul));
+        const __m128i stops = _mm_cmpeq_epi8(_mm_and_si128(chunk, high_half), zero);
         masks.stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stops))) << at;
         masks.percents |=
             static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, percent)))) << at;
