@@ -161,25 +161,39 @@ for size in "${size_list[@]}"; do
     "$(awk -v b="$bytes" -v s="${t[0]}" 'BEGIN { printf "%.0f", b / 1e6 / s }')" "$(rss_text "${rss[@]}")"
 done
 
-# The example, copied so that its document is written here and not into the source tree. cat
-# writing a file of its own shows what creating the document's file costs on this file system.
-example=$data_dir/TAPE.DAT
-cp "$root/examples/TAPE.DAT" "$example"
+# The example, copied so that its document is written beside it and not into the source tree:
+# in the data directory, and where there is one in a tmpfs (/dev/shm), where creating a file
+# costs next to nothing and the start-up alone is left. cat writing a file of its own shows what
+# rewriting the document's file costs on each file system.
 example_runs=$((runs * 5))
-"$quarn" "$example" >/dev/null || { echo "run.sh: quarn failed on $example" >&2; exit 1; }
-mapfile -t t < <(time_commands "$example_runs" "'$quarn' '$example' >/dev/null" "cat '$example' > /dev/null" \
-  "cat '$example' > '$data_dir/TAPE.out'")
-[ "${#t[@]}" = 3 ] || { echo "run.sh: timing failed" >&2; exit 1; }
-read -r -a rss <<<"$(peak_rss "$rss_runs" "$quarn" "$example")"
-example_ratio=$(ratio "${t[0]}" "${t[1]}")
 ms2() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
+example_dirs=("$data_dir")
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm_dir=$(mktemp -d /dev/shm/quarn-bench.XXXXXX)
+  trap 'rm -rf "$scratch" "$shm_dir"' EXIT
+  example_dirs+=("$shm_dir")
+fi
 echo
 echo "== the example: wall time median of $example_runs runs"
 echo
-printf '| file | bytes | quarn ms | cat ms | quarn / cat | cat to a file ms | quarn / cat to a file | quarn peak RSS KB |\n'
-printf '|---|---:|---:|---:|---:|---:|---:|---:|\n'
-printf '| examples/TAPE.DAT | %s | %s | %s | %s | %s | %s | %s |\n' "$(wc -c <"$example")" "$(ms2 "${t[0]}")" \
-  "$(ms2 "${t[1]}")" "$example_ratio" "$(ms2 "${t[2]}")" "$(ratio "${t[0]}" "${t[2]}")" "$(rss_text "${rss[@]}")"
+printf '| file | file system | bytes | quarn ms | cat ms | quarn / cat | cat to a file ms | quarn / cat to a file | quarn peak RSS KB |\n'
+printf '|---|---|---:|---:|---:|---:|---:|---:|---:|\n'
+example_ratio=
+for dir in "${example_dirs[@]}"; do
+  example=$dir/TAPE.DAT
+  cp "$root/examples/TAPE.DAT" "$example"
+  "$quarn" "$example" >/dev/null || { echo "run.sh: quarn failed on $example" >&2; exit 1; }
+  mapfile -t t < <(time_commands "$example_runs" "'$quarn' '$example' >/dev/null" "cat '$example' > /dev/null" \
+    "cat '$example' > '$dir/TAPE.out'")
+  [ "${#t[@]}" = 3 ] || { echo "run.sh: timing failed" >&2; exit 1; }
+  read -r -a rss <<<"$(peak_rss "$rss_runs" "$quarn" "$example")"
+  ratio_here=$(ratio "${t[0]}" "${t[1]}")
+  # The start-up target is judged where file creation costs least, the last directory.
+  example_ratio=$ratio_here
+  printf '| examples/TAPE.DAT | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$(stat -f -c %T "$dir")" \
+    "$(wc -c <"$example")" "$(ms2 "${t[0]}")" "$(ms2 "${t[1]}")" "$ratio_here" "$(ms2 "${t[2]}")" \
+    "$(ratio "${t[0]}" "${t[2]}")" "$(rss_text "${rss[@]}")"
+done
 
 echo
 echo "== targets (reported, never enforced)"
@@ -196,7 +210,7 @@ if [ "$have_time" = 1 ]; then
     'BEGIN { d = c < 0 ? -c : c; print (d <= 10 && a < 4096 && b < 4096 ? "met" : "missed") }')
   echo "peak RSS ${smallest} MB -> ${largest} MB: $a KB -> $b KB (${change} %; target within 10 % and under 4096 KB): $both"
 fi
-echo "quarn / cat on the example: $example_ratio (target at most 1.20): $(verdict "$example_ratio" 1.2)"
+echo "quarn / cat on the example (${#example_dirs[@]} file systems above, judged on the last): $example_ratio (target at most 1.20): $(verdict "$example_ratio" 1.2)"
 
 echo
 echo "== the reader in memory (Google Benchmark, at least ${micro_time} s a case)"
