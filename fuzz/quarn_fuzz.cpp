@@ -3,8 +3,8 @@
 // they come, piece by piece. The same bytes also go through the file input layer (with the end
 // of its first block falling inside them) and through the file and undersized memory sinks, and
 // all of them must agree; and the lines that the reader hands out as views into its block must
-// be the lines that its copying path gives, one by one. Built as a libFuzzer target, and as a replay program that the test
-// suite runs over the seed corpus and the golden data files.
+// be the lines that its copying path gives, one by one. Built as a libFuzzer target, and as a
+// replay program that the test suite runs over the seed corpus and the golden data files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -260,8 +260,9 @@ void compare_views_and_copies(InputStream& views, InputStream& copies) {
         const ReadResult view_result = read_data_line(views, view);
         const ReadResult copy_result = read_data_line(copies, copy);
         check(view_result == copy_result, "a view and a copy give other results");
-        check(view.length == copy.length && std::memcmp(view.text, copy.text, static_cast<std::size_t>(view.length)) == 0,
-              "a view and a copy give other texts");
+        const bool same_text =
+            view.length == copy.length && std::memcmp(view.text, copy.text, static_cast<std::size_t>(view.length)) == 0;
+        check(same_text, "a view and a copy give other texts");
         check(view.align == copy.align && view.unnumbered == copy.unnumbered, "a view and a copy give other options");
         check(view.length >= 0 && view.length <= LINE_SIZE - 1 && view.room >= view.length, "a view's length");
         if (view_result == READ_END) break;

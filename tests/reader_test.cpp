@@ -354,7 +354,8 @@ std::string random_data_file(std::uint32_t& seed) {
     static const char* const pieces[] = {"*A", "*B", "*T", "*D", "*P", "*S", " w 57.5", " n 2", "*", "<r>", "<c\\>",
                                          "<>", ">", "<", "% note", "%", "\x81%", "\xE0\x81%", "\x83\x5C", "\x81",
                                          "Song", " ", "r", "c"};
-    const unsigned char bytes[] = {'a', ' ', '%', '<', '>', '\\', '*', 0x81, 0x9F, 0xE0, 0xFF, 0x80, 0xA0, 0xDF, 0x00, '\t'};
+    const unsigned char bytes[] = {'a',  ' ',  '%',  '<',  '>',  '\\', '*',  0x81,
+                                   0x9F, 0xE0, 0xFF, 0x80, 0xA0, 0xDF, 0x00, '\t'};
     std::string file;
     const std::uint32_t lines = next(40);
     for (std::uint32_t i = 0; i < lines; ++i) {

@@ -1,4 +1,6 @@
-// The input layer and the line reader.
+// The input layer and the line reader. A line that lies whole in the block goes out as a view,
+// found from the maps of its stops and its '%' bytes; every other line goes through the copying
+// path, which alone applies the DOS rules byte by byte and cuts the 255-byte pieces.
 #include <cstdint>
 #include <cstring>
 
@@ -48,7 +50,7 @@ void fail_input(InputStream& in) {
 // Fetches the next block of the file. False when the file has nothing more to give.
 static bool refill(InputStream& in) {
     if (in.at_end || in.failed || in.file == nullptr) return false;
-    // The tile described the block's old bytes.
+    // The maps described the block's old bytes.
     forget_maps(in);
     if (in.block == nullptr || in.block_size == 0) {
         in.failed = true;
@@ -322,12 +324,12 @@ static std::uint64_t bits_below(std::size_t count) {
     return (std::uint64_t{1} << count) - 1;
 }
 
-// Finds the first stop (a control byte below 0x10) of the line at the stream's next byte further than
-// the 64 bytes that one window shows: fetches the next block when this one is used up, maps the
-// bytes from there on when the maps end too soon, and looks as far as one read takes. Sets
-// `stop` to its place and `percent` to that of the line's first '%' before it (NO_PERCENT for
-// none). False when there is none in reach. Kept out of line: it is seldom needed, and the
-// common path stays small without it.
+// Finds the first stop (a control byte below 0x10) of the line at the stream's next byte when it
+// lies beyond the 64 bytes that one window shows: fetches the next block when this one is used
+// up, maps the bytes from there on when the maps end too soon, and looks as far as one read
+// takes. Sets `stop` to its place and `percent` to that of the line's first '%' before it
+// (NO_PERCENT for none). False when there is none in reach. Kept out of line: it is seldom
+// needed, and the common path stays small without it.
 __attribute__((noinline)) static bool find_far_stop(InputStream& in, std::size_t& stop, std::size_t& percent) {
     if (in.left == 0 && !refill(in)) return false;
     std::size_t offset = map_offset(in);
