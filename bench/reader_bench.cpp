@@ -1,9 +1,11 @@
-// The input layer, the line reader and the directive loop on a data file held in memory, and
-// the input layer on a real file, so that the reading costs can be told apart from starting the
-// program and writing the document.
+// The input layer, the line reader (views and copies) and the whole reading into the label data
+// on a data file held in memory, and the whole reading from a real file, so that the reading
+// costs can be told apart from starting the program and writing the document; and the floor of
+// a loop that only finds the line ends.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -32,6 +34,23 @@ void report(benchmark::State& state) {
     state.counters["time_per_line"] = benchmark::Counter(
         static_cast<double>(line_count()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The floor for any reader that takes a line at a time: each line end found with memchr and
+// nothing done with the line.
+void BM_LineEndsOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        const char* at = data().data();
+        const char* const end = at + data().size();
+        while (at < end) {
+            const void* line_end = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+            if (line_end == nullptr) break;
+            at = static_cast<const char*>(line_end) + 1;
+            benchmark::DoNotOptimize(at);
+        }
+    }
+    report(state);
+}
+BENCHMARK(BM_LineEndsOnly);
 
 // Every piece read_raw_line delivers: the copying path's input layer.
 void BM_ReadRawLine(benchmark::State& state) {
