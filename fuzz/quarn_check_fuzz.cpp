@@ -1,8 +1,10 @@
 // Runs quarn-check's checks on arbitrary bytes and checks what its findings must be, whatever the
 // data file holds: one line "NAME:LINE: warning: MESSAGE" per finding counted, LINE a line of the
-// file (or the one after its last), in line order, the text ending with its line end. The same
-// bytes also go through the file entry (read from a memory stream, written to another) and through
-// an undersized memory sink, and all of them must agree. Built as a libFuzzer target, and as a
+// file (or the one after its last), in line order, the text ending with its line end; a file
+// taken for UTF-8 gets that one finding alone. The same bytes also go through the file entry (read
+// from a memory stream, written to another), through an undersized memory sink, and through a sink
+// that shows the quotes in UTF-8 (well-formed UTF-8, line for line the same findings), and all of
+// them must agree. Built as a libFuzzer target, and as a
 // replay program that the test suite runs over the seeds.
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,9 @@
 #include <cstring>
 
 #include "check/check.h"
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_check_fuzz";
 
 namespace {
 
@@ -19,15 +24,6 @@ const char WARNING[] = ": warning: ";
 // Far more than the longest findings: at most 400 findings and the one that counts those not
 // shown, each message under 1024 bytes.
 constexpr std::size_t FINDINGS_SIZE = 512 * 1024;
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_check_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
 
 // The physical lines of the data file: each line feed ends one, and bytes after the last one
 // make one more.
@@ -101,6 +97,41 @@ bool holds_lines_of(const char* whole, std::size_t whole_length, const char* par
     return true;
 }
 
+// True when `length` bytes at `text` are well-formed UTF-8.
+bool is_well_formed_utf8(const char* text, std::size_t length) {
+    std::size_t pos = 0;
+    while (pos < length) {
+        const unsigned char byte = static_cast<unsigned char>(text[pos]);
+        std::size_t extra;
+        if (byte < 0x80) {
+            extra = 0;
+        } else if (byte >= 0xC2 && byte <= 0xDF) {
+            extra = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            extra = 2;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (pos + extra >= length) return false;
+        for (std::size_t i = 1; i <= extra; ++i) {
+            if ((static_cast<unsigned char>(text[pos + i]) & 0xC0u) != 0x80u) return false;
+        }
+        pos += extra + 1;
+    }
+    return true;
+}
+
+// The number of line feeds in `length` bytes at `text`.
+int count_lines(const char* text, std::size_t length) {
+    int lines = 0;
+    for (std::size_t i = 0; i < length; ++i) lines += text[i] == '\n';
+    return lines;
+}
+
+const char UTF8_FINDING[] = "T.DAT:1: warning: this file is UTF-8, not Shift-JIS: convert it with quarn-convert T.DAT\n";
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = out.memory_used;
     const long physical_lines = count_physical_lines(data, size);
     check(check_findings(findings, length, physical_lines) == out.count, "finding count differs from the lines");
+    if (std::strncmp(findings, UTF8_FINDING, sizeof UTF8_FINDING - 1) == 0) {
+        check(out.count == 1, "the UTF-8 finding is not alone");
+    }
 
     // The same bytes through the file entry give the same findings. A memory stream has no file
     // descriptor, so no output name can be this data file.
@@ -132,10 +166,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::free(written);
     }
 
+    // The quotes in UTF-8: well-formed, the same findings line for line, and nothing changed
+    // where the findings hold no byte above 0x7F.
+    {
+        char* shown = nullptr;
+        std::size_t shown_size = 0;
+        std::FILE* output = open_memstream(&shown, &shown_size);
+        check(output != nullptr, "open_memstream");
+        FindingSink utf8_out;
+        open_finding_file(utf8_out, output, true);
+        check_data_memory(data, size, NAME, utf8_out);
+        check(std::fclose(output) == 0, "closing the memory stream");
+        check(utf8_out.count == out.count && count_lines(shown, shown_size) == out.count,
+              "the UTF-8 sink counts other findings");
+        check(is_well_formed_utf8(shown, shown_size), "the UTF-8 sink wrote no well-formed UTF-8");
+        bool ascii = true;
+        for (std::size_t i = 0; i < length; ++i) ascii = ascii && static_cast<unsigned char>(findings[i]) < 0x80;
+        if (ascii) {
+            check(shown_size == length && std::memcmp(shown, findings, length) == 0,
+                  "the UTF-8 sink changed ASCII findings");
+        }
+        std::free(shown);
+    }
+
     // A memory sink too small for the findings stays within its bytes, keeps its NUL, and keeps
     // whole findings only, in order, while still counting them all.
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const std::uint32_t hash = input_hash(data, size);
     const std::size_t small_size = hash % (length + 2);
     char* small = new char[small_size];
     FindingSink small_out;

@@ -13,17 +13,11 @@
 
 #include "convert/convert.h"
 #include "convert/utf8.h"
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_convert_fuzz";
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_convert_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
 
 long count_byte(const std::string& text, char byte) {
     long count = 0;

@@ -12,7 +12,11 @@
 
 #include "datafile/datafile.h"
 #include "driver/driver.h"
+#include "paths/paths.h"
 #include "tex/tex.h"
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_fuzz";
 
 namespace {
 
@@ -23,15 +27,6 @@ const char EXTENSION[] = "tex";
 // and both seal measures at their longest "%.2lf" still come to well under this.
 constexpr std::size_t DOCUMENT_SIZE = 64 * 1024;
 constexpr int MAX_LINES = 256;
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
 
 struct Line {
     const char* text;
@@ -291,8 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_document(document, length);
 
     // The hash picks the placements below, so that each input tries a few of them.
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const std::uint32_t hash = input_hash(data, size);
 
     // Unwatched, the reader hands out views: line by line and as a whole document, they give
     // what the copies gave. The file layer, with a small block, moves the block's ends across

@@ -9,17 +9,11 @@
 
 #include "pdf/pdf.h"
 #include "textools/textools.h"
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_tex_output_fuzz";
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_tex_output_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
 
 long count_lines(const std::string& text) {
     long lines = 0;

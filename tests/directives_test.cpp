@@ -8,22 +8,14 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "test_support.h"
 
 namespace {
 
-// Reads `bytes` as the program does: directive lines until end of file, each carried out.
 LabelData load(const std::string& bytes) {
-    InputStream in;
-    open_input_memory(in, bytes.data(), bytes.size());
     LabelData data;
-    read_label_data(in, data);
+    load_label(bytes, data);
     return data;
-}
-
-std::string lines(int from, int to, const char* stem) {
-    std::string all;
-    for (int i = from; i <= to; ++i) all += stem + std::to_string(i) + "\r\n";
-    return all;
 }
 
 TEST(ApplyDirective, SingleLineDirectivesAndSelection) {

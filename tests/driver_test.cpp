@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "paths/paths.h"
 
 namespace {
 

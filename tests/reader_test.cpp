@@ -246,19 +246,6 @@ TEST(ReadRawLine, LineEndsAndCrsAtEveryPlaceOfAnEightByteRun) {
     EXPECT_EQ(raw_pieces("1234567\r\n", line, 8), "1234567|");
 }
 
-TEST(IsSjisLead, RangeEdges) {
-    struct Case {
-        unsigned char byte;
-        bool lead;
-    };
-    const Case cases[] = {{0x00, false}, {0x7F, false}, {0x80, false}, {0x81, true}, {0x9F, true},
-                          {0xA0, false}, {0xA1, false}, {0xDF, false}, {0xE0, true}, {0xFF, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.byte));
-        EXPECT_EQ(is_sjis_lead(c.byte), c.lead);
-    }
-}
-
 // ---- the tile scan
 
 // The masks of `count` bytes, one byte at a time.

@@ -1,32 +1,30 @@
 // Looks for a data file's silent traps before anything is printed: lines that quarn reads
 // otherwise than they look, values that do not mean what they seem, bytes that the Japanese
 // LaTeX system will not print as meant, and texts likely too wide for their boxes. Owns the
-// checks and the wording of the findings. The reading itself stays with the datafile module,
-// watched through its observer; the card's measures come from the layout module. Opening the
-// files, the console and the exit status are up to the entry (main.cpp).
+// checks and the wording of the findings: the store and sinks (findings.h), the watching of
+// the reading and the checks on the final label data (run.h), the checks on a text (texts.h),
+// the fit model (fit.h), the console's character set (console.h). The reading itself stays
+// with the datafile module, watched through its observer; the card's measures come from the
+// layout module, the CP932 table and the rule that tells UTF-8 from the convert module.
+// Opening the files, the console and the exit status are up to the entry (main.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
-// Where the findings of one data file go: an open stream, or a block of memory (for tests).
-// Each finding is one line, "FILE:LINE: warning: MESSAGE", LINE the physical line from 1.
-struct FindingSink {
-    std::FILE* file;            // null when writing to memory
-    char* memory;
-    std::size_t memory_size;
-    std::size_t memory_used;    // the text in memory is kept NUL-terminated
-    int count;                  // findings written
-};
+#include "findings.h"
 
-// Sets `out` up to write to the open stream `file`.
-void open_finding_file(FindingSink& out, std::FILE* file);
-// Sets `out` up to write into `size` bytes at `memory`; what does not fit is dropped.
-void open_finding_memory(FindingSink& out, char* memory, std::size_t size);
+// How a data file read from standard input is named in its findings.
+constexpr char STDIN_NAME[] = "(standard input)";
 
-// Checks the data file open in `file` (binary mode, at its start) and known as `name`, the
-// output name included, and writes its findings to `out` in line order. False, with nothing
-// written, when the file cannot be read to its end.
+// Reads all that is left of the open stream `file` (a file, a pipe or standard input) into
+// `bytes`. False on a read error.
+bool read_whole_stream(std::FILE* file, std::string& bytes);
+
+// Checks the data file open in `file` (binary mode, at its start; it may be a pipe) and known
+// as `name`, the output name included, and writes its findings to `out` in line order. False,
+// with nothing written, when the file cannot be read to its end.
 bool check_data_file(std::FILE* file, const char* name, FindingSink& out);
 
 // Checks `size` bytes at `bytes` as the data file `name` (everything but the output name,

@@ -1,8 +1,9 @@
 // Reads a data file into the label data. Owns the input layer (DOS text rules applied by the
 // program itself: every CR byte dropped, the first Ctrl-Z ends the file), the line reader that
 // skips comment and blank lines and takes the option block and inline comment off a line (handing
-// out a view into the input block where it can, a copy where it must), and the directives that
-// fill LabelData. What the label data looks like on the card is up to the
+// out a view into the input block where it can, a copy where it must), the directives that
+// fill LabelData, and what the bytes of a Shift-JIS text are (lead and second bytes, kinds of
+// double-byte codes). What the label data looks like on the card is up to the
 // layout and tex modules.
 #pragma once
 
@@ -108,8 +109,28 @@ void fail_input(InputStream& in);
 // stream's observer, if it has one.
 bool read_raw_line(InputStream& in, char* line, int size);
 
-// True for the first byte of a Shift-JIS double-byte character (0x81-0x9F, 0xE0-0xFF).
+// True for the first byte of a Shift-JIS double-byte character as quarn's reader takes it
+// (0x81-0x9F, 0xE0-0xFF): the next byte belongs to it, whatever that byte is.
 bool is_sjis_lead(unsigned char byte);
+// True for a lead byte as the Japanese TeX reads it (0x81-0x9F, 0xE0-0xFC): it makes a character
+// only with a second byte that is_sjis_trail accepts, and is a byte of its own otherwise.
+bool is_sjis_pair_lead(unsigned char byte);
+// True for a valid second byte of a double-byte character (0x40-0x7E, 0x80-0xFC).
+bool is_sjis_trail(unsigned char byte);
+// True for a half-width katakana byte (0xA1-0xDF), a character of one byte.
+bool is_halfwidth_katakana(unsigned char byte);
+
+// Where a well-formed double-byte code lies.
+enum SjisCodeKind {
+    SJIS_JIS_X_0208,        // a character of JIS X 0208
+    SJIS_NEC_ROW_13,        // NEC's special characters (row 13)
+    SJIS_NEC_SELECTED_IBM,  // NEC-selected IBM extensions (lead bytes 0xED, 0xEE)
+    SJIS_IBM_EXTENSION,     // IBM extensions (lead bytes 0xFA-0xFC)
+    SJIS_USER_DEFINED,      // the user-defined area (lead bytes 0xF0-0xF9)
+    SJIS_UNASSIGNED,        // a cell of JIS X 0208 that holds no character
+};
+// The kind of the code `lead` `trail`, where is_sjis_pair_lead(lead) and is_sjis_trail(trail).
+SjisCodeKind classify_sjis_code(unsigned char lead, unsigned char trail);
 
 // True when the byte at `at` of `text` begins a character: a walk from the text's start that
 // takes a lead byte and the byte after it as one character stops there.

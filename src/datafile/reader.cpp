@@ -186,10 +186,6 @@ bool read_raw_line(InputStream& in, char* line, int size) {
     return true;
 }
 
-bool is_sjis_lead(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0;
-}
-
 bool starts_character(const char* text, std::size_t at) {
     // The byte after any byte outside the lead range begins a character, whichever part of a
     // character that byte was, and so does the text's first byte. From there on the lead-range

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../layout/layout.h"
+#include "../paths/paths.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ int report_data_file_error(const char* argument) {
 }
 
 }  // namespace
-
-bool make_output_name(const char* argument, char* name, std::size_t size) {
-    const std::size_t length = std::strlen(argument);
-    if (length >= size) return false;
-    std::memcpy(name, argument, length + 1);
-    static const char EXTENSION[] = "tex";
-    const std::size_t replaced = length < 3 ? length : 3;
-    std::memcpy(name + length - replaced, EXTENSION + 3 - replaced, replaced);
-    return true;
-}
 
 bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
     LabelData data;

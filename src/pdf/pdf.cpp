@@ -271,8 +271,10 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
 
     if (!run.quarn_check.empty()) {
         // Findings are advice: show them beside the other messages and go on. They quote the
-        // data file's own bytes, so they are Shift-JIS like quarn's messages.
-        const RunResult findings = run_program({{run.quarn_check.string(), input.argument}, input.directory, {}});
+        // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
+        // file called "-x.DAT" a file name rather than an option.
+        const RunResult findings =
+            run_program({{run.quarn_check.string(), "--", input.argument}, input.directory, {}});
         if (interrupted()) return false;
         show_console_text(run, findings.output, input.argument);
     }

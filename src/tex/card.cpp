@@ -11,7 +11,7 @@ static void write_track_lines(TexWriter& out, const SideList& side, double x, co
         const TrackEntry& entry = side.entries[i];
         write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[%s]{%s%s}}", x,
                            geometry.list_height - static_cast<double>(i + 2) * geometry.row_pitch,
-                           geometry.card_width / 2.0 - 2.0, geometry.row_pitch, entry.align, entry.number,
+                           geometry.track_box_width, geometry.row_pitch, entry.align, entry.number,
                            entry.text);
     }
 }
@@ -34,12 +34,12 @@ void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometr
                            static_cast<double>(i) * row_pitch + 1.0, dash_count);
     }
 
-    if (geometry.data_height > 5.0) {
+    if (geometry.has_data_band) {
         const double base = (list_height + geometry.title_height) + 1.0;
         const double field = geometry.data_row_height;
         write_picture_text(out, "%");
         write_picture_text(out, "%\x8A" "e\x8E\xED\x83" "f\x81[\x83^\x97\x93");  // %各種データ欄
-        write_picture_line(out, "\\small");
+        write_picture_text(out, FONT_SIZES[DATA_BAND_SIZE].command);
         write_picture_line(out, "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){DATE : %s}}", base + field * 3.0, width,
                            field, data.date_text);
         write_picture_line(out, "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){BIAS : %s}}", base + field * 2.0, width,
@@ -79,7 +79,7 @@ void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometr
                        list_height - row_pitch, row_pitch);  // Ｂ
     write_track_lines(out, data.sides[SIDE_B], width / 2.0 + 1.0, geometry);
 
-    write_picture_line(out, "\\tiny");
+    write_picture_text(out, FONT_SIZES[STAMP_SIZE].command);
     write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[]{%s}}", width - 6.0,
                        (list_height + geometry.title_height) + 0.5, 6.0, 1.5, VERSION_TEXT);
 }

@@ -3,18 +3,13 @@
 
 #include "tex.h"
 
-static const char* const SIZE_COMMANDS[] = {
-    "\\tiny",   "\\scriptsize", "\\footnotesize", "\\small", "\\normalsize",
-    "\\large",  "\\Large",      "\\LARGE",        "\\huge",  "\\Huge",
-};
-constexpr int SIZE_CODES = sizeof SIZE_COMMANDS / sizeof SIZE_COMMANDS[0];
-
 // The begin line of both pictures.
 static const char PICTURE_BEGIN[] = "\\begin{picture}(%.2lf,%.2lf)(0,0)";
 
 void font_size_command(TexWriter& out, int code) {
-    if (code < 0 || code >= SIZE_CODES) return;
-    std::strcpy(out.size_text, SIZE_COMMANDS[code]);
+    const FontSize* size = font_size_of(code);
+    if (size == nullptr) return;
+    std::strcpy(out.size_text, size->command);
 }
 
 void write_size_line(TexWriter& out) {
@@ -51,7 +46,8 @@ void write_between_pictures(TexWriter& out, const PrintSettings& settings) {
     write_frame_line(out, "\\\\");
     write_frame_line(out, "%%");
     write_frame_line(out, "%%\x83V\x81[\x83\x8B");  // %%シール
-    write_frame_line(out, PICTURE_BEGIN, settings.seal_width, settings.seal_height * 2.0 + 2.0);
+    const SealGeometry seal = compute_seal_geometry(settings);
+    write_frame_line(out, PICTURE_BEGIN, seal.width, seal.picture_height);
 }
 
 void write_document_end(TexWriter& out) {

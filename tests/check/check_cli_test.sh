@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command line of quarn-check: findings on standard output, errors on standard error, the
-# exit status, the output-name finding, and no file written. Usage: check_cli_test.sh QUARN_CHECK
+# exit status, the output-name finding, standard input and pipes, the quotes' encoding, a failed
+# write, and no file written. Usage: check_cli_test.sh QUARN_CHECK
 set -u
 source "$(dirname "$0")/../cli_lib.sh" "$1"
 check_program=$program
@@ -40,7 +41,7 @@ printf 'traps.dat:2: %s\ntraps.dat:4: %s\n' "$amp" "$letter" > ../traps.out
 same() {
   printf '%s:1: warning: quarn would write its document to "%s", which is this data file itself, so quarn refuses to run on it: give the data file a name that does not end in "tex", such as one ending in ".dat"\n' "$1" "$2"
 }
-printf 'usage: quarn-check DATAFILE...\n' > ../usage.err
+printf 'usage: quarn-check [--encoding=sjis|utf8] DATAFILE...\n' > ../usage.err
 
 run "no argument" 2 ../empty ../usage.err --
 run "clean file" 0 ../empty ../empty -- clean.dat
@@ -60,6 +61,53 @@ run "one-byte name" 1 ../same.out ../empty -- x
 same link.dat link.tex > ../same.out
 run "output name links to the data file" 1 ../same.out ../empty -- link.dat
 run "a name that is only another file's" 0 ../empty ../empty -- real.dat
+
+# Standard input as "-", and a pipe named as a file.
+sed 's/^traps\.dat:/(standard input):/' ../traps.out > ../stdin.out
+run "standard input" 1 ../stdin.out ../empty -- - < traps.dat
+sed 's/^traps\.dat:/\/dev\/stdin:/' ../traps.out > ../pipe.out
+# shellcheck disable=SC2002 # a pipe on purpose
+cat traps.dat | "$check_program" /dev/stdin > ../got.out 2> ../got.err
+expect "a pipe is read whole" cmp -s ../got.out ../pipe.out
+expect "a pipe: nothing on standard error" [ ! -s ../got.err ]
+
+# The quotes in UTF-8 on request, in Shift-JIS into a pipe or file: 夏 & あ.
+printf '*T\r\n\x89\xC4 & \x82\xA0\r\n*\r\n' > ../kana.dat
+kana="warning: title line 1 \"%s\": '&' is a TeX special character: LaTeX stops with an error here; write \\& to print it\n"
+# shellcheck disable=SC2059
+printf "../kana.dat:2: $kana" $'\xE5\xA4\x8F & \xE3\x81\x82' > ../kana_utf8.out
+# shellcheck disable=SC2059
+printf "../kana.dat:2: $kana" $'\x89\xC4 & \x82\xA0' > ../kana_sjis.out
+run "quotes in UTF-8" 1 ../kana_utf8.out ../empty -- --encoding=utf8 ../kana.dat
+run "quotes in Shift-JIS" 1 ../kana_sjis.out ../empty -- --encoding=sjis ../kana.dat
+run "quotes in Shift-JIS into a file" 1 ../kana_sjis.out ../empty -- ../kana.dat
+
+# On a terminal (a pseudo-terminal from script(1)), the locale decides; the terminal adds CR.
+if command -v script > /dev/null && locale -a 2> /dev/null | grep -qix 'c.utf-\?8'; then
+  tty_run() { LC_ALL=$1 script -qec "$check_program ../kana.dat" /dev/null | tr -d '\r'; }
+  expect "UTF-8 on a UTF-8 terminal" cmp -s <(tty_run C.UTF-8) ../kana_utf8.out
+  expect "Shift-JIS on a C terminal" cmp -s <(tty_run C) ../kana_sjis.out
+fi
+
+# A full output: a message and status 2.
+printf 'quarn-check: cannot write the findings: No space left on device\n' > ../full.err
+if [ -w /dev/full ]; then
+  "$check_program" traps.dat > /dev/full 2> ../got.err
+  expect "full output: status 2" [ $? -eq 2 ]
+  expect "full output: message" cmp -s ../got.err ../full.err
+fi
+
+# Options.
+printf 'quarn-check: unknown option --fix\n' > ../option.err
+cat ../usage.err >> ../option.err
+run "unknown option" 2 ../empty ../option.err -- --fix traps.dat
+printf 'quarn-check (quarn) 1.06\n' > ../version.out
+run "version" 0 ../version.out ../empty -- --version
+"$check_program" --help > ../got.out 2> ../got.err
+expect "help: usage first" [ "$(head -n 1 ../got.out)" = "$(cat ../usage.err)" ]
+expect "help: nothing on standard error" [ ! -s ../got.err ]
+printf 'quarn-check: -x: cannot be read: No such file or directory\n' > ../dash.err
+run "a name that starts with '-' after --" 2 ../empty ../dash.err -- -- -x
 
 listing > ../after
 expect "no file written or changed" cmp -s ../before ../after

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check/check.h"
+#include "test_support.h"
 
 namespace {
 
@@ -11,12 +12,6 @@ namespace {
 template <std::size_t N>
 std::string bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
-}
-
-std::string lines(int from, int to, const char* stem) {
-    std::string all;
-    for (int i = from; i <= to; ++i) all += stem + std::to_string(i) + "\r\n";
-    return all;
 }
 
 std::string repeat(const std::string& piece, int times) {
@@ -60,13 +55,12 @@ TEST(Check, CleanFilesGiveNothing) {
          "\x98r \xEA\xA4 \x81\xAC \x84\xBE\r\n"       // the last cells of the kanji levels, of row 2 and row 8
          "abcdefghijklmnopqrstuvwxyzab\r\n"             // 28 letters: 48.5 mm against 49
          "\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\r\n"  // 14 full-width: 47.4 mm
-         "*\r\n*P\r\n n 1\r\n c 2\r\n s 3\r\n t 5\r\n a 2\r\n w 80\r\n h 12.5\r\n*\r\n",
+         "*\r\n*P\r\n n 1\r\n c 1\r\n s 3\r\n t 5\r\n a 2\r\n w 80\r\n h 12.5\r\n*\r\n",
          ""},
         {"a list of exactly 30 entries and its '*' line", "*A\r\n" + lines(1, 30, "t") + "*\r\n", ""},
         {"a title of two lines and the next directive", "*T\r\nOne\r\nTwo\r\n*D\r\n1994\r\n", ""},
-        {"a line of exactly 255 bytes is read whole", "%" + std::string(254, 'x') + "\r\n", ""},
+        {"a line of exactly 255 bytes is read whole", "*D\r\n%" + std::string(254, 'x') + "\r\n1994\r\n", ""},
         {"a Ctrl-Z as the file's last byte", "*D\r\n1994\r\n\x1A", ""},
-        {"an empty file", "", ""},
         {"LF line ends", "*D\n1994\n", ""},
     };
     run(cases, sizeof cases / sizeof cases[0]);
@@ -136,6 +130,8 @@ TEST(Check, Structure) {
          "Song 1\r\nSong 2\r\n\r\nSong 3\r\n*\r\nSong 4\r\n",
          W + "1: warning: directive line \"Song 1\": its second character 'o' selects no directive, so the line "
              "does nothing (and so do the 2 directive lines after it, up to line 4)\n" +
+             W + "1: warning: no line of this file starts a directive (such as \"*T\" for the album title or \"*A\" for "
+                 "the side A list), so quarn prints an empty card\n" +
              W + "6: warning: directive line \"Song 4\": its second character 'o' selects no directive, so the line "
                  "does nothing\n"},
         {"directive lines with no text or only blanks",
@@ -146,7 +142,7 @@ TEST(Check, Structure) {
                  "nothing\n"},
         {"a list line of blanks", "*A\r\n   \r\n*\r\n",
          W + "2: warning: side A track 1 \"   \" holds only blanks: a line of blanks is no blank line, so it is not "
-             "skipped but taken as this value\n"},
+             "skipped but taken as this value; remove the blanks, or write the value\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -184,10 +180,16 @@ TEST(Check, SettingsValues) {
          "*P\r\n w 7.5mm\r\n h 0\r\n w -5\r\nxw60\r\n h abc\r\n*\r\n",
          W + "2: warning: settings line \" w 7.5mm\": the text \"mm\" after the number is ignored: the seal width is "
              "7.50 mm\n" +
+             W + "2: warning: this settings line is replaced by line 4, which sets the seal width again: only the "
+                 "last one counts\n" +
              W + "3: warning: settings line \" h 0\": the seal height \"0\" is not a positive number: it becomes "
                  "0.00 mm\n" +
+             W + "3: warning: this settings line is replaced by line 6, which sets the seal height again: only the "
+                 "last one counts\n" +
              W + "4: warning: settings line \" w -5\": the seal width \"-5\" is not a positive number: it becomes "
                  "-5.00 mm\n" +
+             W + "4: warning: this settings line is replaced by line 5, which sets the seal width again: only the "
+                 "last one counts\n" +
              W + "5: warning: settings line \"xw60\": the seal width \"0\" is not a positive number (the value must "
                  "start at the fourth character): it becomes 0.00 mm\n" +
              W + "6: warning: settings line \" h abc\": the seal height \"abc\" is not a positive number: it becomes "
@@ -203,18 +205,24 @@ TEST(Check, LineRules) {
          "%" + std::string(299, 'x') + "\r\n",
          W + "1: warning: this line is 300 bytes long, more than the 255 that quarn reads at once: it is read in 2 "
              "pieces, each taken as a line of its own, so the bytes from byte 256 on (\"" +
-             std::string(36, 'x') + "...\") are read as a separate line and are no comment any more\n" + W +
+             std::string(36, 'x') + "...\") are read as a separate line and are no comment any more; keep each line to 255 bytes\n" + W +
              "1: warning: directive line \"" + std::string(45, 'x') +
-             "\": its second character 'x' selects no directive, so the line does nothing\n"},
+             "\": its second character 'x' selects no directive, so the line does nothing\n" +
+             W + "1: warning: no line of this file starts a directive (such as \"*T\" for the album title or \"*A\" for "
+                 "the side A list), so quarn prints an empty card\n"},
         {"a double-byte character cut at the piece boundary",
          "*A\r\n" + split_track + "\xA0\r\n*\r\n",
          W + "2: warning: a double-byte character is cut at the 255-byte piece boundary: its lead byte 0x82 ends one "
              "piece and its second byte 0xA0 begins the next, so both halves are broken\n" +
              W + "2: warning: this line is 256 bytes long, more than the 255 that quarn reads at once: it is read in "
                  "2 pieces, each taken as a line of its own, so the bytes from byte 256 on (\"\xA0\") are read as a "
-                 "separate line\n" +
+                 "separate line; keep each line to 255 bytes\n" +
+             W + "2: warning: side A track 1 \"" + split_track +
+             "\": the text ends in the lead byte 0x82, and LaTeX takes the '}' that quarn writes after the text as its "
+             "second byte: LaTeX stops with an error (\"File ended while scanning use of \\put\"); shorten the line, "
+             "so that no character is cut at byte 255\n" +
              W + "2: warning: side A track 2 \"\xA0\": invalid Shift-JIS: the byte 0xA0 is no Shift-JIS "
-                 "character\n" +
+                 "character; remove the byte or type the character again\n" +
              // 254 letters and the lone lead byte, 127.5 em, and "1." with no room for the thin spaces.
              W + "2: warning: side A track 1 \"" + split_track +
              "\" is likely too wide for its box: about 406.5 mm at \\small (9 pt) against 49.0 mm (an estimate: "
@@ -223,20 +231,23 @@ TEST(Check, LineRules) {
          "%" + std::string(254, 'x') + "ab\x82\r\n",
          W + "1: warning: this line is 258 bytes long, more than the 255 that quarn reads at once: it is read in 2 "
              "pieces, each taken as a line of its own, so the bytes from byte 256 on (\"ab\x82\") are read as a "
-             "separate line and are no comment any more\n" +
+             "separate line and are no comment any more; keep each line to 255 bytes\n" +
              W + "1: warning: directive line \"ab\x82\": its second character 'b' selects no directive, so the line "
-                 "does nothing\n"},
+                 "does nothing\n" +
+             W + "1: warning: no line of this file starts a directive (such as \"*T\" for the album title or \"*A\" for "
+                 "the side A list), so quarn prints an empty card\n"},
         {"a loose option block before a lead byte and the line end",
          "*A\r\nSong <c>\x82\r\n*\r\n",
-         W + "2: warning: side A track 1 \"Song <c>\x82\": invalid Shift-JIS: the lead byte 0x82 ends the text "
-             "without its second byte\n" +
-             W + "2: warning: side A track 1 \"Song <c>\x82\": \"<c>\" is not at the very end of the line (\"\x82\" "
-                 "follows it), so it is no option block and is printed as text\n"},
+         W + "2: warning: side A track 1 \"Song <c>\x82\": \"<c>\" is not at the very end of the line (\"\x82\" "
+             "follows it), so it is no option block and is printed as text\n" +
+             W + "2: warning: side A track 1 \"Song <c>\x82\": the text ends in the lead byte 0x82, and LaTeX takes "
+                 "the '}' that quarn writes after the text as its second byte: LaTeX stops with an error (\"File "
+                 "ended while scanning use of \\put\"); remove the byte or write the whole character\n"},
         {"a NUL byte", bytes("*D\r\n19\x00" "94\r\n"),
-         W + "2: warning: a NUL byte (0x00) at byte 3 cuts this line there: quarn never sees the bytes after it\n"},
+         W + "2: warning: a NUL byte (0x00) at byte 3 cuts this line there: quarn never sees the bytes after it; remove the NUL byte\n"},
         {"a Ctrl-Z before the end", "*D\r\n1994\r\n\x1A*D\r\n1995\r\n",
          W + "3: warning: a Ctrl-Z byte (0x1A) at byte 1 of this line ends the file for quarn: the 10 bytes after it "
-             "are never read\n"},
+             "are never read; remove the Ctrl-Z if they belong to the label\n"},
         {"option blocks that are not at the end of the line",
          "*A\r\nSong <r> % live\r\nSong <c> \r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <r> \": \"<r>\" is not at the very end of the line (\" % live\" "
@@ -252,9 +263,9 @@ TEST(Check, LineRules) {
         {"an option block with other letters, and one on a title line",
          "*A\r\nSong <live>\r\n*\r\n*T\r\nBest <remix>\r\n*\r\n",
          W + "2: warning: side A track 1 \"Song \": the line ends in \"<live>\", which is taken off as an option "
-             "block; only its 'r', 'c' and '\\' act, the rest is lost\n" +
+             "block; only its 'r', 'c' and '\\' act, the rest is lost; keep only those between '<' and '>'\n" +
              W + "5: warning: title line 1 \"Best \": the line ends in \"<remix>\", which is taken off as an option "
-                 "block and does nothing: only track lines have option blocks\n"},
+                 "block and does nothing: only track lines have option blocks; remove it\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -268,52 +279,258 @@ TEST(Check, TextsThatDoNotPrintAsMeant) {
          "*D\r\n\x87@\r\n*I\r\n\xED@\r\n*N\r\n\xFA@\xFA\x41\r\n*S\r\n\xF0@\r\n"
          "*T\r\n\x85@\r\n\x81\xAD\r\n*A\r\n\x98s\r\n\xEA\xA5\r\n*\r\n",
          W + "2: warning: recording date \"\x87@\": the double-byte character \"\x87@\" (0x87 0x40) is an NEC "
-             "special character (row 13), outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+             "special character (row 13), outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "4: warning: tape bias \"\xED@\": the double-byte character \"\xED@\" (0xED 0x40) is an NEC-selected "
-                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "6: warning: noise reduction \"\xFA@\xFA\x41\": the double-byte character \"\xFA@\" (0xFA 0x40) is an "
                  "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant (and so are "
-                 "others in this text)\n" +
+                 "others in this text); write a character of JIS X 0208 in its place\n" +
              W + "8: warning: source \"\xF0@\": the double-byte character \"\xF0@\" (0xF0 0x40) is a user-defined "
-                 "character, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "10: warning: title line 1 \"\x85@\": the double-byte character \"\x85@\" (0x85 0x40) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "11: warning: title line 2 \"\x81\xAD\": the double-byte character \"\x81\xAD\" (0x81 0xAD) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "13: warning: side A track 1 \"\x98s\": the double-byte character \"\x98s\" (0x98 0x73) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n" +
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
              W + "14: warning: side A track 2 \"\xEA\xA5\": the double-byte character \"\xEA\xA5\" (0xEA 0xA5) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant\n"},
+                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n"},
         {"invalid double-byte sequences",
          "*D\r\nA\x82 B\r\n*I\r\nAB\x82\r\n*N\r\n\x80\r\n*S\r\n\xFD@\r\n",
          W + "2: warning: recording date \"A\x82 B\": invalid Shift-JIS: the lead byte 0x82 is followed by 0x20, "
-             "which is no second byte\n" +
-             W + "4: warning: tape bias \"AB\x82\": invalid Shift-JIS: the lead byte 0x82 ends the text without its "
-                 "second byte\n" +
-             W + "6: warning: noise reduction \"\x80\": invalid Shift-JIS: the byte 0x80 is no Shift-JIS character\n" +
-             W + "8: warning: source \"\xFD@\": invalid Shift-JIS: the byte 0xFD is no Shift-JIS character\n"},
-        {"TeX special characters",
-         "*T\r\nR&B #1 $5 a_b x^2 ~ &\r\n*\r\n",
-         W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '&' is a TeX special character: LaTeX stops with "
+             "which is no second byte; remove the byte or type the character again\n" +
+             W + "4: warning: tape bias \"AB\x82\": the text ends in the lead byte 0x82, and LaTeX takes the '}' that "
+                 "quarn writes after the text as its second byte: LaTeX stops with an error (\"File ended while "
+                 "scanning use of \\put\"); remove the byte or write the whole character\n" +
+             W + "6: warning: noise reduction \"\x80\": invalid Shift-JIS: the byte 0x80 is no Shift-JIS character; remove the byte or type the character again\n" +
+             W + "8: warning: source \"\xFD@\": invalid Shift-JIS: the byte 0xFD is no Shift-JIS character; remove the byte or type the character again\n"},
+        {"TeX special characters outside math",
+         "*T\r\nR&B #1 a_b x^2 ~ &\r\n*\r\n",
+         W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '&' is a TeX special character: LaTeX stops with "
              "an error here; write \\& to print it\n" +
-             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '#' is a TeX special character: LaTeX stops "
+             W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '#' is a TeX special character: LaTeX stops "
                  "with an error here; write \\# to print it\n" +
-             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '$' is a TeX special character: it starts math "
-                 "mode, so what follows is set as a formula or LaTeX stops with an error; write \\$ to print it\n" +
-             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '_' is a TeX special character: it works only "
+             W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '_' is a TeX special character: it works only "
                  "in math mode, so LaTeX stops with an error; write \\_ to print it\n" +
-             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '^' is a TeX special character: it works only "
+             W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '^' is a TeX special character: it works only "
                  "in math mode, so LaTeX stops with an error; write \\^{} to print it\n" +
-             W + "2: warning: title line 1 \"R&B #1 $5 a_b x^2 ~ &\": '~' is a TeX special character: it prints as a "
+             W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '~' is a TeX special character: it prints as a "
                  "space, not as a tilde; write \\~{} to print a tilde\n"},
         {"braces and a final backslash",
-         "*A\r\n{x\r\nx}{\r\nabc\\\r\n*\r\n",
+         "*A\r\n{x\r\nx}\r\nabc\\\r\n*\r\n",
          W + "2: warning: side A track 1 \"{x\": the braces do not balance (a '{' is never closed): LaTeX stops with "
-             "an error or mixes up the box that quarn writes around the text\n" +
-             W + "3: warning: side A track 2 \"x}{\": the braces do not balance (a '}' has no '{' before it): LaTeX "
-                 "stops with an error or mixes up the box that quarn writes around the text\n" +
+             "an error or mixes up the box that quarn writes around the text; write \\{ and \\} to print braces\n" +
+             W + "3: warning: side A track 2 \"x}\": the braces do not balance (there are more '}' than '{'): LaTeX "
+                 "stops with an error or mixes up the box that quarn writes around the text; write \\{ and \\} to print braces\n" +
              W + "4: warning: side A track 3 \"abc\\\": the text ends with a backslash, which takes the '}' that quarn "
-                 "writes after the text: LaTeX stops with an error\n"},
+                 "writes after the text: LaTeX stops with an error; write $\\backslash$ to print a backslash\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+// The findings that need the whole file read: there is no directive at all.
+const std::string NO_DIRECTIVE = W + "1: warning: no line of this file starts a directive (such as \"*T\" for the album "
+                                     "title or \"*A\" for the side A list), so quarn prints an empty card\n";
+const std::string PUT_ENDED = "LaTeX stops with an error (\"File ended while scanning use of \\put\")";
+
+TEST(Check, TexReadsTheBytesItsOwnWay) {
+    const Case cases[] = {
+        {"a lead byte before '%': TeX takes no character and starts a comment",
+         "*T\r\nA\x82%B\r\n*\r\n",
+         W + "2: warning: title line 1 \"A\x82%B\": the byte 0x82 before '%' makes no character for LaTeX ('%' is no "
+             "second byte), so the '%' starts a TeX comment that takes the rest of the line, the braces that quarn "
+             "writes after the text included: " + PUT_ENDED + "; remove the byte 0x82\n"},
+        {"a lead byte last in a text takes the closing brace",
+         "*N\r\nDolby\x88\r\n",
+         W + "2: warning: noise reduction \"Dolby\x88\": the text ends in the lead byte 0x88, and LaTeX takes the '}' "
+             "that quarn writes after the text as its second byte: " + PUT_ENDED +
+             "; remove the byte or write the whole character\n"},
+        {"a special character after 0xFF, which never leads",
+         "*T\r\nR\xFF&B\r\n*\r\n",
+         W + "2: warning: title line 1 \"R\xFF&B\": invalid Shift-JIS: the byte 0xFF is no Shift-JIS character; remove the byte or type the character again\n" +
+             W + "2: warning: title line 1 \"R\xFF&B\": '&' is a TeX special character (the byte 0xFF before it makes "
+                 "no character with it for LaTeX): LaTeX stops with an error here; write \\& to print it\n"},
+        {"commands that no jarticle document defines",
+         "*T\r\nC:\\DOS\\TAPE\r\n*\r\n*A\r\n\\6 Songs\r\n\\\x95\\\x8E\xA6\r\n\\textbf{Live} \\'{e} {\\ss} \\,x\r\n*\r\n",
+         W + "2: warning: title line 1 \"C:\\DOS\\TAPE\": \"\\DOS\" is no command of a plain jarticle document, so "
+             "LaTeX stops with an error (\"Undefined control sequence\") (and so do others in this text); to print a "
+             "backslash write $\\backslash$\n" +
+             W + "5: warning: side A track 1 \"\\6 Songs\": \"\\6\" is no command of a plain jarticle document, so "
+                 "LaTeX stops with an error (\"Undefined control sequence\"); to print a backslash write "
+                 "$\\backslash$\n" +
+             W + "6: warning: side A track 2 \"\\\x95\\\x8E\xA6\": \"\\\x95\\\x8E\xA6\" is no command of a plain "
+                 "jarticle document, so LaTeX stops with an error (\"Undefined control sequence\"); to print a "
+                 "backslash write $\\backslash$\n"},
+        {"a seal too large for TeX's dimensions, and the largest it takes",
+         "*P\r\n w 5760\r\n h 2878.18\r\n*\r\n*P\r\n w 5758.34\r\n h 2878.17\r\n*\r\n*P\r\n w 5760\r\n*\r\n",
+         W + "2: warning: this settings line is replaced by line 6, which sets the seal width again: only the last "
+             "one counts\n" +
+             W + "3: warning: this settings line is replaced by line 7, which sets the seal height again: only the "
+                 "last one counts\n" +
+             W + "6: warning: this settings line is replaced by line 10, which sets the seal width again: only the "
+                 "last one counts\n" +
+             W + "10: warning: the seal width 5760.00 mm is beyond the largest dimension TeX takes (5758.34 mm): "
+                 "LaTeX stops with \"Dimension too large\"; give the seal's real width in mm\n"},
+        {"a seal height whose picture is too high",
+         "*P\r\n h 2878.18\r\n*\r\n",
+         W + "2: warning: the seal height 2878.18 mm makes the seal picture 5758.36 mm high, beyond the largest "
+             "dimension TeX takes (5758.34 mm): LaTeX stops with \"Dimension too large\"; give the seal's real height "
+             "in mm\n"},
+        {"a title's \"<c>\" is no option block, and a track's \"< >\" none either",
+         "*T\r\nA <c> B\r\n*\r\n*A\r\nx < > y\r\nSong <rc> live\r\n*\r\n",
+         W + "2: warning: title line 1 \"A <c> B\": '<' prints as an inverted exclamation mark in the document's "
+             "Latin font (OT1); write $<$ to print it\n" +
+             W + "2: warning: title line 1 \"A <c> B\": '>' prints as an inverted question mark in the document's "
+                 "Latin font (OT1); write $>$ to print it\n" +
+             W + "5: warning: side A track 1 \"x < > y\": '<' prints as an inverted exclamation mark in the "
+                 "document's Latin font (OT1); write $<$ to print it\n" +
+             W + "5: warning: side A track 1 \"x < > y\": '>' prints as an inverted question mark in the "
+                 "document's Latin font (OT1); write $>$ to print it\n" +
+             W + "6: warning: side A track 2 \"Song <rc> live\": \"<rc>\" is not at the very end of the line "
+                 "(\" live\" follows it), so it is no option block and is printed as text\n"},
+        {"'<', '>' and '|' in the Latin font, and in math",
+         "*T\r\na<b>c|d $<$\r\n*\r\n",
+         W + "2: warning: title line 1 \"a<b>c|d $<$\": '<' prints as an inverted exclamation mark in the document's "
+             "Latin font (OT1); write $<$ to print it\n" +
+             W + "2: warning: title line 1 \"a<b>c|d $<$\": '>' prints as an inverted question mark in the "
+                 "document's Latin font (OT1); write $>$ to print it\n" +
+             W + "2: warning: title line 1 \"a<b>c|d $<$\": '|' prints as an em dash in the document's Latin font "
+                 "(OT1); write $|$ to print it\n"},
+        {"TeX's ^^ notation for a line end, a '%' and an '&'",
+         "*A\r\nA^^MB\r\nA^^25B\r\nA^^26B\r\n*\r\n",
+         W + "2: warning: side A track 1 \"A^^MB\": \"^^M\" is TeX's notation for the line end, so TeX drops the rest "
+             "of the line, the braces that quarn writes after the text included: LaTeX stops with an error; write "
+             "\\^{} to print a circumflex\n" +
+             W + "3: warning: side A track 2 \"A^^25B\": \"^^25\" is TeX's notation for '%', which starts a comment, "
+                 "so TeX drops the rest of the line, the braces that quarn writes after the text included: LaTeX "
+                 "stops with an error; write \\^{} to print a circumflex\n" +
+             W + "4: warning: side A track 3 \"A^^26B\": '&' is a TeX special character: LaTeX stops with an error "
+                 "here; write \\& to print it\n"},
+        {"'$' that is never closed, and one around words",
+         "*A\r\nOnly $5\r\n$5 and $10\r\n*\r\n",
+         W + "2: warning: side A track 1 \"Only $5\": '$' starts math mode and no '$' ends it: LaTeX stops with an "
+             "error (\"Extra }, or forgotten $\"); write \\$ to print a dollar sign\n" +
+             W + "3: warning: side A track 2 \"$5 and $10\": '$' starts math mode, so \"$5 and $\" is set as a "
+                 "formula: its blanks vanish and its letters are set in italics; write \\$ to print a dollar sign\n"},
+        {"a '*' line that a list takes as its first line is printed",
+         "*A\r\nOne\r\nTwo\r\n*\r\n*A\r\n*&first\r\n",
+         W + "6: warning: the '*' line \"*&first\" ends the side A list at once, so the earlier list stays, but with "
+             "this line printed as its track 1; put a track line before it, or leave the empty list out\n" +
+             W + "6: warning: side A track 1 \"*&first\": '&' is a TeX special character: LaTeX stops with an error "
+                 "here; write \\& to print it\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, WhatTexTakesAsMeantIsNoAlarm) {
+    const Case cases[] = {
+        {"'^' and '_' in math", "*T\r\n$x^2_3$ and $y$\r\n*\r\n", ""},
+        {"TeX's ^^ notation", "*T\r\n^^41BC ^^I\r\n*\r\n", ""},
+        {"balanced braces, '}' before '{'", "*A\r\nA}{B\r\n{\\tiny small} text\r\n*\r\n", ""},
+        {"an inline comment after a blank", "*A\r\nSong % live take\r\n*\r\n", ""},
+        {"escaped specials and accents", "*T\r\n\\& \\$ \\# \\_ \\{x\\} \\~{} \\^{} \\\"{o} \\ldots\r\n*\r\n", ""},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, OnlyWhatIsPrintedIsChecked) {
+    const Case cases[] = {
+        {"a date replaced by a later *D",
+         "*D\r\nR&B\r\n*D\r\n1995\r\n",
+         W + "2: warning: this recording date is replaced by the *D on line 3, so it is not printed: only the last "
+             "one counts\n"},
+        {"the tracks past a later, shorter list",
+         "*A\r\nOne\r\nR&B\r\n*\r\n*A\r\nNew\r\n*\r\n",
+         W + "1: warning: this side A list is replaced by the *A on line 5, so it is not printed: only the last one "
+             "counts\n"},
+        {"a list that ends at once leaves the earlier one, which a third one replaces",
+         "*A\r\nOne\r\n*\r\n*A\r\n*\r\n*A\r\nNew\r\n*\r\n",
+         W + "1: warning: this side A list is replaced by the *A on line 6, so it is not printed: only the last one "
+             "counts\n"},
+        {"a title replaced by a later *T",
+         "*T\r\nOld & Gold\r\n*\r\n*T\r\nNew\r\n*\r\n",
+         W + "1: warning: this album title is replaced by the *T on line 4, so it is not printed: only the last one "
+             "counts\n"},
+        {"data fields on the case without a data band; the noise reduction is on the seals",
+         "*P\r\n c 2\r\n*\r\n*D\r\n1994\r\n*I\r\nHigh\r\n*N\r\nDolby B\r\n*S\r\nR&B\r\n",
+         W + "5: warning: the recording date \"1994\" is not printed: case 2, the slim case without data band, has no "
+             "data band (\" c 1\" selects the slim case with one)\n" +
+             W + "7: warning: the tape bias \"High\" is not printed: case 2, the slim case without data band, has no "
+                 "data band (\" c 1\" selects the slim case with one)\n" +
+             W + "11: warning: the source \"R&B\" is not printed: case 2, the slim case without data band, has no "
+                 "data band (\" c 1\" selects the slim case with one)\n"},
+        {"a setting given twice",
+         "*P\r\n s 3\r\n*\r\n*P\r\n s 4\r\n*\r\n",
+         W + "2: warning: this settings line is replaced by line 5, which sets the track lists' size code again: "
+             "only the last one counts\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, TrapsOfANewUser) {
+    const std::string percent = "to print a percent sign write \\char37 or the full-width \x81\x93\n";
+    const Case cases[] = {
+        {"a percent sign cut as a comment",
+         "*T\r\n100% Pure Love\r\n*\r\n",
+         W + "2: warning: title line 1 \"100\": the '%' after it starts quarn's inline comment, so \"% Pure Love\" is "
+             "not printed (\"\\%\" is cut the same way); " + percent},
+        {"\\% is cut too, and leaves a backslash",
+         "*A\r\n100\\% Pure\r\n*\r\n",
+         W + "2: warning: side A track 1 \"100\\\": \"\\%\" prints no percent sign here: quarn's inline comment "
+             "starts at any '%', so the text ends with the backslash, which takes the '}' that quarn writes after "
+             "the text: LaTeX stops with an error; " + percent},
+        {"a track's own number under numbering",
+         "*A\r\n01. Take On Me\r\n2) Two\r\n1999 Live\r\n01. Intro <\\>\r\n*\r\n",
+         W + "2: warning: side A track 1 \"01. Take On Me\" begins with a number of its own, and quarn numbers the "
+             "tracks itself: it prints \"1. 01. Take On Me\"; leave the number out, end the line with <\\> for no "
+             "number, or set \" n 0\" to number no track\n" +
+             W + "3: warning: side A track 2 \"2) Two\" begins with a number of its own, and quarn numbers the "
+                 "tracks itself: it prints \"2. 2) Two\"; leave the number out, end the line with <\\> for no "
+                 "number, or set \" n 0\" to number no track\n"},
+        {"a track's own number with numbering off", "*P\r\n n 0\r\n*\r\n*A\r\n01. Take On Me\r\n*\r\n", ""},
+        {"a tab", "*T\r\nA\tB\r\n*\r\n",
+         W + "2: warning: title line 1 \"A\tB\": a tab prints as one blank (LaTeX reads a run of blanks as one); for "
+             "a wider gap write \\quad\n"},
+        {"full-width characters in settings lines",
+         "*P\r\n\x81\x40s 3\r\n s\x81\x40\x82\x52\r\n \x82\x93 3\r\n*\r\n",
+         W + "2: warning: settings line \"\x81\x40s 3\" holds the full-width character \"\x81\x40\" (0x81 0x40): "
+             "settings lines are read byte by byte, so write the key and the value in half-width letters and digits: "
+             "\" s 3\"\n" +
+             W + "3: warning: settings line \" s\x81\x40\x82\x52\" holds the full-width character \"\x81\x40\" (0x81 "
+                 "0x40): settings lines are read byte by byte, so write the key and the value in half-width letters "
+                 "and digits: \" s 3\"\n" +
+             W + "4: warning: settings line \" \x82\x93 3\" holds the full-width character \"\x82\x93\" (0x82 0x93): "
+                 "settings lines are read byte by byte, so write the key and the value in half-width letters and "
+                 "digits: \" s 3\"\n"},
+        {"a directive line in full-width characters",
+         "\x81\x96\x82\x73\r\nTitle\r\n*\r\n",
+         W + "1: warning: directive line \"\x81\x96\x82\x73\" is written in full-width characters, which select no "
+             "directive, so the line does nothing: write \"*T\" in half-width characters (and so does the directive "
+             "line after it, line 2)\n" + NO_DIRECTIVE},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Check, FilesThatAreNoDataFilesYet) {
+    const std::string utf8 = W + "1: warning: this file is UTF-8, not Shift-JIS: convert it with quarn-convert T.DAT\n";
+    const Case cases[] = {
+        {"an empty file", "", W + "1: warning: the file is empty, so quarn prints an empty card\n"},
+        {"a byte order mark", "\xEF\xBB\xBF*T\r\nR&B\r\n*\r\n", utf8},
+        {"a byte order mark alone", "\xEF\xBB\xBF", utf8},
+        {"UTF-8 Japanese, LF line ends", "*T\n\xE5\xA4\x8F\xE3\x81\xAE\n*\n", utf8},
+        {"Shift-JIS Japanese is no UTF-8", "*T\r\n\x89\xC4\x82\xCC\r\n*\r\n", ""},
+        {"a file of comments only", "% a tape\r\n\r\n", NO_DIRECTIVE},
+        {"a list that runs to the end of the file", "*A\r\nOne\r\nTwo\r\n",
+         W + "1: warning: the side A list runs to the end of the file without its '*' line, the sign of a file cut "
+             "short: end the list with a '*' line\n"},
+        {"a one-line title that runs to the end of the file", "*T\r\nOne\r\n",
+         W + "1: warning: the album title runs to the end of the file without its '*' line, the sign of a file cut "
+             "short: end a one-line title with a '*' line\n"},
+        {"a settings block that runs to the end of the file", "*P\r\n n 1\r\n",
+         W + "1: warning: the print settings block runs to the end of the file without its '*' line, the sign of a "
+             "file cut short: end the block with a '*' line\n"},
+        {"a list directive at the end of the file", "*B\r\n",
+         W + "1: warning: the side B list directive has no track line: the file ends after it\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -381,17 +598,16 @@ std::string last_lines(const std::string& text, int n) {
 }
 
 TEST(Check, FindingsPastTheLimitAreCountedInLineOrder) {
-    const std::string amp = ": warning: recording date \"&\": '&' is a TeX special character: LaTeX stops with an error here; "
-                            "write \\& to print it\n";
-    // 401 findings, on the even lines 2 to 802: the last one is only counted.
-    EXPECT_EQ(last_lines(check(repeat("*D\r\n&\r\n", 401)), 2),
-              W + "800" + amp + W + "802: warning: 1 more finding is not shown, the first on line 802\n");
-    // The finding on a list's surplus line is made after the findings of the lines that follow
-    // it, so the first one dropped can lie before the last one shown: the count still comes last.
-    const std::string file = repeat("*D\r\n&\r\n", 399) + "*A\r\n" + lines(1, 30, "t") + "BBC Live\r\n&\r\n";
-    const std::string tail = last_lines(check(file), 2);
-    EXPECT_EQ(tail.substr(tail.find('\n') + 1),
-              W + "831: warning: 1 more finding is not shown, the first on line 830\n");
+    const std::string no_key = ": warning: settings line \" q\": its key (second character) 'q' selects no setting, so "
+                               "the line does nothing\n";
+    // 401 findings, on lines 2 to 402: the last one is only counted.
+    EXPECT_EQ(last_lines(check("*P\r\n" + repeat(" q\r\n", 401) + "*\r\n"), 2),
+              W + "401" + no_key + W + "402: warning: 1 more finding is not shown, the first on line 402\n");
+    // The checks on the printed texts come after the reading, so the first finding dropped can lie
+    // before the last one shown: the count still comes last.
+    const std::string file = "*T\r\nR&B\r\n*\r\n*P\r\n" + repeat(" q\r\n", 400) + "*\r\n";
+    EXPECT_EQ(last_lines(check(file), 2),
+              W + "404" + no_key + W + "404: warning: 1 more finding is not shown, the first on line 2\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,11 +27,8 @@ void log_value(void* context, const ValueLine& line) {
 
 // Reads `bytes` into `data` as quarn does, watched by `log` unless it is null.
 void read_into(const std::string& bytes, Log* log, LabelData& data) {
-    InputStream in;
-    open_input_memory(in, bytes.data(), bytes.size());
     const InputObserver observer = {log, log_piece, log_value};
-    if (log != nullptr) in.observer = &observer;
-    read_label_data(in, data);
+    load_label(bytes, data, log != nullptr ? &observer : nullptr);
 }
 
 void read_watched(const std::string& bytes, Log& log) {

@@ -512,11 +512,11 @@ def script(quarn, source_dir, work_dir, quarn_pdf):
     os.symlink(quarn, os.path.join(beside, "quarn"))
     checker = os.path.join(beside, "quarn-check")
     with open(checker, "w") as f:
-        f.write('#!/bin/sh\necho "finding about $1"\nexit 3\n')
+        f.write('#!/bin/sh\necho "finding about $1 $2"\nexit 3\n')
     os.chmod(checker, 0o755)
     result = run([quarn_pdf, data], env=dict(os.environ, QUARN=os.path.join(beside, "quarn")))
     expect("a quarn-check beside quarn runs on the data file and does not stop the run",
-           result.returncode == 0 and f"finding about {data}\n" in result.stderr.decode()
+           result.returncode == 0 and f"finding about -- {data}\n" in result.stderr.decode()
            and result.stdout.decode() == f"quarn-pdf: wrote {pdf}\n",
            result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace"))
 

@@ -1,10 +1,10 @@
-// What the driver asks the file system, on Windows: std::filesystem, which knows the file
-// index that tells two names of one file apart from two files. The programs are linked
-// statically there, so this loads nothing at run time.
+// What the file system says of a name, on Windows: std::filesystem, which knows the file index
+// that tells two names of one file apart from two files. The programs are linked statically
+// there, so this loads nothing at run time.
 #include <filesystem>
 #include <system_error>
 
-#include "driver.h"
+#include "paths.h"
 
 bool is_directory(const char* name) {
     std::error_code error;

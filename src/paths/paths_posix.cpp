@@ -1,8 +1,8 @@
-// What the driver asks the file system, on POSIX systems: the C library's stat, so that a run
-// of quarn loads no library beyond it.
+// What the file system says of a name, on POSIX systems: the C library's stat, so that a run of
+// quarn loads no library beyond it.
 #include <sys/stat.h>
 
-#include "driver.h"
+#include "paths.h"
 
 bool is_directory(const char* name) {
     struct stat status;
