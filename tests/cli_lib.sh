@@ -7,6 +7,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 passed=0
 failed=0
+# Set where the program under test is a Windows program run under Wine: file names then reach it
+# through UTF-16, and the POSIX-only cases (links, /dev/full, names that are no text) are left out.
+windows=${QUARN_TEST_WINDOWS:-}
 
 pass() { passed=$((passed + 1)); }
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }

@@ -39,7 +39,11 @@ expect "no file from the second argument" [ ! -e other.tex ]
 # Output names: the last three bytes are replaced, whatever they are; a double-byte
 # character counts as two bytes.
 mkdir -p sub
-for pair in "TAPE:Ttex" "TAPE.D:TAPtex" "sub/SIDE.DAT:sub/SIDE.tex" "ab:ex" "a:x" "tape.\x83\x5c:tapetex"; do
+# The last case ends in ソ, whose second byte 0x5C is the backslash: Windows has it as UTF-8 in
+# the file system and hands it to the program as these same Shift-JIS bytes.
+so='\x83\x5c'
+[ -z "$windows" ] || so='\xe3\x82\xbd'
+for pair in "TAPE:Ttex" "TAPE.D:TAPtex" "sub/SIDE.DAT:sub/SIDE.tex" "ab:ex" "a:x" "tape.$so:tapetex"; do
   data=$(printf "${pair%%:*}")
   out=$(printf "${pair#*:}")
   rm -f "$out"
@@ -47,6 +51,25 @@ for pair in "TAPE:Ttex" "TAPE.D:TAPtex" "sub/SIDE.DAT:sub/SIDE.tex" "ab:ex" "a:x
   check "output name of $data" 0 banner.txt -- "$data"
   expect "$data gives $out" [ -s "$out" ]
 done
+
+# A Japanese name (テープ.DAT) is bytes too: quarn opens it, names its document after it, writes
+# it into the document's header and into its messages as the same Shift-JIS bytes. On Windows it
+# is given through UTF-16 (here UTF-8 to Wine), and quarn gets it in the active code page, 932.
+tape_sjis=$'\x83\x65\x81\x5b\x83\x76'
+tape_name=$tape_sjis
+[ -z "$windows" ] || tape_name=$'\xe3\x83\x86\xe3\x83\xbc\xe3\x83\x97'
+cp TAPE.DAT "$tape_name.DAT"
+check "Japanese name" 0 banner.txt -- "$tape_name.DAT"
+expect "Japanese name's document" [ -s "$tape_name.tex" ]
+expect "Japanese name in the header" [ "$(sed -n 3p "$tape_name.tex")" = "% $tape_sjis.DAT"$'\r' ]
+data_error "$tape_sjis.txt" > want.txt
+check "Japanese name in the message" 1 want.txt -- "$tape_name.txt"
+mkdir "$tape_name.dir"
+data_error "$tape_sjis.dir" > want.txt
+check "Japanese directory name" 1 want.txt -- "$tape_name.dir"
+cp TAPE.DAT "$tape_name.tex"
+same_error "$tape_sjis.tex" > want.txt
+check "Japanese name naming itself" 1 want.txt -- "$tape_name.tex"
 
 # A data file that does not exist: the error, and an existing output file keeps its contents.
 echo keep > missing.tex
@@ -77,6 +100,13 @@ cp TAPE.DAT x
 same_error "x" > want.txt
 check "one-byte name naming itself" 1 want.txt -- x
 expect "one-byte data file unchanged" cmp -s x saved
+# The file systems of Windows ignore letter case: TAPE.TEX gives TAPE.tex, the data file itself.
+if [ -n "$windows" ]; then
+  cp TAPE.DAT CASE.TEX
+  same_error "CASE.tex" > want.txt
+  check "letter case ignored" 1 want.txt -- CASE.TEX
+  expect "data file in other case unchanged" cmp -s CASE.TEX saved
+fi
 cp TAPE.DAT real.dat
 ln -s real.dat link.dat
 ln -s real.dat link.tex
@@ -85,7 +115,7 @@ check "output name is a link to the data file" 1 want.txt -- link.dat
 expect "linked data file unchanged" cmp -s real.dat saved
 
 # A full disk: the run completes but the document cannot be written: status 255, no message.
-if [ -w /dev/full ]; then
+if [ -w /dev/full ] && [ -z "$windows" ]; then
   cp TAPE.DAT full.dat
   ln -s /dev/full full.tex
   check "full disk" 255 banner.txt -- full.dat

@@ -1,6 +1,7 @@
 // The findings store and its sinks.
 #include "findings.h"
 
+#include "../platform/console.h"
 #include "console.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ void sink_printf(FindingSink& out, const char* format, ...) {
     va_list args;
     va_start(args, format);
     if (out.file != nullptr) {
-        std::vfprintf(out.file, format, args);
+        console_vprintf_in(out.utf8 ? CONSOLE_UTF8 : CONSOLE_SHIFT_JIS, out.file, format, args);
     } else if (out.memory_used < out.memory_size) {
         const std::size_t room = out.memory_size - out.memory_used;
         const int wanted = std::vsnprintf(out.memory + out.memory_used, room, format, args);

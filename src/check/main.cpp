@@ -9,6 +9,7 @@
 
 #include "../datafile/datafile.h"
 #include "../paths/paths.h"
+#include "../platform/console.h"
 #include "check.h"
 #include "console.h"
 
@@ -33,7 +34,7 @@ const char HELP[] =
     "Exit status: 0 nothing found, 1 findings, 2 a file could not be read or the findings not written.\n";
 
 int report_unreadable(const char* name, const char* reason) {
-    std::fprintf(stderr, "quarn-check: %s: cannot be read: %s\n", name, reason);
+    console_printf(stderr, "quarn-check: %s: cannot be read: %s\n", name, reason);
     return STATUS_TROUBLE;
 }
 
@@ -51,7 +52,11 @@ int check_one(const char* name, bool utf8) {
         return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
     }
     std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return report_unreadable(name, std::strerror(errno));
+    if (file == nullptr) {
+        // Windows refuses to open a directory at all; POSIX opens it, and the next test tells.
+        const int error = errno;
+        return report_unreadable(name, is_directory(name) ? "it is a directory" : std::strerror(error));
+    }
     if (is_directory(name)) {
         std::fclose(file);
         return report_unreadable(name, "it is a directory");
@@ -70,8 +75,8 @@ bool output_written() {
 }
 
 int report_output_error(int error) {
-    std::fprintf(stderr, "quarn-check: cannot write the findings: %s\n",
-                 error != 0 ? std::strerror(error) : "write error");
+    console_printf(stderr, "quarn-check: cannot write the findings: %s\n",
+                   error != 0 ? std::strerror(error) : "write error");
     return STATUS_TROUBLE;
 }
 
@@ -87,12 +92,12 @@ int main(int argc, char** argv) {
             break;
         }
         if (std::strcmp(argument, "--help") == 0) {
-            std::fputs(USAGE, stdout);
-            std::fputs(HELP, stdout);
+            console_puts(USAGE, stdout);
+            console_puts(HELP, stdout);
             return output_written() ? STATUS_CLEAN : report_output_error(errno);
         }
         if (std::strcmp(argument, "--version") == 0) {
-            std::printf("quarn-check (quarn) %s\n", VERSION_TEXT);
+            console_printf(stdout, "quarn-check (quarn) %s\n", VERSION_TEXT);
             return output_written() ? STATUS_CLEAN : report_output_error(errno);
         }
         if (std::strcmp(argument, "--encoding=sjis") == 0) {
@@ -100,15 +105,15 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argument, "--encoding=utf8") == 0) {
             encoding = 2;
         } else if (argument[0] == '-' && argument[1] != '\0') {
-            std::fprintf(stderr, "quarn-check: unknown option %s\n", argument);
-            std::fputs(USAGE, stderr);
+            console_printf(stderr, "quarn-check: unknown option %s\n", argument);
+            console_puts(USAGE, stderr);
             return STATUS_TROUBLE;
         } else {
             break;
         }
     }
     if (first >= argc) {
-        std::fputs(USAGE, stderr);
+        console_puts(USAGE, stderr);
         return STATUS_TROUBLE;
     }
     const bool utf8 = encoding == 2 || (encoding == 0 && terminal_shows_utf8(stdout));

@@ -1,6 +1,7 @@
 // The files of a conversion: reading the input whole, and writing the output whole or not at all.
 // std::filesystem keeps this the same on POSIX and Windows: its rename replaces an existing file
-// on both (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows, rename(2) elsewhere).
+// on both (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows, rename(2) elsewhere). Names
+// enter and leave it through the platform's conversions, in the active code page on Windows.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "../platform/files.h"
 #include "convert.h"
 
 namespace fs = std::filesystem;
@@ -46,14 +48,14 @@ fs::path new_temporary_name(const fs::path& target) {
 }  // namespace
 
 std::string default_output_name(const std::string& input, const std::string& extension) {
-    fs::path name(input);
+    fs::path name = path_from_name(input);
     name.replace_extension(extension);
-    return name.string();
+    return name_from_path(name);
 }
 
 bool read_whole_file(const std::string& name, std::string& bytes, std::string& reason) {
     std::error_code error;
-    if (fs::is_directory(name, error)) {
+    if (fs::is_directory(path_from_name(name), error)) {
         reason = "it is a directory";
         return false;
     }
@@ -79,12 +81,12 @@ bool read_whole_file(const std::string& name, std::string& bytes, std::string& r
 
 bool is_same_file(const std::string& name, const std::string& other) {
     std::error_code error;
-    return fs::equivalent(name, other, error) && !error;
+    return fs::equivalent(path_from_name(name), path_from_name(other), error) && !error;
 }
 
 bool write_whole_file(const std::string& name, const std::string& bytes, std::string& reason) {
     std::error_code error;
-    fs::path target(name);
+    fs::path target = path_from_name(name);
     const fs::file_status status = fs::status(target, error);
     if (fs::is_directory(status)) {
         reason = "it is a directory";
@@ -107,7 +109,7 @@ bool write_whole_file(const std::string& name, const std::string& bytes, std::st
         reason = "no name is free for a temporary file beside it";
         return false;
     }
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
+    std::FILE* file = std::fopen(name_from_path(temporary).c_str(), "wb");
     if (file == nullptr) {
         reason = std::strerror(errno);
         return false;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "../platform/console.h"
+#include "../platform/files.h"
 #include "convert.h"
 #include "utf8.h"
 
@@ -50,29 +52,29 @@ int parse_arguments(int argc, char** argv, Arguments& args) {
         if (options && std::strcmp(arg, "--") == 0) {
             options = false;
         } else if (options && std::strcmp(arg, "--help") == 0) {
-            std::fputs(USAGE, stdout);
-            std::fputs(HELP, stdout);
+            console_utf8_puts(USAGE, stdout);
+            console_utf8_puts(HELP, stdout);
             return STATUS_WRITTEN;
         } else if (options && std::strcmp(arg, "--version") == 0) {
-            std::fputs("quarn-convert (quarn) " QUARN_VERSION "\n", stdout);
+            console_utf8_puts("quarn-convert (quarn) " QUARN_VERSION "\n", stdout);
             return STATUS_WRITTEN;
         } else if (options && std::strcmp(arg, "--to-utf8") == 0) {
             args.to_utf8 = true;
         } else if (options && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "quarn-convert: unknown option %s\n", arg);
-            std::fputs(USAGE, stderr);
+            console_utf8_printf(stderr, "quarn-convert: unknown option %s\n", name_in_utf8(arg).c_str());
+            console_utf8_puts(USAGE, stderr);
             return STATUS_FILE_ERROR;
         } else if (args.input == nullptr) {
             args.input = arg;
         } else if (args.output == nullptr) {
             args.output = arg;
         } else {
-            std::fputs(USAGE, stderr);
+            console_utf8_puts(USAGE, stderr);
             return STATUS_FILE_ERROR;
         }
     }
     if (args.input == nullptr) {
-        std::fputs(USAGE, stderr);
+        console_utf8_puts(USAGE, stderr);
         return STATUS_FILE_ERROR;
     }
     return -1;
@@ -82,9 +84,11 @@ void print_messages(const char* input, const ConvertResult& result) {
     for (const ConvertMessage& m : result.messages) {
         const char* kind = m.error ? "error" : "warning";
         if (m.column > 0) {
-            std::fprintf(stderr, "%s:%ld:%ld: %s: %s\n", input, m.line, m.column, kind, m.text.c_str());
+            console_utf8_printf(stderr, "%s:%ld:%ld: %s: %s\n", name_in_utf8(input).c_str(), m.line, m.column,
+                                kind, m.text.c_str());
         } else {
-            std::fprintf(stderr, "%s:%ld: %s: %s\n", input, m.line, kind, m.text.c_str());
+            console_utf8_printf(stderr, "%s:%ld: %s: %s\n", name_in_utf8(input).c_str(), m.line, kind,
+                                m.text.c_str());
         }
     }
 }
@@ -93,7 +97,8 @@ void print_messages(const char* input, const ConvertResult& result) {
 void print_other_encoding(const Arguments& args, const std::string& bytes) {
     if (args.to_utf8) {
         if (looks_like_utf8(bytes.data(), bytes.size())) {
-            std::fprintf(stderr, "quarn-convert: %s looks like UTF-8 already\n", args.input);
+            console_utf8_printf(stderr, "quarn-convert: %s looks like UTF-8 already\n",
+                                name_in_utf8(args.input).c_str());
         }
         return;
     }
@@ -101,8 +106,9 @@ void print_other_encoding(const Arguments& args, const std::string& bytes) {
     for (const char byte : bytes) beyond_ascii = beyond_ascii || static_cast<unsigned char>(byte) >= 0x80;
     ConvertResult as_data_file;
     if (beyond_ascii && convert_to_utf8(bytes, as_data_file)) {
-        std::fprintf(stderr, "quarn-convert: %s reads as Shift-JIS (CP932): it looks like a data file already\n",
-                     args.input);
+        console_utf8_printf(stderr,
+                            "quarn-convert: %s reads as Shift-JIS (CP932): it looks like a data file already\n",
+                            name_in_utf8(args.input).c_str());
     }
 }
 
@@ -122,12 +128,13 @@ int main(int argc, char** argv) {
 
     std::string bytes, reason;
     if (!read_whole_file(args.input, bytes, reason)) {
-        std::fprintf(stderr, "quarn-convert: %s: cannot be read: %s\n", args.input, reason.c_str());
+        console_utf8_printf(stderr, "quarn-convert: %s: cannot be read: %s\n", name_in_utf8(args.input).c_str(),
+                            reason.c_str());
         return STATUS_FILE_ERROR;
     }
     if (is_same_file(args.input, output)) {
-        std::fprintf(stderr, "quarn-convert: %s: is the input file itself; name another output file\n",
-                     output.c_str());
+        console_utf8_printf(stderr, "quarn-convert: %s: is the input file itself; name another output file\n",
+                            name_in_utf8(output).c_str());
         return STATUS_FILE_ERROR;
     }
     ConvertResult result;
@@ -135,13 +142,13 @@ int main(int argc, char** argv) {
     print_messages(args.input, result);
     if (!converted) {
         print_other_encoding(args, bytes);
-        std::fprintf(stderr, "quarn-convert: %d error%s: %s not written\n", result.errors,
-                     result.errors == 1 ? "" : "s", output.c_str());
+        console_utf8_printf(stderr, "quarn-convert: %d error%s: %s not written\n", result.errors,
+                            result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
         return STATUS_NOT_CONVERTED;
     }
     if (!write_whole_file(output, result.output, reason)) {
-        std::fprintf(stderr, "quarn-convert: %s: cannot be written: %s; it is left as it was\n", output.c_str(),
-                     reason.c_str());
+        console_utf8_printf(stderr, "quarn-convert: %s: cannot be written: %s; it is left as it was\n",
+                            name_in_utf8(output).c_str(), reason.c_str());
         return STATUS_FILE_ERROR;
     }
     return STATUS_WRITTEN;

@@ -6,6 +6,7 @@
 
 #include "../layout/layout.h"
 #include "../paths/paths.h"
+#include "../platform/console.h"
 
 namespace {
 
@@ -27,16 +28,21 @@ const char BANNER_CREDIT[] = "(C) the quarn authors\n";
 constexpr int STATUS_EARLY_END = 1;
 
 int report_data_file_error(const char* argument) {
-    std::printf(DATA_FILE_ERROR, argument);
+    console_printf(stdout, DATA_FILE_ERROR, argument);
     return STATUS_EARLY_END;
 }
 
 }  // namespace
 
-bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
-    LabelData data;
+bool read_label(InputStream& in, LabelData& data) {
     if (!read_label_data(in, data)) return false;
     prepare_track_lines(data);
+    return true;
+}
+
+bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
+    LabelData data;
+    if (!read_label(in, data)) return false;
     const CaseGeometry geometry =
         compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
     write_document_head(out, argument, data, geometry);
@@ -49,8 +55,8 @@ bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
 
 int run_quarn(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) {
-        std::printf(USAGE_FIRST, VERSION_TEXT);
-        std::fputs(USAGE_SECOND, stdout);
+        console_printf(stdout, USAGE_FIRST, VERSION_TEXT);
+        console_puts(USAGE_SECOND, stdout);
         return STATUS_EARLY_END;
     }
     const char* argument = argv[1];
@@ -67,18 +73,18 @@ int run_quarn(int argc, char** argv) {
     // Writing the output would empty the data file before it is read.
     if (names_same_file(output_name, argument)) {
         std::fclose(input);
-        std::printf(SAME_FILE_ERROR, output_name);
+        console_printf(stdout, SAME_FILE_ERROR, output_name);
         return STATUS_EARLY_END;
     }
     std::FILE* output = std::fopen(output_name, "wb");
     if (output == nullptr) {
         std::fclose(input);
-        std::fputs(OUTPUT_FILE_ERROR, stdout);
+        console_puts(OUTPUT_FILE_ERROR, stdout);
         return STATUS_EARLY_END;
     }
-    std::fputs(BANNER_MAKER, stdout);
-    std::printf(BANNER_VERSION, VERSION_TEXT);
-    std::fputs(BANNER_CREDIT, stdout);
+    console_puts(BANNER_MAKER, stdout);
+    console_printf(stdout, BANNER_VERSION, VERSION_TEXT);
+    console_puts(BANNER_CREDIT, stdout);
 
     static unsigned char block[INPUT_BLOCK_SIZE];  // too large to sit on the stack comfortably
     InputStream in;

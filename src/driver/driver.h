@@ -1,12 +1,17 @@
 // Runs quarn: the command line, the two files, the console texts and the exit status. The only
-// module that writes to the console or opens files; reading, preparing and writing the label
-// are the other modules' work, called here in their fixed order.
+// module that writes to the console (through the platform's console writer) or opens files;
+// reading, preparing and writing the label are the other modules' work, called here in their
+// fixed order.
 #pragma once
 
 #include <cstddef>
 
 #include "../datafile/datafile.h"
 #include "../tex/tex.h"
+
+// Reads the whole data file from `in` into `data` and prepares its track lines, as quarn does
+// before it writes. False when the data file could not be read to its end.
+bool read_label(InputStream& in, LabelData& data);
 
 // Reads the whole data file from `in`, prepares the track lines and the geometry and writes the
 // document to `out`, with `argument` in its header. False, and nothing written, when the data

@@ -1,5 +1,5 @@
-// Output names. What the file system says of a name is asked the platform's own way, in
-// paths_posix.cpp or paths_win.cpp.
+// Output names. Whether a name is a directory or the same file as another is the platform's
+// question (platform/files_*.cpp).
 #include "paths.h"
 
 #include <cstring>

@@ -10,6 +10,8 @@
 
 #include "convert/convert.h"
 #include "pdf.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "textools/process.h"
 #include "textools/textools.h"
 
@@ -55,11 +57,11 @@ struct PdfRun {
 };
 
 void say(const std::string& text) {
-    std::fputs(("quarn-pdf: " + text + "\n").c_str(), stderr);
+    console_puts(("quarn-pdf: " + text + "\n").c_str(), stderr);
 }
 
 void announce(const std::string& text) {
-    std::fputs(("quarn-pdf: " + text + "\n").c_str(), stdout);
+    console_puts(("quarn-pdf: " + text + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -69,7 +71,7 @@ void show_console_text(const PdfRun& run, std::string bytes, const std::string& 
     while (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
     if (bytes.empty()) return;
     std::fflush(stdout);
-    std::fputs((console_text(bytes, run.utf8_console, name) + "\n").c_str(), stderr);
+    console_puts((console_text(bytes, run.utf8_console, name) + "\n").c_str(), stderr);
 }
 
 // Shows a program's own output (already in the console's encoding) as it is.
@@ -77,7 +79,7 @@ void show_output(std::string text) {
     if (text.empty()) return;
     if (text.back() != '\n') text += '\n';
     std::fflush(stdout);
-    std::fputs(text.c_str(), stderr);
+    console_puts(text.c_str(), stderr);
 }
 
 bool interrupted() { return interrupting_signal() != 0; }
@@ -85,7 +87,7 @@ bool interrupted() { return interrupting_signal() != 0; }
 // The program `name` beside quarn-pdf, else on the PATH; an empty path when neither has it.
 fs::path find_companion(const PdfRun& run, const char* name) {
     if (!run.own_directory.empty()) {
-        const fs::path beside = find_program((run.own_directory / name).string());
+        const fs::path beside = find_program(name_from_path(run.own_directory / name));
         if (!beside.empty()) return beside;
     }
     return find_program(name);
@@ -123,7 +125,7 @@ bool find_quarn(PdfRun& run) {
     const char* chosen = std::getenv("QUARN");
     if (chosen != nullptr && *chosen != '\0') {
         std::error_code error;
-        const fs::path path = fs::absolute(chosen, error);
+        const fs::path path = fs::absolute(path_from_name(chosen), error);
         if (error || !is_executable_file(path)) {
             say(std::string("QUARN is set to '") + chosen + "', which is not an executable program.");
             return false;
@@ -136,7 +138,7 @@ bool find_quarn(PdfRun& run) {
             return false;
         }
     }
-    run.quarn_check = find_program((run.quarn.parent_path() / "quarn-check").string());
+    run.quarn_check = find_program(name_from_path(run.quarn.parent_path() / "quarn-check"));
     if (run.quarn_check.empty()) run.quarn_check = find_program("quarn-check");
     return true;
 }
@@ -144,7 +146,7 @@ bool find_quarn(PdfRun& run) {
 // Copies the file `from` to `to`, whole or not at all.
 bool put_file(const fs::path& from, const std::string& to) {
     std::string bytes, reason;
-    if (read_whole_file(from.string(), bytes, reason) && write_whole_file(to, bytes, reason)) return true;
+    if (read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(to, bytes, reason)) return true;
     say("cannot write " + to);
     return false;
 }
@@ -175,7 +177,7 @@ bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& d
         if (told.insert(text).second) say("warning: " + document + ": " + text);
     }
     if (!run.pdffonts.empty()) {
-        const RunResult fonts = run_program({{run.pdffonts.string(), "label.pdf"}, work, {}});
+        const RunResult fonts = run_program({{name_from_path(run.pdffonts), "label.pdf"}, work, {}});
         if (succeeded(fonts) && lists_unembedded_font(fonts.output)) {
             say("warning: a font is not embedded; other machines will print it with a substitute.");
             say("embed the Japanese font with: sudo kanji-config-updmap-sys ipaex (Debian: fonts-ipaexfont-mincho)");
@@ -186,14 +188,14 @@ bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& d
 
 // Renders work/label.pdf's labels into the PNG `png`, cropped to the ink with a margin.
 bool write_preview(const PdfRun& run, const fs::path& work, const std::string& png) {
-    const RunResult low = run_program({{run.pdftoppm.string(), "-gray", "-aa", "no", "-aaVector", "no", "-r",
+    const RunResult low = run_program({{name_from_path(run.pdftoppm), "-gray", "-aa", "no", "-aaVector", "no", "-r",
                                         std::to_string(LOW_DPI), "-singlefile", "label.pdf", "low"},
                                        work,
                                        {}});
     if (interrupted()) return false;
     std::string bytes, reason;
     GreyImage page;
-    if (!succeeded(low) || !read_whole_file((work / "low.pgm").string(), bytes, reason) || !read_pgm(bytes, page)) {
+    if (!succeeded(low) || !read_whole_file(name_from_path(work / "low.pgm"), bytes, reason) || !read_pgm(bytes, page)) {
         show_output(low.output);
         say("pdftoppm could not render the preview.");
         return false;
@@ -203,7 +205,7 @@ bool write_preview(const PdfRun& run, const fs::path& work, const std::string& p
         say("the page is empty; no preview written.");
         return false;
     }
-    const RunResult fine = run_program({{run.pdftoppm.string(), "-png", "-gray", "-r", std::to_string(PREVIEW_DPI),
+    const RunResult fine = run_program({{name_from_path(run.pdftoppm), "-png", "-gray", "-r", std::to_string(PREVIEW_DPI),
                                          "-singlefile", "-x", std::to_string(box.x), "-y", std::to_string(box.y),
                                          "-W", std::to_string(box.width), "-H", std::to_string(box.height),
                                          "label.pdf", "preview"},
@@ -237,11 +239,11 @@ bool convert_from_utf8(PdfRun& run, const std::string& data, const fs::path& wor
                    "install it beside quarn-pdf or on the PATH, or convert the file first.");
         return false;
     }
-    input.argument = fs::path(data).filename().string();
+    input.argument = name_from_path(path_from_name(data).filename());
     input.directory = work;
-    input.made_tex = (work / replace_last_three(input.argument, "tex")).string();
+    input.made_tex = name_from_path(work / path_from_name(replace_last_three(input.argument, "tex")));
     const RunResult converted =
-        run_program({{run.quarn_convert.string(), data, (work / input.argument).string()}, {}, {}});
+        run_program({{name_from_path(run.quarn_convert), data, name_from_path(work / path_from_name(input.argument))}, {}, {}});
     if (interrupted()) return false;
     show_output(converted.output);
     if (!succeeded(converted)) {
@@ -274,11 +276,11 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
         // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
         // file called "-x.DAT" a file name rather than an option.
         const RunResult findings =
-            run_program({{run.quarn_check.string(), "--", input.argument}, input.directory, {}});
+            run_program({{name_from_path(run.quarn_check), "--", input.argument}, input.directory, {}});
         if (interrupted()) return false;
         show_console_text(run, findings.output, input.argument);
     }
-    const RunResult quarn = run_program({{run.quarn.string(), input.argument}, input.directory, {}});
+    const RunResult quarn = run_program({{name_from_path(run.quarn), input.argument}, input.directory, {}});
     if (interrupted()) return false;
     if (!succeeded(quarn)) {
         if (quarn.outcome == RunOutcome::exited) {
@@ -291,14 +293,14 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
     }
     const std::string tex = replace_last_three(data, "tex");
     std::error_code error;
-    if (!fs::is_regular_file(input.made_tex, error)) {
+    if (!fs::is_regular_file(path_from_name(input.made_tex), error)) {
         say("quarn wrote no " + tex);
         return false;
     }
     // A converted file's document goes beside the data file too, as quarn puts it for a
     // Shift-JIS one.
     if (input.made_tex != tex && !put_file(input.made_tex, tex)) return false;
-    fs::copy_file(input.made_tex, work.path() / "label.tex", fs::copy_options::overwrite_existing, error);
+    fs::copy_file(path_from_name(input.made_tex), work.path() / "label.tex", fs::copy_options::overwrite_existing, error);
     if (error) {
         say("cannot copy " + tex + " into the temporary directory: " + error.message());
         return false;
@@ -319,7 +321,7 @@ int calibrate(PdfRun& run, const std::string& output) {
         say("cannot create a temporary directory.");
         return STATUS_FAILED;
     }
-    if (!write_whole_file((work.path() / "label.tex").string(), calibration_document(), reason)) {
+    if (!write_whole_file(name_from_path(work.path() / "label.tex"), calibration_document(), reason)) {
         say("cannot write the calibration document.");
         return STATUS_FAILED;
     }

@@ -4,23 +4,39 @@
 static const char SEAL_TITLE[] = "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[l]{%s%s%s%s}}";
 static const char SEAL_NR_MARK[] = "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[r]{\\underline{N.R. %s}}}";
 
+static void write_seal_frame(TexWriter& out, const SealGeometry& seal, int side) {
+    if (side == SIDE_A) {
+        write_picture_line(out, "\\put(0,%.2lf){\\framebox(%.2lf,%.2lf){}}", seal.upper_y, seal.width, seal.height);
+    } else {
+        write_picture_line(out, "\\put(0,0){\\framebox(%.2lf,%.2lf){}}", seal.width, seal.height);
+    }
+}
+
+// The label's title and noise-reduction mark, the title in the size that the size text holds.
+static void write_seal_texts(TexWriter& out, const LabelData& data, const SealGeometry& seal, int side) {
+    const double base = side == SIDE_A ? seal.upper_y : 0.0;
+    const char* side_name = side == SIDE_A ? "A : " : "B : ";
+    write_picture_line(out, SEAL_TITLE, seal.text_x, base, seal.text_width, seal.text_height, side_name,
+                       data.title_lines[0], data.title_separator, data.title_lines[1]);
+    write_picture_text(out, FONT_SIZES[NR_MARK_SIZE].command);
+    write_picture_line(out, SEAL_NR_MARK, seal.text_x, base, seal.text_width, seal.text_height, data.nr_text);
+}
+
 void write_seal_picture(TexWriter& out, const LabelData& data) {
     const SealGeometry seal = compute_seal_geometry(data.settings);
-    const char* line_1 = data.title_lines[0];
-    const char* line_2 = data.title_lines[1];
-    const char* separator = data.title_separator;
-
     font_size_command(out, data.settings.seal_size);
     write_size_line(out);
-    write_picture_line(out, "\\put(0,0){\\framebox(%.2lf,%.2lf){}}", seal.width, seal.height);
-    write_picture_line(out, "\\put(0,%.2lf){\\framebox(%.2lf,%.2lf){}}", seal.upper_y, seal.width, seal.height);
-    write_picture_line(out, SEAL_TITLE, seal.text_x, seal.upper_y, seal.text_width, seal.text_height, "A : ", line_1,
-                       separator, line_2);
-    write_picture_text(out, FONT_SIZES[NR_MARK_SIZE].command);
-    write_picture_line(out, SEAL_NR_MARK, seal.text_x, seal.upper_y, seal.text_width, seal.text_height, data.nr_text);
+    write_seal_frame(out, seal, SIDE_B);
+    write_seal_frame(out, seal, SIDE_A);
+    write_seal_texts(out, data, seal, SIDE_A);
     write_size_line(out);
-    write_picture_line(out, SEAL_TITLE, seal.text_x, 0.0, seal.text_width, seal.text_height, "B : ", line_1,
-                       separator, line_2);
-    write_picture_text(out, FONT_SIZES[NR_MARK_SIZE].command);
-    write_picture_line(out, SEAL_NR_MARK, seal.text_x, 0.0, seal.text_width, seal.text_height, data.nr_text);
+    write_seal_texts(out, data, seal, SIDE_B);
+}
+
+void write_seal_label(TexWriter& out, const LabelData& data, int side) {
+    const SealGeometry seal = compute_seal_geometry(data.settings);
+    font_size_command(out, data.settings.seal_size);
+    write_size_line(out);
+    write_seal_frame(out, seal, side);
+    write_seal_texts(out, data, seal, side);
 }

@@ -49,5 +49,8 @@ void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometr
 void write_between_pictures(TexWriter& out, const PrintSettings& settings);
 // The seal picture's content: both labels, side A above side B.
 void write_seal_picture(TexWriter& out, const LabelData& data);
+// One label of the seal picture, drawn where write_seal_picture draws it (side A's foot is the
+// seal height plus 2 mm up), so that a picture whose origin lies at that foot holds just it.
+void write_seal_label(TexWriter& out, const LabelData& data, int side);
 // The seal picture's end line and the document's end line.
 void write_document_end(TexWriter& out);

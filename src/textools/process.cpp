@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "process.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -39,8 +40,8 @@ std::vector<fs::path> program_candidates(const std::string& name, const std::str
     // of the command line is not the one our quoting is for.
     const bool add_exe = windows && !ends_with_exe(name);
     if (has_directory_part(name, windows)) {
-        candidates.emplace_back(name);
-        if (add_exe) candidates.emplace_back(name + ".exe");
+        candidates.push_back(path_from_name(name));
+        if (add_exe) candidates.push_back(path_from_name(name + ".exe"));
         return candidates;
     }
     const char separator = windows ? ';' : ':';
@@ -53,7 +54,7 @@ std::vector<fs::path> program_candidates(const std::string& name, const std::str
         if (folder.empty()) folder = ".";
         if (windows && folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
             folder = folder.substr(1, folder.size() - 2);
-        candidates.push_back(fs::path(folder) / (add_exe ? name + ".exe" : name));
+        candidates.push_back(path_from_name(folder) / path_from_name(add_exe ? name + ".exe" : name));
         start = end + 1;
     }
     return candidates;
@@ -86,9 +87,9 @@ fs::path find_program(const std::string& name) {
     std::vector<fs::path> candidates = program_candidates(name, path_value ? path_value : "", windows);
     if (windows && !has_directory_part(name, true)) {
         const char* drive = std::getenv("SystemDrive");
-        const fs::path root = fs::path(std::string(drive ? drive : "C:") + "\\") / "texlive";
+        const fs::path root = path_from_name(std::string(drive ? drive : "C:") + "\\") / "texlive";
         for (const fs::path& folder : tex_live_windows_folders(root)) {
-            std::vector<fs::path> more = program_candidates(name, folder.string(), true);
+            std::vector<fs::path> more = program_candidates(name, name_from_path(folder), true);
             candidates.insert(candidates.end(), more.begin(), more.end());
         }
     }
@@ -174,7 +175,7 @@ bool TemporaryDirectory::create(const std::string& prefix, std::string& reason) 
         }
         if (error) break;
     }
-    reason = "cannot create a temporary directory in " + base.string() +
+    reason = "cannot create a temporary directory in " + name_from_path(base) +
              (error ? ": " + error.message() : "");
     return false;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "process.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,33 @@ std::wstring widen(const std::string& text) {
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
     return wide;
+}
+
+// The text `wide` in UTF-8, and back.
+std::string to_utf8(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+std::wstring from_utf8(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+// The command line for `arguments` (in the active code page). Quoted in UTF-8, whose bytes of a
+// character never look like a quote or a backslash: in CP932 the second byte of many a kanji is
+// 0x5C (表, ソ), which quoting the bytes as they are would take for a backslash.
+std::wstring command_line_for(const std::vector<std::string>& arguments) {
+    std::vector<std::string> in_utf8;
+    in_utf8.reserve(arguments.size());
+    for (const std::string& argument : arguments) in_utf8.push_back(to_utf8(widen(argument)));
+    return from_utf8(windows_command_line(in_utf8));
 }
 
 std::string system_message(DWORD code) {
@@ -85,7 +113,7 @@ fs::path own_program_path(const char* argv0) {
         name.resize(name.size() * 2);
     }
     std::error_code error;
-    return argv0 != nullptr && *argv0 != '\0' ? fs::absolute(fs::path(argv0), error) : fs::path();
+    return argv0 != nullptr && *argv0 != '\0' ? fs::absolute(path_from_name(argv0), error) : fs::path();
 }
 
 bool is_executable_file(const fs::path& path) {
@@ -129,8 +157,8 @@ RunResult run_program(const ProgramRun& run) {
     startup.hStdError = write_end;
 
     std::vector<std::string> arguments = run.arguments;
-    arguments[0] = program.string();
-    std::wstring command_line = widen(windows_command_line(arguments));
+    arguments[0] = name_from_path(program);
+    std::wstring command_line = command_line_for(arguments);
     std::wstring environment = environment_block(run.environment);
     const std::wstring directory = run.directory.empty() ? std::wstring() : run.directory.wstring();
     const std::wstring application = program.wstring();

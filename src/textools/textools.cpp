@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "font_map.h"
+#include "platform/files.h"
 #include "textools.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ std::string missing_tool_message(TexTool tool, bool windows) {
 
 ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const std::string& tex_name) {
     ProgramRun run;
-    run.arguments = {platex.string(), "-kanji=sjis", "-no-shell-escape", "-interaction=nonstopmode",
+    run.arguments = {name_from_path(platex), "-kanji=sjis", "-no-shell-escape", "-interaction=nonstopmode",
                      "-halt-on-error", tex_name};
     run.directory = directory;
     // The environment variable, not -no-guess-input-enc: TeX Live 2022 knows no such option
@@ -73,7 +74,7 @@ ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const fs::path& directory, con
                         const std::string& pdf_name) {
     ProgramRun run;
     // Not -q: it silences the warnings about glyphs it cannot map too.
-    run.arguments = {dvipdfmx.string(), "-f", FONT_MAP_NAME, "-o", pdf_name, dvi_name};
+    run.arguments = {name_from_path(dvipdfmx), "-f", FONT_MAP_NAME, "-o", pdf_name, dvi_name};
     run.directory = directory;
     return run;
 }
@@ -340,7 +341,7 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
     map << QUARN_FONT_MAP;
     map.close();
     if (!map) {
-        step.error = "cannot write " + (directory / FONT_MAP_NAME).string();
+        step.error = "cannot write " + name_from_path(directory / FONT_MAP_NAME);
         return step;
     }
     step.run = run_program(dvipdfmx_run(dvipdfmx, directory, dvi_name, pdf_name));
@@ -352,14 +353,14 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
     if (!wants_cmap || kpsewhich.empty()) return step;
     // quarn's documents use Adobe-Japan1 fonts only (the IPAex and the Morisawa maps alike).
     ProgramRun lookup;
-    lookup.arguments = {kpsewhich.string(), "-format=cmap", "Adobe-Japan1-UCS2"};
+    lookup.arguments = {name_from_path(kpsewhich), "-format=cmap", "Adobe-Japan1-UCS2"};
     lookup.directory = directory;
     const RunResult found = run_program(lookup);
     if (!succeeded(found)) return step;
     std::string cmap_path = found.output;
     while (!cmap_path.empty() && (cmap_path.back() == '\n' || cmap_path.back() == '\r')) cmap_path.pop_back();
     std::string cmap;
-    if (cmap_path.empty() || !read_whole_file(fs::path(cmap_path), cmap)) return step;
+    if (cmap_path.empty() || !read_whole_file(path_from_name(cmap_path), cmap)) return step;
     for (GlyphWarning& warning : step.glyph_warnings)
         if (warning.has_cid) warning.character = cmap_character(cmap, warning.cid);
     return step;

@@ -65,11 +65,14 @@ run "a name that is only another file's" 0 ../empty ../empty -- real.dat
 # Standard input as "-", and a pipe named as a file.
 sed 's/^traps\.dat:/(standard input):/' ../traps.out > ../stdin.out
 run "standard input" 1 ../stdin.out ../empty -- - < traps.dat
-sed 's/^traps\.dat:/\/dev\/stdin:/' ../traps.out > ../pipe.out
-# shellcheck disable=SC2002 # a pipe on purpose
-cat traps.dat | "$check_program" /dev/stdin > ../got.out 2> ../got.err
-expect "a pipe is read whole" cmp -s ../got.out ../pipe.out
-expect "a pipe: nothing on standard error" [ ! -s ../got.err ]
+# /dev/stdin, terminals and /dev/full below are POSIX's; the Windows console has its own test.
+if [ -z "$windows" ]; then
+  sed 's/^traps\.dat:/\/dev\/stdin:/' ../traps.out > ../pipe.out
+  # shellcheck disable=SC2002 # a pipe on purpose
+  cat traps.dat | "$check_program" /dev/stdin > ../got.out 2> ../got.err
+  expect "a pipe is read whole" cmp -s ../got.out ../pipe.out
+  expect "a pipe: nothing on standard error" [ ! -s ../got.err ]
+fi
 
 # The quotes in UTF-8 on request, in Shift-JIS into a pipe or file: 夏 & あ.
 printf '*T\r\n\x89\xC4 & \x82\xA0\r\n*\r\n' > ../kana.dat
@@ -83,7 +86,7 @@ run "quotes in Shift-JIS" 1 ../kana_sjis.out ../empty -- --encoding=sjis ../kana
 run "quotes in Shift-JIS into a file" 1 ../kana_sjis.out ../empty -- ../kana.dat
 
 # On a terminal (a pseudo-terminal from script(1)), the locale decides; the terminal adds CR.
-if command -v script > /dev/null && locale -a 2> /dev/null | grep -qix 'c.utf-\?8'; then
+if [ -z "$windows" ] && command -v script > /dev/null && locale -a 2> /dev/null | grep -qix 'c.utf-\?8'; then
   tty_run() { LC_ALL=$1 script -qec "$check_program ../kana.dat" /dev/null | tr -d '\r'; }
   expect "UTF-8 on a UTF-8 terminal" cmp -s <(tty_run C.UTF-8) ../kana_utf8.out
   expect "Shift-JIS on a C terminal" cmp -s <(tty_run C) ../kana_sjis.out
@@ -91,7 +94,7 @@ fi
 
 # A full output: a message and status 2.
 printf 'quarn-check: cannot write the findings: No space left on device\n' > ../full.err
-if [ -w /dev/full ]; then
+if [ -w /dev/full ] && [ -z "$windows" ]; then
   "$check_program" traps.dat > /dev/full 2> ../got.err
   expect "full output: status 2" [ $? -eq 2 ]
   expect "full output: message" cmp -s ../got.err ../full.err

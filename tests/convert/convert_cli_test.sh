@@ -107,22 +107,28 @@ printf 'quarn-convert: folder: cannot be read: it is a directory\n' > ../folder.
 run "input is a directory" 2 ../folder.err -- folder out.DAT
 printf 'quarn-convert: folder: cannot be written: it is a directory; it is left as it was\n' > ../outdir.err
 run "output is a directory" 2 ../outdir.err -- TAPE.txt folder
-printf 'quarn-convert: TAPE.DAT/x.DAT: cannot be written: Not a directory; it is left as it was\n' > ../notdir.err
+# Windows says a path through a file does not exist.
+notdir="Not a directory"
+[ -z "$windows" ] || notdir="No such file or directory"
+printf 'quarn-convert: TAPE.DAT/x.DAT: cannot be written: %s; it is left as it was\n' "$notdir" > ../notdir.err
 run "output under a file" 2 ../notdir.err -- TAPE.txt TAPE.DAT/x.DAT
-if [ -w /dev/full ]; then
+# A full device and a file size limit are POSIX's.
+if [ -w /dev/full ] && [ -z "$windows" ]; then
   printf 'quarn-convert: /dev/full: cannot be written: No space left on device; it is left as it was\n' > ../full.err
   run "full device" 2 ../full.err -- TAPE.txt /dev/full
   expect "/dev/full is still a device" [ -c /dev/full ]
 fi
 # A file size limit of 1 KiB: the temporary file cannot grow past it.
-for _ in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
-cp ../old BIG.DAT
-printf 'quarn-convert: BIG.DAT: cannot be written: File too large; it is left as it was\n' > ../big.err
-(ulimit -f 1 && "$convert" BIG.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
-expect "size limit: status 2" [ "$(cat "$work/status")" = 2 ]
-expect "size limit: message" cmp -s "$work/got.err" ../big.err
-expect "size limit: output as it was" cmp -s BIG.DAT ../old
-expect "no temporary file left" no_temporaries
+if [ -z "$windows" ]; then
+  for _ in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
+  cp ../old BIG.DAT
+  printf 'quarn-convert: BIG.DAT: cannot be written: File too large; it is left as it was\n' > ../big.err
+  (ulimit -f 1 && "$convert" BIG.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
+  expect "size limit: status 2" [ "$(cat "$work/status")" = 2 ]
+  expect "size limit: message" cmp -s "$work/got.err" ../big.err
+  expect "size limit: output as it was" cmp -s BIG.DAT ../old
+  expect "no temporary file left" no_temporaries
+fi
 
 # The round trip: every bundled data file that is valid CP932 comes back byte for byte.
 mkdir ../trip

@@ -132,9 +132,11 @@ run_tests() {
   mkdir -p -- "$stage/src" "$stage/bin"
   # The source without its build trees; the programs from the host's build.
   tar -C "$SOURCE_DIR" --exclude-vcs --exclude='./build*' -cf - . | tar -C "$stage/src" -xf -
-  for program in quarn quarn-check quarn-convert quarn-pdf; do
+  for program in quarn quarn-check quarn-convert quarn-pdf quarn-sheet; do
     [ ! -x "$build/$program" ] || cp -- "$build/$program" "$stage/bin/"
   done
+  # quarn-sheet's bundled templates, where it looks beside itself.
+  [ ! -d "$build/templates" ] || cp -r -- "$build/templates" "$stage/bin/"
   printf 'chroot.sh: typeset tests in %s (%s)\n' "$ROOT" "$(tail -n 1 -- "$READY")"
   local status=0 test=/quarn/src/tests/typeset/typeset_test.py
   in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 "$test" documents /quarn/bin/quarn /quarn/src \
@@ -143,6 +145,10 @@ run_tests() {
     /quarn/work /quarn/bin/quarn-pdf || status=1
   in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/quarn_pdf_test.py \
     /quarn/bin/quarn /quarn/bin/quarn-pdf /quarn/src /quarn/work/quarn-pdf-cases || status=1
+  if [ -x "$stage/bin/quarn-sheet" ]; then
+    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/sheet_test.py \
+      /quarn/bin/quarn-sheet /quarn/bin/quarn /quarn/src /quarn/work/sheet || status=1
+  fi
   return "$status"
 }
 

@@ -1,8 +1,8 @@
-// What the file system says of a name, on POSIX systems: the C library's stat, so that a run of
-// quarn loads no library beyond it.
+// POSIX: the C library's stat. Kept apart from the conversions of names to std::filesystem
+// (files_posix.cpp), so that quarn, which asks only these, loads the C library alone.
 #include <sys/stat.h>
 
-#include "paths.h"
+#include "files.h"
 
 bool is_directory(const char* name) {
     struct stat status;

@@ -1,0 +1,29 @@
+// Writes the programs' console texts. quarn's are Shift-JIS (CP932) bytes, like the data files;
+// a program that quotes UTF-8 files (quarn-convert) writes UTF-8. Either goes out unchanged to a
+// file or pipe, and to every terminal on POSIX. On Windows a console whose output code page is
+// not the text's (65001 in a UTF-8 terminal, 932 on Japanese Windows) would show the bytes as
+// garbage, so a console gets them converted to UTF-16 and written with WriteConsoleW. Every
+// program writes its console texts through here; what is a console is decided only here.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+// The code pages of the console texts.
+constexpr unsigned CONSOLE_SHIFT_JIS = 932;
+constexpr unsigned CONSOLE_UTF8 = 65001;
+
+// Writes `format` with its arguments to `stream` as printf does, the text being Shift-JIS;
+// returns what vfprintf returns.
+int console_printf(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// As console_printf, with the arguments in `args`.
+int console_vprintf(std::FILE* stream, const char* format, std::va_list args);
+// Writes the Shift-JIS `text` as it stands, never as a format; returns what fputs returns.
+int console_puts(const char* text, std::FILE* stream);
+
+// As console_printf and console_puts, for UTF-8 texts.
+int console_utf8_printf(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int console_utf8_puts(const char* text, std::FILE* stream);
+
+// The one writer behind all of them: the text, in `code_page`, formatted to `stream`.
+int console_vprintf_in(unsigned code_page, std::FILE* stream, const char* format, std::va_list args);

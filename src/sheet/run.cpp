@@ -1,0 +1,575 @@
+// The run of quarn-sheet from its command line to its exit status.
+#include "sheet.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "../driver/driver.h"
+#include "../paths/paths.h"
+#include "../textools/textools.h"
+
+#ifndef QUARN_TEMPLATE_DIR
+#define QUARN_TEMPLATE_DIR ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int STATUS_WRITTEN = 0;
+constexpr int STATUS_FAILED = 1;
+constexpr int STATUS_USAGE = 2;
+
+constexpr int MAX_COPIES = 100;
+// Each tape is held whole (about 17 KB) until the document is written; 4000 make 1000 pages.
+constexpr std::size_t MAX_TAPES = 4000;
+constexpr double MAX_MARGIN = 50.0;
+
+const char USAGE[] =
+    "Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]\n"
+    "                   [--marks crop|fold|none] [--copies N] [--tex] DATAFILE...\n";
+
+const char HELP[] =
+    "\n"
+    "Puts the cards and seals of many cassette data files on few pages: as many as fit on plain\n"
+    "paper, or one to a cell of a pre-cut label sheet. Each piece is drawn as quarn draws it.\n"
+    "\n"
+    "  -o, --output FILE   write FILE (default quarn-sheet.pdf, with --tex quarn-sheet.tex)\n"
+    "  --paper a4|letter   the plain paper (default a4)\n"
+    "  --margin MM         keep MM free at the paper's edges (default 5)\n"
+    "  --template NAME     place the pieces in the cells of a template: a bundled one by NAME\n"
+    "                      (letter-2x20, a4-6up) or a template file\n"
+    "  --marks KIND        crop (marks at the corners), fold (and at the card's folds) or none;\n"
+    "                      default crop on plain paper, none on a template\n"
+    "  --copies N          each tape N times (default 1)\n"
+    "  --tex               write only the LaTeX document\n"
+    "  -h, --help          show this text;  --version  show the version\n"
+    "\n"
+    "Exit status: 0 written, 1 a data file or the typesetting failed (nothing written),\n"
+    "2 a wrong command line or template.\n";
+
+const char PROGRAM[] = "quarn-sheet";
+
+void say_error(const std::string& text) { std::fprintf(stderr, "%s: error: %s\n", PROGRAM, text.c_str()); }
+
+bool read_margin(const std::string& text, double& margin) {
+    // parse_decimal reads data-file lines, which are shorter than LINE_SIZE; no margin is long.
+    if (text.size() > 32) return false;
+    std::size_t used = 0;
+    margin = parse_decimal(text.c_str(), used);
+    return used > 0 && used == text.size() && margin >= 0.0 && margin <= MAX_MARGIN;
+}
+
+bool read_copies(const std::string& text, int& copies) {
+    if (text.empty() || text.size() > 3) return false;
+    copies = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        copies = copies * 10 + (c - '0');
+    }
+    return copies >= 1 && copies <= MAX_COPIES;
+}
+
+bool read_whole(const fs::path& path, std::string& text, std::size_t limit, std::string& reason) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char block[4096];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > limit) break;
+    }
+    if (in.bad()) {
+        reason = "read error";
+        return false;
+    }
+    return true;
+}
+
+bool is_path_like(const std::string& name) {
+    return name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+           (name.size() > 4 && name.compare(name.size() - 4, 4, ".tpl") == 0);
+}
+
+// Where a template's bare name is looked for: beside the program (its build directory, or an
+// installed tree moved elsewhere), then where it was installed.
+std::vector<fs::path> template_folders(const char* program) {
+    std::vector<fs::path> folders;
+    const fs::path self = own_program_path(program);
+    if (self.has_parent_path()) {
+        folders.push_back(self.parent_path() / "templates");
+        folders.push_back(self.parent_path() / ".." / "share" / "quarn" / "templates");
+    }
+    if (QUARN_TEMPLATE_DIR[0] != '\0') folders.push_back(fs::path(QUARN_TEMPLATE_DIR));
+    return folders;
+}
+
+// Finds and reads the template; false, with the message said, when there is none or it is wrong.
+bool load_template(const std::string& name, const char* program, SheetTemplate& sheet) {
+    fs::path path;
+    std::error_code error;
+    if (is_path_like(name) || fs::is_regular_file(name, error)) {
+        path = name;
+    } else {
+        std::string tried;
+        for (const fs::path& folder : template_folders(program)) {
+            const fs::path candidate = folder / (name + ".tpl");
+            if (fs::is_regular_file(candidate, error)) {
+                path = candidate;
+                break;
+            }
+            tried += (tried.empty() ? "" : ", ") + folder.string();
+        }
+        if (path.empty()) {
+            say_error("no template named \"" + name + "\" (looked in " + (tried.empty() ? "no folder" : tried) +
+                      "); give a bundled name such as letter-2x20 or a template file");
+            return false;
+        }
+    }
+    if (fs::is_directory(path, error)) {
+        say_error(path.string() + ": is a directory, not a template file");
+        return false;
+    }
+    std::string text;
+    std::string reason;
+    if (!read_whole(path, text, TEMPLATE_MAX_SIZE, reason)) {
+        say_error(path.string() + ": cannot be read: " + reason);
+        return false;
+    }
+    std::string message;
+    if (!parse_template(text.data(), text.size(), path.string().c_str(), sheet, message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads one data file as quarn would; false, with quarn's reason for refusing it, when quarn
+// would make no document of it.
+bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
+    char output_name[NAME_SIZE];
+    if (!make_output_name(name.c_str(), output_name, sizeof output_name)) {
+        reason = "the name is too long for quarn to name its document";
+        return false;
+    }
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        // Windows refuses to open a directory at all; POSIX opens it, and the next test tells.
+        const int error = errno;
+        reason = std::string("cannot be opened: ") +
+                 (is_directory(name.c_str()) ? "it is a directory" : std::strerror(error));
+        return false;
+    }
+    if (is_directory(name.c_str())) {
+        std::fclose(file);
+        reason = "cannot be opened: it is a directory";
+        return false;
+    }
+    // The stream and its block are too large for the stack.
+    auto in = std::make_unique<InputStream>();
+    const auto block = std::make_unique<unsigned char[]>(INPUT_BLOCK_SIZE);
+    open_input_file(*in, file, block.get(), INPUT_BLOCK_SIZE);
+    errno = 0;
+    const bool whole = read_label(*in, tape.data);
+    const int error = errno;
+    std::fclose(file);
+    if (!whole) {
+        reason = std::string("cannot be read to its end: ") + (error != 0 ? std::strerror(error) : "read error");
+        return false;
+    }
+    tape.name = name;
+    tape.geometry = compute_case_geometry(tape.data.settings.case_kind, tape.data.sides[SIDE_A].count,
+                                          tape.data.sides[SIDE_B].count);
+    return true;
+}
+
+// quarn-check's findings are advice: shown, as they come, and the run goes on.
+void show_findings(const char* program, const std::vector<std::string>& files) {
+    fs::path checker;
+    const fs::path self = own_program_path(program);
+    if (self.has_parent_path()) {
+        const fs::path beside = self.parent_path() / (is_windows_host() ? "quarn-check.exe" : "quarn-check");
+        if (is_executable_file(beside)) checker = beside;
+    }
+    if (checker.empty()) checker = find_program("quarn-check");
+    if (checker.empty()) return;
+    // A few dozen files a run keep the command line short enough for every system (Windows
+    // takes 32767 characters).
+    constexpr std::size_t FILES_A_RUN = 50;
+    for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
+        ProgramRun run;
+        run.arguments.push_back(checker.string());
+        // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
+        run.arguments.push_back(is_utf8_terminal() ? "--encoding=utf8" : "--encoding=sjis");
+        run.arguments.push_back("--");
+        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i) run.arguments.push_back(files[i]);
+        const RunResult result = run_program(run);
+        if (result.outcome == RunOutcome::interrupted) return;
+        if (result.outcome == RunOutcome::exited) std::fputs(result.output.c_str(), stderr);
+    }
+}
+
+// A file that appears whole under `target` or not at all: written beside it, then renamed.
+class PendingFile {
+public:
+    explicit PendingFile(const fs::path& target) : target_(target) {
+        temporary_ = target;
+        temporary_ += ".quarn-sheet-part";
+    }
+    ~PendingFile() {
+        if (file_ != nullptr) std::fclose(file_);
+        if (!done_) {
+            std::error_code error;
+            fs::remove(temporary_, error);
+        }
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    std::FILE* open(std::string& reason) {
+        file_ = std::fopen(temporary_.string().c_str(), "wb");
+        if (file_ == nullptr) reason = std::strerror(errno);
+        return file_;
+    }
+    // Closes and renames; false, with the reason, when a write, the close or the rename failed.
+    bool commit(std::string& reason) {
+        const bool write_failed = std::ferror(file_) != 0;
+        const bool close_failed = std::fclose(file_) != 0;
+        file_ = nullptr;
+        if (write_failed || close_failed) {
+            reason = "cannot be written";
+            return false;
+        }
+        std::error_code error;
+        fs::rename(temporary_, target_, error);
+        if (error) {
+            reason = error.message();
+            return false;
+        }
+        done_ = true;
+        return true;
+    }
+
+private:
+    fs::path target_;
+    fs::path temporary_;
+    std::FILE* file_ = nullptr;
+    bool done_ = false;
+};
+
+bool write_document_file(const fs::path& path, const std::vector<Tape>& tapes, const SheetLayout& layout,
+                         MarkKind marks, std::string& reason) {
+    PendingFile pending(path);
+    std::FILE* file = pending.open(reason);
+    if (file == nullptr) return false;
+    TexWriter out;
+    open_tex_file(out, file);
+    write_sheet_document(out, tapes, layout, marks);
+    return pending.commit(reason);
+}
+
+bool copy_file_whole(const fs::path& from, const fs::path& to, std::string& reason) {
+    std::string bytes;
+    if (!read_whole(from, bytes, static_cast<std::size_t>(-1), reason)) return false;
+    PendingFile pending(to);
+    std::FILE* file = pending.open(reason);
+    if (file == nullptr) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return pending.commit(reason);
+}
+
+// The piece that a line of the sheet's document belongs to, from the comment before it.
+std::string piece_at_line(const fs::path& document, int line_number) {
+    std::ifstream in(document, std::ios::binary);
+    std::string line;
+    std::string piece;
+    for (int n = 1; n <= line_number && std::getline(in, line); ++n) {
+        if (line.rfind("% Tape ", 0) == 0) piece = line.substr(2);
+        if (line.rfind("% Page ", 0) == 0) piece.clear();
+    }
+    while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.pop_back();
+    return piece;
+}
+
+int tex_error_line(const std::string& error) {
+    std::size_t at = 0;
+    while ((at = error.find("l.", at)) != std::string::npos) {
+        if ((at == 0 || error[at - 1] == '\n') && at + 2 < error.size() && error[at + 2] >= '0' && error[at + 2] <= '9') {
+            return std::atoi(error.c_str() + at + 2);
+        }
+        at += 2;
+    }
+    return 0;
+}
+
+int typeset(const fs::path& output, const std::vector<Tape>& tapes, const SheetLayout& layout, MarkKind marks) {
+    const fs::path platex = find_tex_tool(TexTool::platex);
+    const fs::path dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
+    for (const auto& [tool, path] : {std::pair{TexTool::platex, platex}, std::pair{TexTool::dvipdfmx, dvipdfmx}}) {
+        if (path.empty()) {
+            say_error(missing_tool_message(tool, is_windows_host()) + " Or write the LaTeX document with --tex.");
+            return STATUS_FAILED;
+        }
+    }
+    catch_interrupts();
+    TemporaryDirectory work;
+    std::string reason;
+    if (!work.create("quarn-sheet", reason)) {
+        say_error("cannot make a temporary directory: " + reason);
+        return STATUS_FAILED;
+    }
+    const fs::path document = work.path() / "sheet.tex";
+    if (!write_document_file(document, tapes, layout, marks, reason)) {
+        say_error("cannot write the sheet's document in " + work.path().string() + ": " + reason);
+        return STATUS_FAILED;
+    }
+    const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex");
+    // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
+    if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    if (!typeset.ok) {
+        const int line = tex_error_line(typeset.error);
+        const std::string piece = line > 0 ? piece_at_line(document, line) : std::string();
+        say_error("platex failed on the sheet" + (piece.empty() ? std::string() : " in " + piece) +
+                  "; nothing written:");
+        std::fputs(typeset.error.c_str(), stderr);
+        return STATUS_FAILED;
+    }
+    const TexStep converted =
+        convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(), "sheet.dvi", "sheet.pdf");
+    if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    const bool utf8 = is_utf8_terminal();
+    for (const GlyphWarning& warning : converted.glyph_warnings) {
+        std::fprintf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
+    }
+    if (!converted.ok) {
+        say_error("dvipdfmx failed on the sheet; nothing written:");
+        std::fputs(converted.error.c_str(), stderr);
+        return STATUS_FAILED;
+    }
+    if (!copy_file_whole(work.path() / "sheet.pdf", output, reason)) {
+        say_error(output.string() + ": " + reason);
+        return STATUS_FAILED;
+    }
+    return STATUS_WRITTEN;
+}
+
+}  // namespace
+
+bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error) {
+    options = SheetOptions{};
+    bool only_files = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (only_files || argument.empty() || argument[0] != '-' || argument == "-") {
+            options.files.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            only_files = true;
+            continue;
+        }
+        std::string name = argument;
+        std::string value;
+        bool has_value = false;
+        const std::size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            has_value = true;
+        }
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (name == "--tex") {
+            options.tex_only = true;
+            continue;
+        }
+        const bool takes_value = name == "-o" || name == "--output" || name == "--paper" || name == "--margin" ||
+                                 name == "--template" || name == "--marks" || name == "--copies";
+        if (!takes_value) {
+            error = "unknown option " + argument;
+            return false;
+        }
+        if (!has_value) {
+            if (i + 1 >= arguments.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+        }
+        if (name == "-o" || name == "--output") {
+            if (value.empty()) {
+                error = "the output needs a name";
+                return false;
+            }
+            options.output = value;
+        } else if (name == "--paper") {
+            if (value != "a4" && value != "letter") {
+                error = "--paper is a4 or letter, not " + value;
+                return false;
+            }
+            options.paper = value;
+            options.paper_given = true;
+        } else if (name == "--margin") {
+            if (!read_margin(value, options.margin)) {
+                error = "--margin takes a number of mm from 0 to 50, not " + value;
+                return false;
+            }
+            options.margin_given = true;
+        } else if (name == "--template") {
+            if (value.empty()) {
+                error = "--template needs a name or a file";
+                return false;
+            }
+            options.template_name = value;
+        } else if (name == "--marks") {
+            if (value != "crop" && value != "fold" && value != "none") {
+                error = "--marks is crop, fold or none, not " + value;
+                return false;
+            }
+            options.marks = value;
+        } else {
+            if (!read_copies(value, options.copies)) {
+                error = "--copies takes a whole number from 1 to 100, not " + value;
+                return false;
+            }
+        }
+    }
+    if (options.help || options.version) return true;
+    if (!options.template_name.empty() && (options.paper_given || options.margin_given)) {
+        error = "--paper and --margin do not go with --template: the template gives the paper and its cells";
+        return false;
+    }
+    if (options.files.empty()) {
+        error = "no data file given";
+        return false;
+    }
+    return true;
+}
+
+int run_sheet(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : nullptr;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    SheetOptions options;
+    std::string error;
+    if (!parse_sheet_options(arguments, options, error)) {
+        say_error(error);
+        std::fputs(USAGE, stderr);
+        std::fprintf(stderr, "Try '%s --help' for more.\n", PROGRAM);
+        return STATUS_USAGE;
+    }
+    if (options.help) {
+        std::fputs(USAGE, stdout);
+        std::fputs(HELP, stdout);
+        return STATUS_WRITTEN;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", PROGRAM, VERSION_TEXT);
+        return STATUS_WRITTEN;
+    }
+
+    if (options.files.size() * static_cast<std::size_t>(options.copies) > MAX_TAPES) {
+        say_error("more than " + std::to_string(MAX_TAPES) + " tapes for one sheet; make several sheets");
+        return STATUS_USAGE;
+    }
+    SheetTemplate sheet;
+    const bool on_template = !options.template_name.empty();
+    if (on_template && !load_template(options.template_name, program, sheet)) return STATUS_USAGE;
+
+    const fs::path output = !options.output.empty() ? fs::path(options.output)
+                                                    : fs::path(options.tex_only ? "quarn-sheet.tex" : "quarn-sheet.pdf");
+    // Every file is read before anything is said about one, so that all refused files are listed.
+    std::vector<Tape> read;
+    read.reserve(options.files.size());
+    bool refused = false;
+    for (const std::string& name : options.files) {
+        Tape tape;
+        std::string reason;
+        if (names_same_file(output.string().c_str(), name.c_str())) {
+            say_error(name + " is the output file too; name another with -o");
+            refused = true;
+            continue;
+        }
+        if (!read_tape(name, tape, reason)) {
+            std::fprintf(stderr, "%s: error: %s\n", name.c_str(), reason.c_str());
+            refused = true;
+            continue;
+        }
+        read.push_back(std::move(tape));
+    }
+    std::vector<std::string> readable;
+    for (const Tape& tape : read) readable.push_back(tape.name);
+    if (!readable.empty()) show_findings(program, readable);
+    if (refused) {
+        std::fprintf(stderr, "%s: nothing written\n", PROGRAM);
+        return STATUS_FAILED;
+    }
+
+    std::vector<Tape> tapes;
+    tapes.reserve(read.size() * static_cast<std::size_t>(options.copies));
+    for (const Tape& tape : read) {
+        for (int c = 0; c < options.copies; ++c) tapes.push_back(tape);
+    }
+    SheetLayout layout;
+    std::vector<PlacementError> errors;
+    if (on_template) {
+        place_in_template(tapes, sheet, layout, errors);
+    } else {
+        const Size paper = options.paper == "letter" ? Size{215.9, 279.4} : Size{210.0, 297.0};
+        place_on_paper(tapes, paper, options.margin, layout, errors);
+    }
+    if (!errors.empty()) {
+        int last = -1;
+        for (const PlacementError& e : errors) {
+            // Copies of one tape share its fault: name the file once.
+            const std::string& name = tapes[static_cast<std::size_t>(e.tape)].name;
+            if (last >= 0 && tapes[static_cast<std::size_t>(last)].name == name) continue;
+            std::fprintf(stderr, "%s: error: %s\n", name.c_str(), e.reason.c_str());
+            last = e.tape;
+        }
+        std::fprintf(stderr, "%s: nothing written\n", PROGRAM);
+        return STATUS_FAILED;
+    }
+    if (on_template) {
+        bool cards = false;
+        bool seals = false;
+        for (const CellGrid& grid : sheet.grids) (grid.for_cards ? cards : seals) = true;
+        if (!cards) std::fprintf(stderr, "%s: note: the template has no cells for cards; cards are left out\n", PROGRAM);
+        if (!seals) std::fprintf(stderr, "%s: note: the template has no cells for seals; seals are left out\n", PROGRAM);
+    }
+    const MarkKind marks = options.marks == "fold"   ? MARKS_FOLD
+                           : options.marks == "crop" ? MARKS_CROP
+                           : options.marks == "none" ? MARKS_NONE
+                           : on_template             ? MARKS_NONE
+                                                     : MARKS_CROP;
+    if (options.tex_only) {
+        std::string reason;
+        if (!write_document_file(output, tapes, layout, marks, reason)) {
+            say_error(output.string() + ": " + reason);
+            return STATUS_FAILED;
+        }
+    } else {
+        const int status = typeset(output, tapes, layout, marks);
+        if (status != STATUS_WRITTEN) return status;
+    }
+    const int tape_count = static_cast<int>(tapes.size());
+    const int page_count = static_cast<int>(layout.pages.size());
+    std::printf("%s: wrote %s (%d %s on %d %s)\n", PROGRAM, output.string().c_str(), tape_count,
+                tape_count == 1 ? "tape" : "tapes", page_count, page_count == 1 ? "page" : "pages");
+    return STATUS_WRITTEN;
+}

@@ -1,0 +1,156 @@
+// quarn-sheet: lays cassette labels out on sheets and writes the sheet's LaTeX document. Owns the
+// pieces a tape is cut into (its card, its seals), their placement (as many as fit inside the
+// margin of plain paper, turned by 90 degrees where that saves paper, or one to a cell of a
+// template), the template files, the cutting and folding marks, the frame of the document
+// around the pieces, and the program itself: its command line, the messages, the output written
+// whole or not at all, and the exit status. Each piece is drawn by the tex module exactly as
+// quarn's document draws it, only placed; the data files are read through quarn's driver, and
+// the TeX tools and quarn-check run through textools.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "../datafile/datafile.h"
+#include "../layout/layout.h"
+#include "../tex/tex.h"
+
+// Room left between two pieces on plain paper, for the cut between them.
+constexpr double PIECE_GAP = 4.0;
+constexpr double DEFAULT_MARGIN = 5.0;
+// A mark starts this far out from the piece's edge and runs this long, so that the marks of two
+// neighbours in one gap never meet.
+constexpr double MARK_OFFSET = 0.5;
+constexpr double MARK_LENGTH = 1.0;
+
+// The pieces of one tape. SEALS is both labels in one picture, as quarn draws them; a template
+// cell takes one label, SEAL_A or SEAL_B.
+enum PieceKind { PIECE_CARD, PIECE_SEALS, PIECE_SEAL_A, PIECE_SEAL_B };
+
+enum MarkKind { MARKS_NONE, MARKS_CROP, MARKS_FOLD };
+
+// One data file, read and prepared as quarn prepares it.
+struct Tape {
+    std::string name;       // the data file's name as given
+    LabelData data;
+    CaseGeometry geometry;
+};
+
+struct Size {
+    double width;
+    double height;
+};
+
+// A piece on its page: the lower-left corner of the area it covers, in mm from the paper's left
+// and bottom edges. A turned piece is drawn turned a quarter counter-clockwise, so it covers its
+// height across and its width up.
+struct Piece {
+    int tape;               // index into the tapes
+    PieceKind kind;
+    Size size;              // as drawn upright
+    bool turned;
+    double x;
+    double y;
+};
+
+// The area a piece covers on its page.
+Size covered_size(const Piece& piece);
+
+struct SheetPage {
+    std::vector<Piece> pieces;
+};
+
+struct SheetLayout {
+    Size paper;
+    std::vector<SheetPage> pages;
+};
+
+// A grid of equal cells on a template sheet, for cards or for seal labels. Measures in mm from
+// the sheet's top-left corner, as label makers give them.
+struct CellGrid {
+    bool for_cards;         // false: seal labels
+    double origin_x;        // the first cell's top-left corner
+    double origin_y;
+    double pitch_x;         // from one cell's corner to the next one's, across and down
+    double pitch_y;
+    Size cell;
+    int columns;
+    int rows;
+};
+
+struct SheetTemplate {
+    Size paper;
+    std::vector<CellGrid> grids;
+};
+
+// Template files stay small: a longer one is no template.
+constexpr std::size_t TEMPLATE_MAX_SIZE = 64 * 1024;
+constexpr int TEMPLATE_MAX_CELLS = 1000;
+
+// Reads a template from `size` bytes of text; `name` names it in messages. True when it is
+// whole; otherwise false with `error` holding "NAME:LINE: error: what, and the fix".
+bool parse_template(const char* text, std::size_t size, const char* name, SheetTemplate& sheet,
+                    std::string& error);
+
+// The piece kinds that a tape is cut into on plain paper.
+Size piece_size(const Tape& tape, PieceKind kind);
+
+// One tape that cannot be placed, with why, in words that follow "FILE: error: ".
+struct PlacementError {
+    int tape;
+    std::string reason;
+};
+
+// Places every tape's card and seals on pages of `paper`, keeping `margin` free at the edges and
+// PIECE_GAP between pieces, in tape order, each tape's pieces on one page, as many tapes a page
+// as fit; a piece is turned only where a page holds more tapes so. Tapes that fit no page are
+// listed in `errors` (then `layout` holds no pages).
+void place_on_paper(const std::vector<Tape>& tapes, Size paper, double margin, SheetLayout& layout,
+                    std::vector<PlacementError>& errors);
+
+// Puts the tapes' cards in the template's card cells and their seal labels (side A, then side B)
+// in its seal cells, in order, each centred in its cell, on as many pages as that takes. A piece
+// larger than its cell is listed in `errors` (then `layout` holds no pages).
+void place_in_template(const std::vector<Tape>& tapes, const SheetTemplate& sheet, SheetLayout& layout,
+                       std::vector<PlacementError>& errors);
+
+// The heights above a card's foot where it is folded: the edges of the title band and of the
+// data band that lie inside the card. Returns how many (at most 2) it put in `folds`.
+int card_folds(const CaseGeometry& geometry, double folds[2]);
+
+// Writes the whole sheet document: the frame, one picture a page, each piece drawn by the tex
+// module and placed, and the marks.
+void write_sheet_document(TexWriter& out, const std::vector<Tape>& tapes, const SheetLayout& layout,
+                          MarkKind marks);
+
+// ---- The program ----
+
+// What the command line asks for.
+struct SheetOptions {
+    std::string output;             // empty: quarn-sheet.pdf, or quarn-sheet.tex with --tex
+    std::string paper = "a4";
+    bool paper_given = false;
+    double margin = DEFAULT_MARGIN;
+    bool margin_given = false;
+    std::string template_name;      // empty: plain paper
+    std::string marks;              // empty: crop on plain paper, none on a template
+    int copies = 1;
+    bool tex_only = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> files;
+};
+
+// Reads the command line (without the program's name). False, with `error` set to one
+// sentence, when it cannot be followed.
+bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error);
+
+// True when the terminal shows UTF-8 (the locale's or the console's encoding says so): the one
+// platform difference here (console_*.cpp).
+bool is_utf8_terminal();
+
+// The program: returns the exit status (0 written, 1 a data file or the typesetting failed and
+// nothing was written, 2 the command line or a template is wrong, 128 + the signal when asked to
+// stop while typesetting).
+int run_sheet(int argc, char** argv);

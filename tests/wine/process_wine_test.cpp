@@ -1,0 +1,76 @@
+// Runs a real child (echo_arguments.exe) through run_program on Windows and checks that it gets
+// every argument as it was given: blanks, quotes, backslashes before quotes and at the end,
+// empty arguments, and Japanese text whose second bytes are 0x5C (表, ソ); also the environment
+// setting and the working directory it was given.
+// Usage: process_wine_test ECHO_ARGUMENTS.exe WORK_DIR
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "textools/process.h"
+
+namespace {
+
+struct Case {
+    std::vector<std::string> arguments;
+    const char* shows;
+};
+
+std::string shown(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c < 0x20 || c >= 0x7F ? "\\x%02X" : "%c", c);
+        out += hex;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: process_wine_test ECHO_ARGUMENTS.exe WORK_DIR\n", stderr);
+        return 2;
+    }
+    const std::string table = "\x95\x5C";  // 表
+    const std::string so = "\x83\x5C";     // ソ
+    const Case cases[] = {
+        {{"plain"}, "a plain word"},
+        {{"two words", "a\ttab"}, "a blank and a tab"},
+        {{""}, "an empty argument"},
+        {{"", "x", ""}, "empty arguments around another"},
+        {{"say \"hi\""}, "quotes inside"},
+        {{"\""}, "a lone quote"},
+        {{"a\\b", "a\\\\b"}, "backslashes before no quote"},
+        {{"a\\\"b", "a\\\\\"b"}, "backslashes before a quote"},
+        {{"trailing\\", "with blank\\", "two\\\\"}, "trailing backslashes, with and without quotes around"},
+        {{"C:\\Program Files\\texlive\\", "\\\\server\\share\\"}, "Windows paths"},
+        {{"\x83\x65\x81\x5B\x83\x76.tex"}, "Japanese text"},
+        {{"\x90\xAC\x90\xD1" + table, "\x90\xAC\x90\xD1" + table + " 2", so + "\"", so + " " + so}, "0x5C as a second byte, at the end and before a quote"},
+    };
+    int failed = 0;
+    for (const Case& c : cases) {
+        ProgramRun run;
+        run.arguments.push_back(argv[1]);
+        for (const std::string& argument : c.arguments) run.arguments.push_back(argument);
+        run.environment.push_back({"QUARN_ECHO", "one \"two\" " + table});
+        run.directory = argv[2];
+        const RunResult result = run_program(run);
+        std::string want;
+        for (const std::string& argument : c.arguments) want += "<" + argument + ">\r\n";
+        want += "QUARN_ECHO=one \"two\" " + table + "\r\n";
+        const std::string folder = argv[2];
+        want += "in " + folder.substr(folder.find_last_of("/\\") + 1) + "\r\n";
+        if (result.outcome != RunOutcome::exited || result.status != static_cast<int>(c.arguments.size()) ||
+            result.output != want) {
+            std::printf("FAIL %s: outcome %d, status %d (%s)\n  got:  %s\n  want: %s\n", c.shows,
+                        static_cast<int>(result.outcome), result.status, result.reason.c_str(),
+                        shown(result.output).c_str(), shown(want).c_str());
+            ++failed;
+        }
+    }
+    const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+    std::printf("process under Wine: %d passed, %d failed\n", count - failed, failed);
+    return failed == 0 ? 0 : 1;
+}
