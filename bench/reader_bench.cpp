@@ -1,9 +1,11 @@
-// The input layer, the line reader and the directive loop on a data file held in memory, and
-// the input layer on a real file, so that the reading costs can be told apart from starting the
-// program and writing the document.
+// The input layer, the line reader (views and copies) and the whole reading into the label data
+// on a data file held in memory, and the whole reading from a real file, so that the reading
+// costs can be told apart from starting the program and writing the document; and the floor of
+// a loop that only finds the line ends.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -33,9 +35,26 @@ void report(benchmark::State& state) {
         static_cast<double>(line_count()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Every piece read_raw_line delivers.
+// The floor for any reader that takes a line at a time: each line end found with memchr and
+// nothing done with the line.
+void BM_LineEndsOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        const char* at = data().data();
+        const char* const end = at + data().size();
+        while (at < end) {
+            const void* line_end = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+            if (line_end == nullptr) break;
+            at = static_cast<const char*>(line_end) + 1;
+            benchmark::DoNotOptimize(at);
+        }
+    }
+    report(state);
+}
+BENCHMARK(BM_LineEndsOnly);
+
+// Every piece read_raw_line delivers: the copying path's input layer.
 void BM_ReadRawLine(benchmark::State& state) {
-    static InputStream in;
+    InputStream in;
     char line[LINE_SIZE];
     for (auto _ : state) {
         open_input_memory(in, data().data(), data().size());
@@ -46,39 +65,42 @@ void BM_ReadRawLine(benchmark::State& state) {
 BENCHMARK(BM_ReadRawLine);
 
 // Every line read_data_line delivers: comment and blank lines skipped, option blocks and
-// inline comments taken off.
-void BM_ReadDataLine(benchmark::State& state) {
-    static InputStream in;
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
+// inline comments taken off. Views into the block where a line lies there whole, or (with
+// `copy_lines`) every line through the copying path.
+void read_data_lines(benchmark::State& state, bool copy_lines) {
+    InputStream in;
+    DataLine line;
     for (auto _ : state) {
         open_input_memory(in, data().data(), data().size());
-        while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) benchmark::DoNotOptimize(line);
+        in.copy_lines = copy_lines;
+        while (read_data_line(in, line) != READ_END) benchmark::DoNotOptimize(line);
     }
     report(state);
 }
+void BM_ReadDataLine(benchmark::State& state) { read_data_lines(state, false); }
 BENCHMARK(BM_ReadDataLine);
+void BM_ReadDataLineCopied(benchmark::State& state) { read_data_lines(state, true); }
+BENCHMARK(BM_ReadDataLineCopied);
 
-// The loop that reads a whole data file into the label data, as quarn runs it.
-void BM_DirectiveLoop(benchmark::State& state) {
-    static InputStream in;
+// The whole data file into the label data, as quarn reads it.
+void read_label(benchmark::State& state, bool copy_lines) {
+    InputStream in;
     static LabelData label;
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
     for (auto _ : state) {
         open_input_memory(in, data().data(), data().size());
-        init_label_data(label);
-        while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) apply_directive(label, line, in);
+        in.copy_lines = copy_lines;
+        read_label_data(in, label);
         benchmark::DoNotOptimize(label);
     }
     report(state);
 }
-BENCHMARK(BM_DirectiveLoop);
+void BM_ReadLabelData(benchmark::State& state) { read_label(state, false); }
+BENCHMARK(BM_ReadLabelData);
+void BM_ReadLabelDataCopied(benchmark::State& state) { read_label(state, true); }
+BENCHMARK(BM_ReadLabelDataCopied);
 
-// read_raw_line on an open file: the block reads and the Ctrl-Z search come in.
-void BM_ReadRawLineFile(benchmark::State& state) {
+// read_label_data on an open file: the block reads and the Ctrl-Z search come in.
+void BM_ReadLabelDataFile(benchmark::State& state) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
         state.SkipWithError("cannot create a scratch file");
@@ -89,17 +111,19 @@ void BM_ReadRawLineFile(benchmark::State& state) {
         state.SkipWithError("cannot write the scratch file");
         return;
     }
-    static InputStream in;
-    char line[LINE_SIZE];
+    static unsigned char block[INPUT_BLOCK_SIZE];
+    InputStream in;
+    static LabelData label;
     for (auto _ : state) {
         std::rewind(file);
-        open_input_file(in, file);
-        while (read_raw_line(in, line, LINE_SIZE)) benchmark::DoNotOptimize(line);
+        open_input_file(in, file, block, sizeof block);
+        read_label_data(in, label);
+        benchmark::DoNotOptimize(label);
     }
     std::fclose(file);
     report(state);
 }
-BENCHMARK(BM_ReadRawLineFile);
+BENCHMARK(BM_ReadLabelDataFile);
 
 }  // namespace
 

@@ -2,8 +2,9 @@
 // whatever the data file holds, and that the input layer hands out the data file's bytes as
 // they come, piece by piece. The same bytes also go through the file input layer (with the end
 // of its first block falling inside them) and through the file and undersized memory sinks, and
-// all of them must agree. Built as a libFuzzer target, and as a replay program that the test
-// suite runs over the seed corpus and the golden data files.
+// all of them must agree; and the lines that the reader hands out as views into its block must
+// be the lines that its copying path gives, one by one. Built as a libFuzzer target, and as a
+// replay program that the test suite runs over the seed corpus and the golden data files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +246,25 @@ void check_all_pieces(PieceCheck& pieces) {
     check(pieces.at == pieces.size, "bytes of the data file never handed out");
 }
 
+// Reads the same bytes through two streams in step, one handing out views where it can and one
+// copying every line, and holds each pair of lines to be the same.
+void compare_views_and_copies(InputStream& views, InputStream& copies) {
+    copies.copy_lines = true;
+    for (;;) {
+        DataLine view, copy;
+        const ReadResult view_result = read_data_line(views, view);
+        const ReadResult copy_result = read_data_line(copies, copy);
+        check(view_result == copy_result, "a view and a copy give other results");
+        const bool same_text =
+            view.length == copy.length && std::memcmp(view.text, copy.text, static_cast<std::size_t>(view.length)) == 0;
+        check(same_text, "a view and a copy give other texts");
+        check(view.align == copy.align && view.unnumbered == copy.unnumbered, "a view and a copy give other options");
+        check(view.length >= 0 && view.length <= LINE_SIZE - 1 && view.room >= view.length, "a view's length");
+        if (view_result == READ_END) break;
+    }
+    check(views.failed == copies.failed, "a view and a copy end otherwise");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -265,8 +285,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = out.memory_used;
     check_document(document, length);
 
-    // The same bytes through the file input layer and the file sink give the same document.
+    // The hash picks the placements below, so that each input tries a few of them.
     const std::uint32_t hash = input_hash(data, size);
+
+    // Unwatched, the reader hands out views: line by line and as a whole document, they give
+    // what the copies gave. The file layer, with a small block, moves the block's ends across
+    // the lines and the tiles.
+    static InputStream copies;
+    open_input_memory(in, data, size);
+    open_input_memory(copies, data, size);
+    compare_views_and_copies(in, copies);
+    static unsigned char small_block[512];
+    {
+        std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+        check(size == 0 || file != nullptr, "fmemopen");
+        if (file != nullptr) {
+            open_input_file(in, file, small_block, 1 + (hash >> 3) % sizeof small_block);
+            open_input_memory(copies, data, size);
+            compare_views_and_copies(in, copies);
+            std::fclose(file);
+        }
+    }
+    static char viewed[DOCUMENT_SIZE];
+    open_input_memory(in, data, size);
+    open_tex_memory(out, viewed, sizeof viewed);
+    check(convert_label(in, ARGUMENT, out), "reading from memory failed");
+    check(out.memory_used == length && std::memcmp(viewed, document, length) == 0,
+          "views give another document than copies");
+
+    // The same bytes through the file input layer and the file sink give the same document.
     // Filling a block costs a whole block of reading: let one input in 64 cross a block end.
     std::size_t shift = INPUT_BLOCK_SIZE;
     if (hash % 64 == 0) shift = (hash >> 6) % ((size < INPUT_BLOCK_SIZE ? size : INPUT_BLOCK_SIZE) + 1);
@@ -277,7 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t written_size = 0;
     std::FILE* output = open_memstream(&written, &written_size);
     check(output != nullptr, "open_memstream");
-    open_input_file(in, input);
+    static unsigned char block[INPUT_BLOCK_SIZE];
+    open_input_file(in, input, block, sizeof block);
     const std::size_t padding = INPUT_BLOCK_SIZE - shift;
     watch_pieces(in, observer, pieces, bytes, padding + size);
     open_tex_file(out, output);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "datafile/datafile.h"
@@ -187,6 +190,39 @@ TEST(ParseDecimal, LongestDecimalPrefix) {
     }
     EXPECT_EQ(parse_decimal("1e400"), HUGE_VAL);
     EXPECT_EQ(parse_decimal("-1e400"), -HUGE_VAL);
+}
+
+// Numbers short enough to be converted from their digits must come out as the C library's
+// correctly rounded conversion gives them, bit for bit, and so must every longer one.
+TEST(ParseDecimal, SameDoubleAsTheLibraryConversion) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const char* const signs[] = {"", "-", "+"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = signs[next(3)];
+        const std::uint32_t whole = next(18), fraction = next(18);
+        for (std::uint32_t d = 0; d < whole; ++d) text += static_cast<char>('0' + next(10));
+        if (fraction > 0 || whole == 0) text += '.';
+        for (std::uint32_t d = 0; d < fraction; ++d) text += static_cast<char>('0' + next(10));
+        if (whole + fraction == 0) text += '5';
+        if (next(4) == 0) text += "e" + std::string(signs[next(3)]) + std::to_string(next(40));
+        SCOPED_TRACE(text);
+        const double want = std::strtod(text.c_str(), nullptr);
+        const double got = parse_decimal(text.c_str());
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
+    }
+    // Halfway cases and the edges of the digits' own conversion.
+    const char* const edges[] = {"0.1",   "0.3", "9007199254740993", "999999999999999", "0.000000000000000000001",
+                                 "1e22",  "1e23", "123456789012345e-22", "-0", "-0.0e5", "4.35", "0.125"};
+    for (const char* text : edges) {
+        SCOPED_TRACE(text);
+        const double want = std::strtod(text, nullptr);
+        const double got = parse_decimal(text);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+    }
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ TEST(ConvertLabel, ReadErrorWritesNothing) {
     // Reading a directory fails with an error, not an end of file.
     std::FILE* file = std::fopen(".", "rb");
     if (file == nullptr) GTEST_SKIP() << "this system does not open directories as files";
-    static InputStream in;
-    open_input_file(in, file);
+    static unsigned char block[INPUT_BLOCK_SIZE];
+    InputStream in;
+    open_input_file(in, file, block, sizeof block);
     char memory[1024];
     TexWriter out;
     open_tex_memory(out, memory, sizeof memory);

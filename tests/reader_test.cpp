@@ -1,11 +1,16 @@
 // The input layer and the line reader, fed from memory.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "datafile/datafile.h"
+#include "datafile/tile_scan.h"
 
 namespace {
 
@@ -16,36 +21,39 @@ struct Read {
     int unnumbered;
 };
 
-// Reads one line of `bytes` with the alignment preset to "l".
+// The alignment text an entry preset to "l" gets from a line's option block.
+std::string align_text(const DataLine& line) {
+    return line.align == 'r' ? "r" : line.align == 'c' ? "" : "l";
+}
+
+// Reads one line of `bytes`.
 Read read_one(const std::string& bytes) {
     InputStream in;
     open_input_memory(in, bytes.data(), bytes.size());
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 7;
+    DataLine line;
     Read got;
-    got.result = read_data_line(line, LINE_SIZE, align, unnumbered, in);
-    got.text = got.result == READ_END ? "" : line;
-    got.align = align;
-    got.unnumbered = unnumbered;
+    got.result = read_data_line(in, line);
+    got.text.assign(line.text, static_cast<std::size_t>(line.length));
+    got.align = align_text(line);
+    got.unnumbered = line.unnumbered ? 1 : 0;
     return got;
 }
 
-// A stream and the buffers that every read of it needs.
+// A stream and what every read of it needs.
 struct Reader {
     std::string bytes;  // kept here: the stream reads them in place
     InputStream in;
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
+    unsigned char block[INPUT_BLOCK_SIZE];
+    DataLine line;
     explicit Reader(std::string data) : bytes(std::move(data)) { open_input_memory(in, bytes.data(), bytes.size()); }
-    explicit Reader(std::FILE* file) { open_input_file(in, file); }
-    int read() { return read_data_line(line, LINE_SIZE, align, unnumbered, in); }
+    explicit Reader(std::FILE* file) { open_input_file(in, file, block, sizeof block); }
+    ReadResult read() { return read_data_line(in, line); }
+    std::string text() const { return std::string(line.text, static_cast<std::size_t>(line.length)); }
     // Every line still to come, as "text|result" pieces.
     std::string read_all() {
         std::string all;
-        int result;
-        while ((result = read()) != READ_END) all += std::string(line) + "|" + std::to_string(result) + "\n";
+        ReadResult result;
+        while ((result = read()) != READ_END) all += text() + "|" + std::to_string(result) + "\n";
         return all;
     }
 };
@@ -147,7 +155,7 @@ TEST(ReadDataLine, EndOfFileKeepsReturningEnd) {
     Reader reader("A\r\n% last comment\r\n");
     EXPECT_EQ(reader.read(), READ_LINE);
     EXPECT_EQ(reader.read(), READ_END);
-    EXPECT_STREQ(reader.line, "% last comment\n");  // the comment line passed over, as read
+    EXPECT_EQ(reader.text(), "");
     EXPECT_EQ(reader.read(), READ_END);
     EXPECT_FALSE(reader.in.failed);
 }
@@ -236,6 +244,203 @@ TEST(ReadRawLine, LineEndsAndCrsAtEveryPlaceOfAnEightByteRun) {
     EXPECT_STREQ(line, "A\n");
     // A line end just past the bytes given is not theirs.
     EXPECT_EQ(raw_pieces("1234567\r\n", line, 8), "1234567|");
+}
+
+// ---- the tile scan
+
+// The masks of `count` bytes, one byte at a time.
+TileMasks classify_bytes(const unsigned char* bytes, std::size_t count) {
+    TileMasks masks = {0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bytes[i] < 0x10) masks.stops |= std::uint64_t{1} << i;
+        if (bytes[i] == '%') masks.percents |= std::uint64_t{1} << i;
+    }
+    return masks;
+}
+
+TEST(TileScan, EveryWayGivesTheMasksOfTheBytes) {
+    // Bytes next to the ones looked for, and bytes that differ from them in the high bit only.
+    const unsigned char alphabet[] = {'\n', '\r', 0x00, '%', 0x0B, 0x0F, 0x10, 0x8A, 0x8D, 0x80, 0xA5, 0x01,
+                                      0x25 ^ 0x80, 'a', 0xFF, 0x24, 0x26, 0x09, 0x7F, 0xF0};
+    std::uint32_t seed = 7;
+    for (int round = 0; round < 20000; ++round) {
+        unsigned char tile[TILE_SIZE];
+        for (unsigned char& byte : tile) {
+            seed = seed * 1103515245u + 12345u;
+            byte = alphabet[(seed >> 8) % sizeof alphabet];
+        }
+        const TileMasks want = classify_bytes(tile, TILE_SIZE);
+        const TileMasks portable = classify_tile_portable(tile);
+        ASSERT_EQ(portable.stops, want.stops);
+        ASSERT_EQ(portable.percents, want.percents);
+#ifdef QUARN_SCAN_SSE2
+        const TileMasks sse2 = classify_tile_sse2(tile);
+        ASSERT_EQ(sse2.stops, want.stops);
+        ASSERT_EQ(sse2.percents, want.percents);
+#endif
+        // A short tile reads only its own bytes, which a sanitizer build would tell.
+        const std::size_t count = (seed >> 4) % (TILE_SIZE + 1);
+        std::unique_ptr<unsigned char[]> exact(new unsigned char[count + 1]);
+        std::memcpy(exact.get(), tile, count);
+        const TileMasks short_want = classify_bytes(tile, count);
+        const TileMasks short_got = classify_tile(exact.get(), count);
+        ASSERT_EQ(short_got.stops, short_want.stops);
+        ASSERT_EQ(short_got.percents, short_want.percents);
+    }
+}
+
+// ---- the '%' that starts a comment
+
+TEST(StartsCharacter, SameAsTheWalkFromTheStart) {
+    // Every text of up to seven bytes from lead bytes of both ranges, the bytes beside them, and
+    // '%'; then longer random ones.
+    const unsigned char alphabet[] = {0x81, 0xE0, 0x80, 0xA0, '%'};
+    const auto holds = [](const std::string& text) {
+        std::vector<bool> starts(text.size(), false);
+        for (std::size_t pos = 0; pos < text.size();) {
+            starts[pos] = true;
+            pos += is_sjis_lead(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+        }
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (starts_character(text.data(), at) != starts[at]) return false;
+        }
+        return true;
+    };
+    for (std::size_t length = 1; length <= 7; ++length) {
+        std::size_t count = 1;
+        for (std::size_t i = 0; i < length; ++i) count *= sizeof alphabet;
+        for (std::size_t n = 0; n < count; ++n) {
+            std::string text;
+            for (std::size_t i = 0, rest = n; i < length; ++i, rest /= sizeof alphabet)
+                text += static_cast<char>(alphabet[rest % sizeof alphabet]);
+            ASSERT_TRUE(holds(text)) << ::testing::PrintToString(text);
+        }
+    }
+    std::uint32_t seed = 3;
+    for (int round = 0; round < 2000; ++round) {
+        seed = seed * 1103515245u + 12345u;
+        std::string text((seed >> 8) % LINE_SIZE + 1, 'a');
+        for (char& byte : text) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<char>(alphabet[(seed >> 8) % sizeof alphabet]);
+        }
+        ASSERT_TRUE(holds(text)) << ::testing::PrintToString(text);
+    }
+}
+
+// ---- views and copies give the same lines
+
+// Random data files that gather what the two paths must agree on: CR LF and LF line ends, lone
+// CRs, CRs before the end of the data, NULs, Ctrl-Z, lines around 64 and 255 bytes, option
+// blocks, '%' after lead bytes, '*' lines, directives, comment and blank lines, no final line end.
+std::string random_data_file(std::uint32_t& seed) {
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    static const char* const pieces[] = {"*A", "*B", "*T", "*D", "*P", "*S", " w 57.5", " n 2", "*", "<r>", "<c\\>",
+                                         "<>", ">", "<", "% note", "%", "\x81%", "\xE0\x81%", "\x83\x5C", "\x81",
+                                         "Song", " ", "r", "c"};
+    const unsigned char bytes[] = {'a',  ' ',  '%',  '<',  '>',  '\\', '*',  0x81,
+                                   0x9F, 0xE0, 0xFF, 0x80, 0xA0, 0xDF, 0x00, '\t'};
+    std::string file;
+    const std::uint32_t lines = next(40);
+    for (std::uint32_t i = 0; i < lines; ++i) {
+        std::string line;
+        switch (next(6)) {
+        case 0: line = std::string(50 + next(30), 'x'); break;  // across a tile's end
+        case 1: line = std::string(250 + next(10), 'y'); break;  // around one read's size
+        default: break;
+        }
+        const std::uint32_t parts = next(5);
+        for (std::uint32_t p = 0; p < parts; ++p) {
+            if (next(2) == 0) {
+                line += pieces[next(sizeof pieces / sizeof pieces[0])];
+            } else {
+                line += static_cast<char>(bytes[next(sizeof bytes)]);
+            }
+        }
+        if (next(4) == 0) line = std::string(1, "%*x"[next(3)]) + line;
+        file += line;
+        switch (next(12)) {
+        case 0: file += "\n"; break;
+        case 1: file += "\r"; break;
+        case 2: file += "\r\r\n"; break;
+        case 3: file += "\r\n\r\n"; break;
+        case 4: if (next(8) == 0) file += "\x1a"; break;
+        default: file += "\r\n"; break;
+        }
+    }
+    return file;
+}
+
+// What every read of `in` delivers, and the label data it all makes.
+struct Delivery {
+    std::string lines;
+    LabelData data;
+};
+
+void read_delivery(InputStream& in, Delivery& got) {
+    DataLine line;
+    ReadResult result;
+    while ((result = read_data_line(in, line)) != READ_END) {
+        got.lines += std::to_string(result) + "|" + std::string(line.text, static_cast<std::size_t>(line.length)) +
+                     "|" + (line.align == '\0' ? '-' : line.align) + (line.unnumbered ? "\\" : "") + "\n";
+    }
+    got.lines += in.failed ? "failed\n" : "end\n";
+}
+
+void read_label(InputStream& in, Delivery& got) {
+    read_label_data(in, got.data);
+}
+
+TEST(ReadDataLine, ViewsGiveWhatCopiesGiveWhereverTheBlockAndTheTilesEnd) {
+    static Delivery want, got;
+    static unsigned char block[4096];
+    const std::size_t block_sizes[] = {1, 3, 63, 64, 65, 255, 256, 1000, sizeof block};
+    std::uint32_t seed = 11;
+    for (int round = 0; round < 60; ++round) {
+        const std::string body = random_data_file(seed);
+        // A comment line in front moves the body across the tiles' and the block's ends.
+        for (std::size_t shift = 0; shift <= 66; ++shift) {
+            std::string bytes;
+            if (shift == 1) bytes = "\n";
+            if (shift >= 2) bytes = "%" + std::string(shift - 2, '-') + "\n";
+            bytes += body;
+            SCOPED_TRACE(::testing::PrintToString(bytes));
+            InputStream in;
+            for (int pass = 0; pass < 2; ++pass) {
+                open_input_memory(in, bytes.data(), bytes.size());
+                in.copy_lines = true;
+                want.lines.clear();
+                pass == 0 ? read_delivery(in, want) : read_label(in, want);
+                open_input_memory(in, bytes.data(), bytes.size());
+                got.lines.clear();
+                pass == 0 ? read_delivery(in, got) : read_label(in, got);
+                ASSERT_EQ(got.lines, want.lines);
+                ASSERT_EQ(std::memcmp(&got.data, &want.data, sizeof got.data), 0);
+            }
+            std::FILE* file = std::tmpfile();
+            ASSERT_NE(file, nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            for (const std::size_t size : block_sizes) {
+                SCOPED_TRACE(size);
+                for (int pass = 0; pass < 2; ++pass) {
+                    std::rewind(file);
+                    open_input_file(in, file, block, size);
+                    got.lines.clear();
+                    pass == 0 ? read_delivery(in, got) : read_label(in, got);
+                    open_input_memory(in, bytes.data(), bytes.size());
+                    in.copy_lines = true;
+                    want.lines.clear();
+                    pass == 0 ? read_delivery(in, want) : read_label(in, want);
+                    ASSERT_EQ(got.lines, want.lines);
+                    ASSERT_EQ(std::memcmp(&got.data, &want.data, sizeof got.data), 0);
+                }
+            }
+            std::fclose(file);
+        }
+    }
 }
 
 }  // namespace

@@ -20,9 +20,5 @@ inline void load_label(const std::string& bytes, LabelData& data, const InputObs
     const std::unique_ptr<InputStream> in(new InputStream());
     open_input_memory(*in, bytes.data(), bytes.size());
     in->observer = observer;
-    init_label_data(data);
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, *in) != READ_END) apply_directive(data, line, *in);
+    read_label_data(*in, data);
 }

@@ -54,12 +54,15 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
     init_label_data(run.data);
     const InputObserver observer = watch_observer(run);
     run.in.observer = &observer;
+    // The line's view lasts only until the directive reads its value lines: the watching keeps
+    // a copy of its text.
+    DataLine read;
     char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, run.in) != READ_END) {
+    while (read_data_line(run.in, read) != READ_END) {
+        std::memcpy(line, read.text, static_cast<std::size_t>(read.length));
+        line[read.length] = '\0';
         begin_directive_line(run, line);
-        apply_directive(run.data, line, run.in);
+        apply_directive(run.in, run.data, read);
         end_directive_line(run, line);
     }
     finish_watch(run);

@@ -1,8 +1,9 @@
 // Reads a data file into the label data. Owns the input layer (DOS text rules applied by the
 // program itself: every CR byte dropped, the first Ctrl-Z ends the file), the line reader that
-// skips comment and blank lines and takes the option block and inline comment off a line, and
-// the directives that fill LabelData, and what the bytes of a Shift-JIS text are (lead and second
-// bytes, kinds of double-byte codes). What the label data looks like on the card is up to the
+// skips comment and blank lines and takes the option block and inline comment off a line (handing
+// out a view into the input block where it can, a copy where it must), the directives that
+// fill LabelData, and what the bytes of a Shift-JIS text are (lead and second bytes, kinds of
+// double-byte codes). What the label data looks like on the card is up to the
 // layout and tex modules.
 #pragma once
 
@@ -19,14 +20,12 @@ constexpr int MAX_ENTRIES = 30;
 constexpr unsigned char CTRL_Z = 0x1A;
 constexpr unsigned char CR = 0x0D;
 
-// Results of read_data_line.
-constexpr int READ_END = -1;    // end of file or a read error
-constexpr int READ_LINE = 0;    // an ordinary line
-constexpr int READ_STAR = 1;    // a '*' line, which ends a list, a title or a settings block
-
-// Where the data file's bytes come from: an open file or a block of memory. The layer keeps a
-// block of the file in `block` and hands out lines from it.
-constexpr std::size_t INPUT_BLOCK_SIZE = 64 * 1024;
+// What read_data_line found.
+enum ReadResult {
+    READ_END = -1,  // end of file or a read error: nothing more comes
+    READ_LINE = 0,  // an ordinary line
+    READ_STAR = 1,  // a '*' line, which ends a list, a title or a settings block
+};
 
 // The fields that a settings line's key selects.
 enum SettingField {
@@ -44,8 +43,8 @@ enum SettingField {
 struct ValueLine {
     char letter;        // the directive's letter
     int index;          // list entry, title slot, or place of the line in its settings block
-    int result;         // read_data_line's result for it
-    const char* text;   // the line as delivered; empty at READ_END
+    ReadResult result;  // read_data_line's result for it
+    const char* text;   // the line as delivered, NUL-terminated; empty at READ_END
     int setting;        // a settings line: the field its key selected, else SETTING_NONE
     double value;       // a settings line: the value stored in that field
 };
@@ -59,18 +58,45 @@ struct InputObserver {
     void (*value_line)(void* context, const ValueLine& line);
 };
 
+// A line as read_data_line delivers it: option block, inline comment and line end taken off.
+struct DataLine {
+    const char* text;   // `length` bytes, not NUL-terminated; valid until the stream is read again
+    int length;         // at most LINE_SIZE - 1
+    int room;           // the bytes from `text` on that may be read, `length` or more
+    char align;         // the option block's deciding letter, 'r' or 'c'; '\0' when it has neither
+    bool unnumbered;    // the option block held a backslash
+};
+
+// Where the data file's bytes come from: an open file, read a block at a time into a block that
+// the caller gives, or a block of memory. The stream hands out a line that lies whole in the
+// block as a view into it; every other line is copied into `line` piece by piece.
+constexpr std::size_t INPUT_BLOCK_SIZE = 64 * 1024;
+// The bytes that the stream classifies at a time, as 64-bit words of one bit a byte.
+constexpr std::size_t MAP_BYTES = 64 * 1024;
+constexpr std::size_t MAP_WORDS = MAP_BYTES / 64;
+
 struct InputStream {
     std::FILE* file;                    // null when reading from memory
+    unsigned char* block;               // the caller's block for a file's bytes
+    std::size_t block_size;
     const unsigned char* data;          // the bytes not yet handed out
     std::size_t left;                   // how many of them
     bool at_end;                        // end of file or Ctrl-Z seen: nothing more comes
     bool failed;                        // a read error: nothing more comes either
+    bool copy_lines;                    // every line through the copying path (to compare the two)
     const InputObserver* observer;      // null unless someone watches; set after opening
-    unsigned char block[INPUT_BLOCK_SIZE];
+    // The bytes from `map_start` on, classified 64 at a time: bit k of word i stands for byte
+    // 64 i + k. A word past the last stays clear, so that two words can always be read.
+    const unsigned char* map_start;
+    std::size_t map_bytes;              // how many bytes the maps describe; 0: none
+    std::uint64_t stop_map[MAP_WORDS + 1];      // control bytes below 0x10: line feeds, CRs, NULs
+    std::uint64_t percent_map[MAP_WORDS + 1];   // '%' bytes
+    char line[LINE_SIZE];               // a copied line
 };
 
-// Sets `in` up to read the open file `file` (opened in binary mode).
-void open_input_file(InputStream& in, std::FILE* file);
+// Sets `in` up to read the open file `file` (opened in binary mode) through the `size` bytes
+// at `block`, which must outlive the reading.
+void open_input_file(InputStream& in, std::FILE* file, unsigned char* block, std::size_t size);
 // Sets `in` up to read `size` bytes at `bytes`, which must outlive the reading.
 void open_input_memory(InputStream& in, const void* bytes, std::size_t size);
 // Marks the stream as failed, as a read error would: every later read returns nothing.
@@ -106,11 +132,15 @@ enum SjisCodeKind {
 // The kind of the code `lead` `trail`, where is_sjis_pair_lead(lead) and is_sjis_trail(trail).
 SjisCodeKind classify_sjis_code(unsigned char lead, unsigned char trail);
 
-// Reads the next line that is neither a comment line nor a blank line into `line`, takes off
-// its option block (into `align` and `unnumbered`), inline comment and line end. Returns
-// READ_END, READ_STAR or READ_LINE. `unnumbered` is set to 0 first; `align` is changed only
-// by an option block's 'r' or 'c'.
-int read_data_line(char* line, int size, char* align, std::int16_t& unnumbered, InputStream& in);
+// True when the byte at `at` of `text` begins a character: a walk from the text's start that
+// takes a lead byte and the byte after it as one character stops there.
+bool starts_character(const char* text, std::size_t at);
+
+// Reads the next line that is neither a comment line nor a blank line into `line`, its option
+// block, inline comment and line end taken off. Returns READ_END (and an empty line), READ_STAR
+// or READ_LINE. The line is a view into the stream's block where it lies there whole, else a
+// copy in the stream; either way it is the same line.
+ReadResult read_data_line(InputStream& in, DataLine& line);
 
 struct TrackEntry {
     char text[LINE_SIZE];
@@ -155,7 +185,11 @@ void init_label_data(LabelData& data);
 // Carries out the directive that `line` (as read_data_line delivered it) selects by its second
 // byte, reading the directive's value lines from `in`. A line that selects nothing changes
 // nothing and reads nothing.
-void apply_directive(LabelData& data, const char* line, InputStream& in);
+void apply_directive(InputStream& in, LabelData& data, const DataLine& line);
+
+// Reads the whole data file from `in` into `data`, which it first puts into its empty state:
+// every directive line and the value lines it takes. False on a read error.
+bool read_label_data(InputStream& in, LabelData& data);
 
 // The value of a "w" or "h" settings line: the longest prefix of `text` (after white space)
 // that is a decimal number, as a double; 0.0 when there is none. Independent of the locale.
@@ -163,3 +197,5 @@ double parse_decimal(const char* text);
 // The same, and sets `used` to the bytes of `text` that the number took, white space before
 // it included; 0 when there is no number.
 double parse_decimal(const char* text, std::size_t& used);
+// The same for the `length` bytes at `text`, which need no NUL after them.
+double parse_decimal(const char* text, std::size_t length, std::size_t& used);

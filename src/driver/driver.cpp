@@ -35,14 +35,7 @@ int report_data_file_error(const char* argument) {
 }  // namespace
 
 bool read_label(InputStream& in, LabelData& data) {
-    init_label_data(data);
-    char line[LINE_SIZE];
-    char align[2] = {'l', '\0'};
-    std::int16_t unnumbered = 0;
-    while (read_data_line(line, LINE_SIZE, align, unnumbered, in) != READ_END) {
-        apply_directive(data, line, in);
-    }
-    if (in.failed) return false;
+    if (!read_label_data(in, data)) return false;
     prepare_track_lines(data);
     return true;
 }
@@ -93,8 +86,9 @@ int run_quarn(int argc, char** argv) {
     console_printf(stdout, BANNER_VERSION, VERSION_TEXT);
     console_puts(BANNER_CREDIT, stdout);
 
-    static InputStream in;  // its block is too large to sit on the stack comfortably
-    open_input_file(in, input);
+    static unsigned char block[INPUT_BLOCK_SIZE];  // too large to sit on the stack comfortably
+    InputStream in;
+    open_input_file(in, input, block, sizeof block);
     TexWriter out;
     open_tex_file(out, output);
     const bool read_whole_file = convert_label(in, argument, out);

@@ -1,7 +1,8 @@
 // The names of files on the system: the output name that quarn forms from its argument, and
 // whether a name is a directory or the same file as another. Shared by quarn and quarn-check,
 // which must agree on which file quarn would write. The two questions to the file system are
-// the platform module's (platform/files.h), which asks each system in its own way.
+// the platform module's (platform/files.h), which asks each system in its own way: on POSIX the C
+// library's stat, so that a run of quarn loads the C library alone.
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,8 @@
-// POSIX: std::filesystem takes the bytes of a name as they are.
+// POSIX: std::filesystem takes the bytes of a name as they are. What the file system says of a
+// name is asked in file_status_posix.cpp.
 #include "files.h"
 
 #include <filesystem>
-#include <system_error>
-
-bool is_directory(const char* name) {
-    std::error_code error;
-    return std::filesystem::is_directory(name, error);
-}
-
-bool names_same_file(const char* name, const char* other) {
-    std::error_code error;
-    return std::filesystem::equivalent(name, other, error);
-}
 
 std::filesystem::path path_from_name(const std::string& name) {
     return std::filesystem::path(name);

@@ -176,9 +176,10 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
         reason = "cannot be opened: it is a directory";
         return false;
     }
-    // The stream's block is too large for the stack.
+    // The stream and its block are too large for the stack.
     auto in = std::make_unique<InputStream>();
-    open_input_file(*in, file);
+    const auto block = std::make_unique<unsigned char[]>(INPUT_BLOCK_SIZE);
+    open_input_file(*in, file, block.get(), INPUT_BLOCK_SIZE);
     errno = 0;
     const bool whole = read_label(*in, tape.data);
     const int error = errno;
