@@ -1,0 +1,493 @@
+// The width model: pTeX's reading of the bytes and its horizontal-mode main loop, cut down to
+// what quarn's texts hold.
+#include "metrics.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../datafile/datafile.h"
+#include "../layout/layout.h"
+#include "metric_tables.h"
+
+namespace {
+
+constexpr int NORMAL_SIZE = 4;
+constexpr int NO_CHAR = -1;
+constexpr int ORDINARY_TYPE = 0;    // what a Japanese letter's neighbour of another kind counts as
+
+// What the last item of the box was, for what goes between it and the next one.
+enum Previous { PREVIOUS_NONE, PREVIOUS_LATIN, PREVIOUS_KANJI, PREVIOUS_OTHER };
+
+// The font in force: the size code and the Latin font's family, series and shape.
+struct Style {
+    int size;
+    int family;
+    int series;
+    int shape;
+};
+
+// An open group of the text, and the style to go back to when it closes.
+struct Group {
+    Style outer;
+    bool corrects;  // opened by a text command such as \textit: it ends in an italic correction
+};
+
+struct Setter {
+    Style style;
+    std::vector<Group> groups;
+    double width;
+    double height;
+    double depth;
+    int space_factor;
+    Previous previous;
+    int previous_code;      // the last letter: its JIS code, or its byte for a Latin letter
+    int previous_type;      // of the last Japanese letter
+    int previous_size;      // the size code the last Japanese letter was set at
+    int latin_char;         // the Latin letter waiting for what follows it, or NO_CHAR
+    int last_char;          // the Latin letter that is the box's last item, or NO_CHAR
+    double last_italic;     // its italic correction, in points
+    bool after_space;       // the last item is an interword space
+    int space_char;         // then the Latin letter before it, or NO_CHAR
+    double space_italic;
+};
+
+const StyleFont& style_font(const Setter& s) {
+    return STYLE_FONTS[s.style.size][s.style.family][s.style.series][s.style.shape];
+}
+
+const LatinFontMetrics& latin_font(const Setter& s) {
+    return LATIN_FONTS[style_font(s).font];
+}
+
+double latin_scale(const Setter& s) {
+    return style_font(s).size;
+}
+
+void note_extent(Setter& s, double height, double depth) {
+    if (height > s.height) s.height = height;
+    if (depth > s.depth) s.depth = depth;
+}
+
+// The step of the current Latin font's program for `left` followed by `right`, or null.
+const LigKernStep* find_step(const Setter& s, int left, int right) {
+    const int font = style_font(s).font;
+    for (int i = LIG_KERN_FIRST[font][left]; i < LIG_KERN_FIRST[font][left + 1]; ++i) {
+        if (LIG_KERN_STEPS[i].right == right) return &LIG_KERN_STEPS[i];
+    }
+    return nullptr;
+}
+
+void set_latin_char(Setter& s, int code) {
+    const LatinCharMetrics& metrics = latin_font(s).chars[code];
+    if (!metrics.present) return;
+    s.width += metrics.width * latin_scale(s);
+    note_extent(s, metrics.height * latin_scale(s), metrics.depth * latin_scale(s));
+    s.last_char = code;
+    s.last_italic = metrics.italic * latin_scale(s);
+    s.after_space = false;
+}
+
+// Sets the waiting Latin letter: nothing more can join it.
+void flush_latin(Setter& s) {
+    if (s.latin_char != NO_CHAR) set_latin_char(s, s.latin_char);
+    s.latin_char = NO_CHAR;
+}
+
+const KanjiCode* find_kanji(int jis) {
+    int low = 0, high = KANJI_CODE_COUNT - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        if (KANJI_CODES[mid].jis == jis) return &KANJI_CODES[mid];
+        if (KANJI_CODES[mid].jis < jis) {
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return nullptr;
+}
+
+int kanji_type(int jis) {
+    const KanjiCode* code = find_kanji(jis);
+    return code == nullptr ? ORDINARY_TYPE : code->type;
+}
+
+int kanji_inhibit(int jis) {
+    const KanjiCode* code = find_kanji(jis);
+    return code == nullptr ? 3 : code->inhibit;
+}
+
+// The JFM's glue after the last Japanese letter when something else follows it. True when
+// there was one: it takes the place of the glue between Japanese and Latin letters.
+bool add_gap_after_kanji(Setter& s) {
+    if (s.previous != PREVIOUS_KANJI) return false;
+    const KanjiGap& gap = KANJI_TYPE_GAP[s.previous_type][ORDINARY_TYPE];
+    if (!gap.present) return false;
+    s.width += gap.width * SIZE_METRICS[s.previous_size].kanji_size;
+    return true;
+}
+
+void set_space_factor(Setter& s, int code) {
+    const int sfcode = LATIN_CODES[code].sfcode;
+    if (sfcode == 0) return;
+    // After a capital (999) a sentence's end does not count as one.
+    s.space_factor = sfcode > 1000 && s.space_factor < 1000 ? 1000 : sfcode;
+}
+
+// A byte that is no Japanese letter: a Latin letter, or a code the font does not have.
+void add_latin(Setter& s, int byte) {
+    if (byte >= LATIN_CHAR_COUNT || !latin_font(s).chars[byte].present) {
+        // TeX sets nothing for it, but the letters on either side no longer join.
+        flush_latin(s);
+        return;
+    }
+    if (!add_gap_after_kanji(s) && s.previous == PREVIOUS_KANJI && (LATIN_CODES[byte].xspcode & 1) != 0 &&
+        (kanji_inhibit(s.previous_code) & 1) != 0) {
+        s.width += SIZE_METRICS[s.style.size].xkanjiskip;
+    }
+    set_space_factor(s, byte);
+    if (s.latin_char != NO_CHAR) {
+        const LigKernStep* step = find_step(s, s.latin_char, byte);
+        if (step != nullptr && step->ligature >= 0) {
+            s.latin_char = step->ligature;
+        } else {
+            set_latin_char(s, s.latin_char);
+            if (step != nullptr) s.width += step->kern * latin_scale(s);
+            s.latin_char = byte;
+        }
+    } else {
+        s.latin_char = byte;
+    }
+    s.previous = PREVIOUS_LATIN;
+    s.previous_code = byte;
+}
+
+void add_kanji(Setter& s, int jis) {
+    flush_latin(s);
+    const int type = kanji_type(jis);
+    const double size = SIZE_METRICS[s.style.size].kanji_size;
+    if (s.previous == PREVIOUS_KANJI) {
+        const KanjiGap& gap = KANJI_TYPE_GAP[s.previous_type][type];
+        if (gap.present) s.width += gap.width * SIZE_METRICS[s.previous_size].kanji_size;
+    } else if (s.previous != PREVIOUS_NONE) {
+        const KanjiGap& gap = KANJI_TYPE_GAP[ORDINARY_TYPE][type];
+        if (gap.present) {
+            s.width += gap.width * size;
+        } else if (s.previous == PREVIOUS_LATIN && (LATIN_CODES[s.previous_code].xspcode & 2) != 0 &&
+                   (kanji_inhibit(jis) & 2) != 0) {
+            s.width += SIZE_METRICS[s.style.size].xkanjiskip;
+        }
+    }
+    s.width += KANJI_TYPES[type].width * size;
+    s.last_char = NO_CHAR;
+    s.after_space = false;
+    note_extent(s, KANJI_TYPES[type].height * size, KANJI_TYPES[type].depth * size);
+    s.space_factor = 1000;
+    s.previous = PREVIOUS_KANJI;
+    s.previous_code = jis;
+    s.previous_type = type;
+    s.previous_size = s.style.size;
+}
+
+// Glue, a kern or a rule of `width` points: no letter joins across it.
+void add_other(Setter& s, double width) {
+    flush_latin(s);
+    add_gap_after_kanji(s);
+    s.width += width;
+    s.previous = PREVIOUS_OTHER;
+    s.last_char = NO_CHAR;
+    s.after_space = false;
+}
+
+// Interword glue; `sentence` says whether the space factor may widen it.
+void add_space(Setter& s, bool sentence) {
+    const LatinFontMetrics& font = latin_font(s);
+    double space = font.space;
+    if (sentence && s.space_factor >= 2000) space += font.extra_space;
+    flush_latin(s);
+    const int before = s.last_char;
+    const double italic = s.last_italic;
+    add_other(s, space * latin_scale(s));
+    s.after_space = true;
+    s.space_char = before;
+    s.space_italic = italic;
+}
+
+int size_of_command(const char* name, std::size_t length) {
+    for (int code = 0; code < FONT_SIZE_COUNT; ++code) {
+        const char* command = FONT_SIZES[code].command + 1;  // after the backslash
+        if (std::strlen(command) == length && std::memcmp(command, name, length) == 0) return code;
+    }
+    return -1;
+}
+
+bool is_letter(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+// TeX's \/: after a Latin letter, the letter's italic correction, a kern that pTeX looks past
+// for the glue between Latin and Japanese letters; after a Japanese letter, a kern of nothing,
+// which brings the JFM's glue for a neighbour of another kind where the letter has one.
+// `through_space`: LaTeX's own correction at a text command, which takes a space off, puts the
+// correction after the letter before it, and the space back.
+void add_italic_correction(Setter& s, bool through_space) {
+    flush_latin(s);
+    if (s.previous == PREVIOUS_KANJI) {
+        if (KANJI_TYPE_GAP[s.previous_type][ORDINARY_TYPE].present) add_other(s, 0.0);
+        return;
+    }
+    if (s.last_char != NO_CHAR) {
+        s.width += s.last_italic;
+        s.last_char = NO_CHAR;
+    } else if (through_space && s.after_space && s.space_char != NO_CHAR) {
+        s.width += s.space_italic;
+        s.space_char = NO_CHAR;
+    }
+}
+
+// LaTeX's correction at either end of a text command: when the font then in force is upright
+// and no full stop or comma comes next.
+void correct_at_text_command(Setter& s, unsigned char next) {
+    if (latin_font(s).slant > 0.0 || next == '.' || next == ',') return;
+    add_italic_correction(s, true);
+}
+
+// What a font command changes: LaTeX's old commands (\bf) start from the normal font, the new
+// ones (\bfseries) change one property, and \em turns italic on or off.
+enum FontChange {
+    CHANGE_NORMAL, CHANGE_BOLD, CHANGE_MEDIUM, CHANGE_ITALIC, CHANGE_SLANTED, CHANGE_SMALL_CAPS, CHANGE_UPRIGHT,
+    CHANGE_ROMAN, CHANGE_SANS, CHANGE_TYPEWRITER, CHANGE_EMPHASIS,
+};
+
+struct FontCommand {
+    const char* name;
+    FontChange change;
+    bool from_normal;   // an old command: the normal font first
+    bool takes_text;    // a text command: the change holds for the group that follows
+};
+
+const FontCommand FONT_COMMANDS[] = {
+    {"bf", CHANGE_BOLD, true, false},          {"it", CHANGE_ITALIC, true, false},
+    {"sl", CHANGE_SLANTED, true, false},       {"sc", CHANGE_SMALL_CAPS, true, false},
+    {"rm", CHANGE_ROMAN, true, false},         {"sf", CHANGE_SANS, true, false},
+    {"tt", CHANGE_TYPEWRITER, true, false},    {"em", CHANGE_EMPHASIS, false, false},
+    {"normalfont", CHANGE_NORMAL, false, false}, {"bfseries", CHANGE_BOLD, false, false},
+    {"mdseries", CHANGE_MEDIUM, false, false}, {"itshape", CHANGE_ITALIC, false, false},
+    {"slshape", CHANGE_SLANTED, false, false}, {"scshape", CHANGE_SMALL_CAPS, false, false},
+    {"upshape", CHANGE_UPRIGHT, false, false}, {"rmfamily", CHANGE_ROMAN, false, false},
+    {"sffamily", CHANGE_SANS, false, false},   {"ttfamily", CHANGE_TYPEWRITER, false, false},
+    {"textnormal", CHANGE_NORMAL, false, true}, {"textbf", CHANGE_BOLD, false, true},
+    {"textmd", CHANGE_MEDIUM, false, true},    {"textit", CHANGE_ITALIC, false, true},
+    {"textsl", CHANGE_SLANTED, false, true},   {"textsc", CHANGE_SMALL_CAPS, false, true},
+    {"textup", CHANGE_UPRIGHT, false, true},   {"textrm", CHANGE_ROMAN, false, true},
+    {"textsf", CHANGE_SANS, false, true},      {"texttt", CHANGE_TYPEWRITER, false, true},
+    {"emph", CHANGE_EMPHASIS, false, true},
+};
+
+const FontCommand* find_font_command(const char* name, std::size_t length) {
+    for (const FontCommand& command : FONT_COMMANDS) {
+        if (std::strlen(command.name) == length && std::memcmp(command.name, name, length) == 0) return &command;
+    }
+    return nullptr;
+}
+
+void change_font(Style& style, const FontCommand& command) {
+    if (command.from_normal) {
+        style.family = FAMILY_ROMAN;
+        style.series = SERIES_MEDIUM;
+        style.shape = SHAPE_UPRIGHT;
+    }
+    switch (command.change) {
+    case CHANGE_NORMAL:
+        style.family = FAMILY_ROMAN;
+        style.series = SERIES_MEDIUM;
+        style.shape = SHAPE_UPRIGHT;
+        break;
+    case CHANGE_BOLD: style.series = SERIES_BOLD; break;
+    case CHANGE_MEDIUM: style.series = SERIES_MEDIUM; break;
+    case CHANGE_ITALIC: style.shape = SHAPE_ITALIC; break;
+    case CHANGE_SLANTED: style.shape = SHAPE_SLANTED; break;
+    case CHANGE_SMALL_CAPS: style.shape = SHAPE_SMALL_CAPS; break;
+    case CHANGE_UPRIGHT: style.shape = SHAPE_UPRIGHT; break;
+    case CHANGE_ROMAN: style.family = FAMILY_ROMAN; break;
+    case CHANGE_SANS: style.family = FAMILY_SANS; break;
+    case CHANGE_TYPEWRITER: style.family = FAMILY_TYPEWRITER; break;
+    case CHANGE_EMPHASIS:
+        style.shape = style.shape == SHAPE_ITALIC || style.shape == SHAPE_SLANTED ? SHAPE_UPRIGHT : SHAPE_ITALIC;
+        break;
+    }
+}
+
+// A control symbol: the character after the backslash.
+void add_control_symbol(Setter& s, unsigned char symbol) {
+    const double em = latin_font(s).quad * latin_scale(s);
+    switch (symbol) {
+    case ',': add_other(s, em / 6.0); break;
+    case ' ': add_space(s, false); break;
+    case '&':
+    case '#':
+    case '$':
+    case '%': add_latin(s, symbol); break;
+    case '_': add_other(s, 0.36 * em); break;  // a rule 0.3 em long after a 0.06 em kern
+    case '/': add_italic_correction(s, false); break;
+    default: flush_latin(s); break;            // an accent, a discretionary, or a command TeX stops at
+    }
+}
+
+// The bytes as pTeX reads them: it turns each Shift-JIS character into its two EUC bytes and
+// leaves every other byte as it is, then takes any two bytes of 0xA1-0xFE in a row as one
+// Japanese letter. So two half-width katakana, or a lone lead byte's neighbours, can make one.
+std::string read_as_ptex(const char* text) {
+    std::string bytes(text);
+    std::size_t pos = 0;
+    while (pos + 1 < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[pos]);
+        const unsigned char trail = static_cast<unsigned char>(bytes[pos + 1]);
+        if (!is_sjis_pair_lead(lead) || !is_sjis_trail(trail)) {
+            ++pos;
+            continue;
+        }
+        int row = lead <= 0x9F ? (lead - 0x81) * 2 + 0x21 : (lead - 0xC1) * 2 + 0x21;
+        int cell;
+        if (trail >= 0x9F) {
+            ++row;
+            cell = trail - 0x7E;
+        } else {
+            cell = trail <= 0x7E ? trail - 0x1F : trail - 0x20;
+        }
+        if (row > 0x7E) {
+            // Past the last row of JIS X 0208 (user-defined and IBM extension codes): pTeX sets nothing.
+            bytes.erase(pos, 2);
+            continue;
+        }
+        bytes[pos] = static_cast<char>(row + 0x80);
+        bytes[pos + 1] = static_cast<char>(cell + 0x80);
+        pos += 2;
+    }
+    return bytes;
+}
+
+bool is_lower_hex(unsigned char byte) {
+    return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f');
+}
+
+int hex_value(unsigned char byte) {
+    return byte <= '9' ? byte - '0' : byte - 'a' + 10;
+}
+
+// TeX's ^^ notation, which its reading turns into the character before anything else sees it:
+// ^^ and two lower-case hex digits, or ^^ and a character whose code is moved by 64.
+void replace_caret_codes(std::string& bytes) {
+    std::size_t pos = 0;
+    while (pos + 2 < bytes.size()) {
+        if (bytes[pos] != '^' || bytes[pos + 1] != '^') {
+            ++pos;
+            continue;
+        }
+        const unsigned char first = static_cast<unsigned char>(bytes[pos + 2]);
+        if (pos + 3 < bytes.size() && is_lower_hex(first) && is_lower_hex(static_cast<unsigned char>(bytes[pos + 3]))) {
+            bytes.replace(pos, 4, 1, static_cast<char>(hex_value(first) * 16 + hex_value(static_cast<unsigned char>(bytes[pos + 3]))));
+        } else if (first < 0x80) {
+            bytes.replace(pos, 3, 1, static_cast<char>(first < 0x40 ? first + 0x40 : first - 0x40));
+        } else {
+            ++pos;
+            continue;
+        }
+        // The character made may start another ^^, as in TeX.
+    }
+}
+
+bool is_euc_byte(unsigned char byte) {
+    return byte >= 0xA1 && byte <= 0xFE;
+}
+
+}  // namespace
+
+TextExtent measure_text(const char* text, int size) {
+    Setter s{};
+    s.style.size = font_size_of(size) != nullptr ? size : NORMAL_SIZE;
+    s.style.family = FAMILY_ROMAN;
+    s.style.series = SERIES_MEDIUM;
+    s.style.shape = SHAPE_UPRIGHT;
+    s.space_factor = 1000;
+    s.latin_char = NO_CHAR;
+    s.last_char = NO_CHAR;
+    s.space_char = NO_CHAR;
+    std::string bytes = read_as_ptex(text);
+    replace_caret_codes(bytes);
+    const std::size_t length = bytes.size();
+    std::size_t pos = 0;
+    auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    while (pos < length) {
+        const unsigned char byte = at(pos);
+        if (is_euc_byte(byte) && pos + 1 < length && is_euc_byte(at(pos + 1))) {
+            add_kanji(s, (byte - 0x80) * 256 + (at(pos + 1) - 0x80));
+            pos += 2;
+            continue;
+        }
+        if (byte == '%') break;
+        if (byte == ' ' || byte == '\t') {
+            add_space(s, true);
+            // TeX reads blanks in a row as one.
+            while (pos < length && (at(pos) == ' ' || at(pos) == '\t')) ++pos;
+            continue;
+        }
+        if (byte == '\\') {
+            if (pos + 1 == length) break;
+            const unsigned char next = at(pos + 1);
+            std::size_t end = pos + 1;
+            while (end < length && (is_letter(at(end)) || is_euc_byte(at(end)))) ++end;
+            if (end == pos + 1) {
+                add_control_symbol(s, next);
+                pos += 2;
+                continue;
+            }
+            flush_latin(s);
+            const char* name = bytes.data() + pos + 1;
+            const int code = size_of_command(name, end - pos - 1);
+            const FontCommand* font = find_font_command(name, end - pos - 1);
+            pos = end;
+            // Blanks after a command word are skipped by TeX's reading, so never a space.
+            while (pos < length && (at(pos) == ' ' || at(pos) == '\t')) ++pos;
+            if (code >= 0) s.style.size = code;
+            if (font == nullptr) continue;
+            if (font->takes_text && pos < length && at(pos) == '{') {
+                s.groups.push_back(Group{s.style, true});
+                ++pos;
+                change_font(s.style, *font);
+                correct_at_text_command(s, pos < length ? at(pos) : '\0');
+                continue;
+            }
+            change_font(s.style, *font);
+            continue;
+        }
+        if (byte == '{') {
+            flush_latin(s);
+            s.groups.push_back(Group{s.style, false});
+        } else if (byte == '}') {
+            // A '}' that closes no group of the text closes the box: what follows is set after it.
+            if (s.groups.empty()) break;
+            flush_latin(s);
+            const Group group = s.groups.back();
+            s.groups.pop_back();
+            s.style = group.outer;
+            if (group.corrects) correct_at_text_command(s, pos + 1 < length ? at(pos + 1) : '\0');
+        } else if (byte == '~') {
+            add_space(s, false);
+        } else if (byte == '$') {
+            // A formula: the model gives it no room, but it stands between the letters around it.
+            std::size_t end = pos + 1;
+            while (end < length && at(end) != '$') ++end;
+            add_other(s, 0.0);
+            pos = end;
+        } else if (byte == '^' || byte == '_' || byte == '#' || byte == '&') {
+            flush_latin(s);  // TeX stops at it: the model gives it no room
+        } else {
+            add_latin(s, byte);
+        }
+        ++pos;
+    }
+    flush_latin(s);
+    return TextExtent{s.width, s.height, s.depth};
+}

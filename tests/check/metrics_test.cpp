@@ -1,0 +1,89 @@
+// The width model against pLaTeX: each width, height and depth below is TeX's own, read from
+// \wd, \ht and \dp of \hbox{TEXT} after the size command in quarn's document class.
+#include <gtest/gtest.h>
+
+#include "check/metrics.h"
+
+namespace {
+
+constexpr double TEX_ROUNDING = 0.001;  // points: TeX works in scaled points, the model in doubles
+
+struct Case {
+    const char* text;
+    int size;
+    double width;
+    const char* shows;
+};
+
+TEST(Metrics, WidthsAreTheTypesettersOwn) {
+    const Case cases[] = {
+        {"x", 0, 3.57643, "\\tiny: cmr5"},
+        {"x", 2, 4.48618, "\\footnotesize: cmr8"},
+        {"x", 6, 7.44157, "\\Large: cmr12 at 14.4 pt"},
+        {"x", 9, 12.06033, "\\Huge: cmr17 at 24.88 pt"},
+        {"x", 10, 5.2778, "no size code: \\normalsize"},
+        {"ff", 4, 5.83336, "the ff ligature"},
+        {"office", 3, 20.55888, "the ffi ligature"},
+        {"--", 4, 5.00002, "the en dash ligature"},
+        {"AV", 4, 13.8889, "the kern between A and V"},
+        {"A : B", 4, 24.02782, "no sentence space after a colon that follows a capital"},
+        {"Vol. 2", 3, 24.66510, "a sentence space after a full stop"},
+        {"x  x", 3, 12.84714, "blanks in a row make one space"},
+        {"x~x", 3, 12.84714, "a tie is a space"},
+        {"a\\%b", 3, 17.47210, "an escaped special is its character"},
+        {"{\\tiny x}x", 3, 8.45834, "a size change inside a group"},
+        {"a}{b", 4, 5.00002, "a '}' of no group of the text ends the box"},
+        {"{\\bf f}x", 4, 8.79167, "a bold letter: cmbx10"},
+        {"\\textbf{f}x", 4, 9.88193, "a text command ends in its last letter's italic correction"},
+        {"\\textit{f}x", 4, 10.4639, "the same in italics: cmti10"},
+        {"\\textit{f}.", 4, 5.84444, "but not before a full stop"},
+        {"{\\it f}\\textrm{x}", 4, 10.4639, "an upright text command starts with the correction of the letter before"},
+        {"y \\textbf{R}", 5, 20.35060, "which a space does not stop"},
+        {"\\textbf{\x81x}", 4, 9.62216, "after a closing bracket the correction brings the JFM's glue"},  // 』
+        {"\x96\xF1\\textbf{a}", 4, 17.61792, "the glue between the scripts passes a text command"},  // 約
+        {"^^41", 4, 7.50002, "TeX's ^^ notation for a character"},
+        {"^^5c,x", 4, 6.94452, "which can make a command: a thin space"},
+        {"\x96\xF1", 4, 9.62216, "one kanji: 0.962 em"},                            // 約
+        {"\x96\xF1" "a", 4, 17.02771, "the glue between a kanji and a Latin letter"},  // 約a
+        {"a\x96\xF1", 4, 17.02771, "the same glue before the kanji"},                // a約
+        {"\x81\x78" "a", 4, 14.62218, "the JFM's glue after a closing bracket"},     // 』a
+        {"a\x81\x77", 4, 14.62218, "the JFM's glue before an opening bracket"},      // a『
+        {"\x81u\x96\xF1\x81v", 4, 19.70242, "none at the box's ends"},               // 「約」
+        {"\x81\x78{}", 4, 5.04013, "none before the end, even after a group"},     // 』{}
+        {"\x81\x78\\small a", 4, 14.24713, "the glue at the bracket's size, the letter at the new one"},
+        {"\x81\x45" "a", 4, 11.57942, "the JFM's glue takes the place of the Latin glue"},  // ・a
+        {"\xB1\xB2", 4, 9.62216, "two half-width katakana make one letter for pTeX"},
+        {"\xB1", 4, 0.0, "one alone prints nothing"},
+        {"\xB1x", 4, 5.2778, "nor beside a letter"},
+        {"\x87\x40", 4, 9.62216, "an NEC special character is set as a kanji"},    // ①
+        {"\xFA\x40", 4, 0.0, "an IBM extension character prints nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_NEAR(measure_text(c.text, c.size).width, c.width, TEX_ROUNDING);
+    }
+}
+
+TEST(Metrics, HeightsAndDepthsAreTheTallestCharacters) {
+    struct Extent {
+        const char* text;
+        int size;
+        double height;
+        double depth;
+        const char* shows;
+    };
+    const Extent cases[] = {
+        {"Ag", 4, 6.83331, 1.94444, "a capital and a descender"},
+        {"\x96\xF1", 4, 7.77588, 1.38855, "a kanji"},
+        {"{\\tiny x}x", 4, 4.30554, 0.0, "the taller of two sizes"},
+        {"", 4, 0.0, 0.0, "an empty text"},
+    };
+    for (const Extent& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const TextExtent extent = measure_text(c.text, c.size);
+        EXPECT_NEAR(extent.height, c.height, TEX_ROUNDING);
+        EXPECT_NEAR(extent.depth, c.depth, TEX_ROUNDING);
+    }
+}
+
+}  // namespace
