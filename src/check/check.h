@@ -1,11 +1,12 @@
 // Looks for a data file's silent traps before anything is printed: lines that quarn reads
 // otherwise than they look, values that do not mean what they seem, bytes that the Japanese
-// LaTeX system will not print as meant, and texts likely too wide for their boxes. Owns the
+// LaTeX system will not print as meant, and texts that do not fit their boxes. Owns the
 // checks and the wording of the findings: the store and sinks (findings.h), the watching of
 // the reading and the checks on the final label data (run.h), the checks on a text (texts.h),
-// the fit model (fit.h), the console's character set (console.h). The reading itself stays
-// with the datafile module, watched through its observer; the card's measures come from the
-// layout module, the CP932 table and the rule that tells UTF-8 from the convert module.
+// the fit checks (fit.h) on the width model (metrics.h), the console's character set
+// (console.h). The reading itself stays with the datafile module, watched through its
+// observer; the card's measures come from the layout module, the CP932 table and the rule that
+// tells UTF-8 from the convert module.
 // Opening the files, the console and the exit status are up to the entry (main.cpp).
 #pragma once
 

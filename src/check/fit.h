@@ -1,6 +1,8 @@
-// The fit model: how wide LaTeX sets a text at a size, and the checks that a printed text fits
-// the box quarn draws for it. Owns the width estimate and the wording of the fit findings; the
-// boxes themselves and the sizes come from the layout module, the texts from the final label data.
+// The fit checks: that each printed text fits the box quarn draws for it, across (width) and up
+// (height), and that the seal title leaves room for the N.R. mark beside it. Owns the wording of
+// the fit findings and the advice in them (how much to cut, which size code fits). How wide and
+// tall a text is set comes from the width model (metrics.h); the boxes and the sizes from the
+// layout module, the texts from the final label data.
 #pragma once
 
 #include "../datafile/datafile.h"
@@ -17,15 +19,14 @@ struct TextSources {
     long source_line;
 };
 
-// The width in mm that LaTeX is estimated to give `written` (the text as it stands in the
-// document) at the size `size_code` (0 to 9).
+// The width in mm that LaTeX gives `written` (the text as it stands in the document) at the
+// size `size_code` (0 to 9).
 double estimate_width_mm(const char* written, int size_code);
 
-// Adds a finding on `line` when `written` is estimated wider than `box_width` mm at `size_code`:
-// `what` names the text, `text` is the user's text as quoted, `box_name` the box, and `extra`
-// says what the estimate counts besides the text (empty for nothing).
-void report_too_wide(FindingList& findings, long line, const char* what, const char* text, const char* written,
-                     int size_code, double box_width, const char* box_name, const char* extra);
+// The largest size code below `size_code` at which `written` is at most `width` mm wide (with
+// `beside` mm of other text in the same box) and at most `height` mm tall (0 for no limit), or
+// -1 when none is.
+int largest_fitting_size(const char* written, int size_code, double width, double beside, double height);
 
 // Every fit check on the label data that quarn will draw.
 void check_fit(FindingList& findings, const LabelData& data, const TextSources& sources);

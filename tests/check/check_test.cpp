@@ -223,10 +223,10 @@ TEST(Check, LineRules) {
              "so that no character is cut at byte 255\n" +
              W + "2: warning: side A track 2 \"\xA0\": invalid Shift-JIS: the byte 0xA0 is no Shift-JIS "
                  "character; remove the byte or type the character again\n" +
-             // 254 letters and the lone lead byte, 127.5 em, and "1." with no room for the thin spaces.
+             // "1." and 254 letters, with no room for the thin spaces: 415.40 mm at \small in pLaTeX.
              W + "2: warning: side A track 1 \"" + split_track +
-             "\" is likely too wide for its box: about 406.5 mm at \\small (9 pt) against 49.0 mm (an estimate: "
-             "full-width characters 1 em, others half an em, track number and spacing included)\n"},
+             "\" is too wide for its box: 415.40 mm at \\small (9 pt) with its number and spacing, the box is "
+             "49.00 mm; shorten it by 366.5 mm\n"},
         {"a long line whose rest ends in a lead byte: the quote stops at the line end",
          "%" + std::string(254, 'x') + "ab\x82\r\n",
          W + "1: warning: this line is 258 bytes long, more than the 255 that quarn reads at once: it is read in 2 "
@@ -536,36 +536,82 @@ TEST(Check, FilesThatAreNoDataFilesYet) {
 }
 
 TEST(Check, Fit) {
-    // \small is 9 pt, 3.1635 mm an em; a track box is 49 mm, the title band 102 mm.
-    const std::string full_width_21 = repeat("\x82`", 21);  // Ａ
+    // Every width and height below is pLaTeX's own, read from \wd, \ht and \dp of the text set
+    // alone at each size in quarn's document class. A track box is 49 mm, the title band and the
+    // data band 102 mm, an 80 mm seal's text box 78 mm.
+    const std::string a_15 = repeat("\x82\xA0", 15);                   // あ
+    const std::string full_a_21 = repeat("\x82`", 21);                 // Ａ
+    const std::string summer_end = "\x89\xC4\x82\xCC\x8F\x49\x82\xED\x82\xE8";  // 夏の終わり
+    const std::string way_home = "\x8B\x41\x82\xE8\x93\xB9";                   // 帰り道
+    std::string songs_30;
+    for (int i = 1; i <= 30; ++i) {
+        songs_30 += "\x93\xFA\x96{\x82\xCC\x89\xCC\x82\xBB\x82\xCC" + std::to_string(i) + "\r\n";  // 日本の歌その
+    }
     const Case cases[] = {
-        {"29 letters after the number and thin spaces: 15.83 em",
-         "*A\r\nabcdefghijklmnopqrstuvwxyzabc\r\n*\r\n",
-         W + "2: warning: side A track 1 \"abcdefghijklmnopqrstuvwxyzabc\" is likely too wide for its box: about "
-             "50.1 mm at \\small (9 pt) against 49.0 mm (an estimate: full-width characters 1 em, others half an em, "
-             "track number and spacing included)\n"},
-        {"15 full-width characters after the number: 16 em",
-         "*B\r\n" + repeat("\x82`", 15) + "\r\n*\r\n",
-         W + "2: warning: side B track 1 \"" + repeat("\x82`", 15) +
-             "\" is likely too wide for its box: about 50.6 mm at \\small (9 pt) against 49.0 mm (an estimate: "
-             "full-width characters 1 em, others half an em, track number and spacing included)\n"},
-        {"a title of 21 full-width characters at \\Large",
-         "*P\r\n t 6\r\n*\r\n*T\r\n" + full_width_21 + "\r\n*\r\n",
-         W + "5: warning: title line 1 \"" + full_width_21 +
-             "\" is likely too wide for the title band: about 106.3 mm at \\Large (14.4 pt) against 102.0 mm (an "
-             "estimate: full-width characters 1 em, others half an em)\n"},
-        {"a seal title of 30 characters at \\footnotesize on a 40 mm seal",
-         "*T\r\nabcdefghijklmnopqrstuvwxyz\r\n*\r\n*P\r\n w 40\r\n*\r\n",
-         W + "2: warning: the seal title \"A : abcdefghijklmnopqrstuvwxyz\" is likely too wide for the seal label: "
-             "about 42.2 mm at \\footnotesize (8 pt) against 38.0 mm (an estimate: full-width characters 1 em, others "
-             "half an em)\n"},
-        {"an invalid list size leaves the title's \\large: 12.33 em",
+        {"capitals: 55.10 mm at \\small, 47.16 mm at \\scriptsize",
+         "*A\r\nHIGHWAY STAR - RADAR LOVE\r\n*\r\n",
+         W + "2: warning: side A track 1 \"HIGHWAY STAR - RADAR LOVE\" is too wide for its box: 55.10 mm at \\small "
+             "(9 pt) with its number and spacing, the box is 49.00 mm; shorten it by 6.2 mm, or set the list size "
+             "('s') to 1 (\\scriptsize) or less\n"},
+        {"narrow letters: 42.47 mm at \\small fit", "*A\r\nilliterate little lilies fill it ill\r\n*\r\n", ""},
+        {"15 full-width characters after \"1.\": 49.03 mm at \\small, 43.75 mm at \\footnotesize",
+         "*B\r\n" + a_15 + "\r\n*\r\n",
+         W + "2: warning: side B track 1 \"" + a_15 +
+             "\" is too wide for its box: 49.03 mm at \\small (9 pt) with its number and spacing, the box is 49.00 "
+             "mm; shorten it by 0.1 mm, or set the list size ('s') to 2 (\\footnotesize) or less\n"},
+        {"the en-dash ligature: 48.96 mm at \\normalsize fits, 49.94 mm with one more '!' does not",
+         "*P\r\n s 4\r\n*\r\n*A\r\nTake On Me -- Extended Mix\r\nTake On Me -- Extended Mix!\r\n*\r\n",
+         W + "6: warning: side A track 2 \"Take On Me -- Extended Mix!\" is too wide for its box: 49.94 mm at "
+             "\\normalsize (10 pt) with its number and spacing, the box is 49.00 mm; shorten it by 1.0 mm, or set "
+             "the list size ('s') to 3 (\\small) or less\n"},
+        {"a size change inside the text: 36.05 mm with {\\tiny}, 69.03 mm at \\Large without",
+         "*P\r\n s 6\r\n*\r\n*A\r\n{\\tiny Take On Me -- Extended Mix}\r\nTake On Me -- Extended Mix\r\n*\r\n",
+         W + "6: warning: side A track 2 \"Take On Me -- Extended Mix\" is too wide for its box: 69.03 mm at "
+             "\\Large (14.4 pt) with its number and spacing, the box is 49.00 mm; shorten it by 20.1 mm, or set the "
+             "list size ('s') to 4 (\\normalsize) or less\n"},
+        {"an invalid list size leaves the title's \\large: 48.09 mm fits",
          "*P\r\n s x\r\n*\r\n*A\r\nabcdefghijklmnopqrstuv\r\n*\r\n",
          W + "2: warning: settings line \" s x\": the value 'x' (fourth character) is not a digit: the track lists' "
-             "size code becomes 72, which selects no size: the size in force before stays\n" +
-             W + "5: warning: side A track 1 \"abcdefghijklmnopqrstuv\" is likely too wide for its box: about 52.0 mm "
-                 "at \\large (12 pt) against 49.0 mm (an estimate: full-width characters 1 em, others half an em, "
-                 "track number and spacing included)\n"},
+             "size code becomes 72, which selects no size: the size in force before stays\n"},
+        {"a title of 21 full-width characters: 102.27 mm at \\Large, 85.22 mm at \\large",
+         "*P\r\n t 6\r\n*\r\n*T\r\n" + full_a_21 + "\r\n*\r\n",
+         W + "5: warning: title line 1 \"" + full_a_21 +
+             "\" is too wide for the title band: 102.27 mm at \\Large (14.4 pt), the box is 102.00 mm; shorten it by "
+             "0.3 mm, or set the title size ('t') to 5 (\\large) or less\n"},
+        {"seal title and N.R. mark: 51.13 + 30.37 mm in 78 mm; 47.97 mm at \\scriptsize is still too much",
+         "*T\r\nSummer Highway Songs 1989 Vol.2\r\n*\r\n*N\r\nDolby B + HX Pro\r\n",
+         W + "2: warning: the seal title \"A : Summer Highway Songs 1989 Vol.2\" and the N.R. mark \"N.R. Dolby B + "
+             "HX Pro\" overprint each other on the seal label: 51.13 mm at \\footnotesize (8 pt) and 30.37 mm at "
+             "\\scriptsize (7 pt) in a box of 78.00 mm; shorten them by 3.5 mm together, or set the seal size ('a') "
+             "to 0 (\\tiny)\n"},
+        {"a data-band field: 125.82 mm at \\small",
+         "*S\r\nNHK-FM Sunday Special Live Concert from the Budokan 1989 (Part 2 of 3)\r\n",
+         W + "2: warning: source \"NHK-FM Sunday Special Live Concert from the Budokan 1989 (Part 2 of 3)\" is too "
+             "wide for the data band: 125.82 mm at \\small (9 pt) with its label \"SOURCE : \", the box is 102.00 mm; "
+             "shorten it by 23.9 mm (the data band is always set at \\small)\n"},
+        {"the same field on a case without a data band is not printed: no fit finding",
+         "*P\r\n c 2\r\n*\r\n*S\r\nNHK-FM Sunday Special Live Concert from the Budokan 1989 (Part 2 of 3)\r\n",
+         W + "5: warning: the source \"NHK-FM Sunday Special Live Concert from the Budokan 1989 (Part 2 of 3)\" is not "
+             "printed: case 2, the slim case without data band, has no data band (\" c 1\" selects the slim case with "
+             "one)\n"},
+        {"30 Japanese tracks: 2.90 mm tall at \\small, 1.61 mm at \\tiny, rows 65/31 mm apart",
+         "*A\r\n" + songs_30 + "*\r\n",
+         W + "2: warning: side A track 1 \"\x93\xFA\x96{\x82\xCC\x89\xCC\x82\xBB\x82\xCC" "1\" is 2.90 mm tall at "
+             "\\small (9 pt), more than the row pitch of 2.10 mm (30 rows), so the rows overprint each other (and 29 "
+             "more of the side's tracks are taller than the pitch); set the list size ('s') to 0 (\\tiny)\n"},
+        {"30 Japanese tracks at \\tiny fit their rows", "*P\r\n s 0\r\n*\r\n*A\r\n" + songs_30 + "*\r\n", ""},
+        {"two title lines at \\Huge on the slim case: 8.01 mm in halves of 4 mm, 3.87 mm at \\large",
+         "*P\r\n t 9\r\n c 1\r\n*\r\n*T\r\n" + summer_end + "\r\n" + way_home + "\r\n",
+         W + "6: warning: title line 1 \"" + summer_end +
+             "\" is 8.01 mm tall at \\Huge (24.88 pt), more than the 4.00 mm of its half of the title band, so the "
+             "two title lines overprint; set the title size ('t') to 5 (\\large) or less\n" +
+             W + "7: warning: title line 2 \"" + way_home +
+             "\" is 8.01 mm tall at \\Huge (24.88 pt), more than the 4.00 mm of its half of the title band, so the "
+             "two title lines overprint; set the title size ('t') to 5 (\\large) or less\n"},
+        {"a seal title at \\Huge on a 5 mm seal: 5.97 mm tall, 4.98 mm at \\huge",
+         "*T\r\nSummer\r\n*\r\n*P\r\n a 9\r\n h 5\r\n*\r\n",
+         W + "2: warning: the seal title \"A : Summer\" is 5.97 mm tall at \\Huge (24.88 pt), more than the 5.00 mm "
+             "of the seal label, so it runs over the label's edges; set the seal size ('a') to 8 (\\huge) or less\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
