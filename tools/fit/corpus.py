@@ -161,6 +161,10 @@ CRAFTED = {
     "lead_at_piece_end": ["*A", b"a" * 254 + b"\x82\xa0", "*"],
     "special_after_ff": ["*A", b"R\xff&B", "*"],
     "math_and_codes": ["*A", "$x^2$ and $a_b$", "^^41 text", "{a}{b}", "*"],
+    "seal_too_wide": ["*T", "Summer", "*", "*P", " w 6000", "*"],
+    "nr_on_seal_only": ["*N", "R&B", "*P", " c 2", "*"],
+    "star_line_printed": ["*A", "One", "Two", "*", "*A", "*&first"],
+    "percent_and_tab": ["*T", "100% Pure Love", "*", "*A", "Take\tOn Me", "01. Take On Me", "*"],
 }
 
 

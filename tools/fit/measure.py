@@ -300,11 +300,12 @@ def typeset_all(boxes, jobs):
 
 WHAT = re.compile(r"^(title line [12]|side [AB] track \d+|the seal title|recording date|tape bias|noise reduction|"
                   r"source|the DATE field|the BIAS field|the DOLBY field|the SOURCE field|the side [AB] list|"
-                  r"the album title|the seal label)\b")
+                  r"the album title|the seal label|the seal width|the seal height)\b")
 UNIT_OF_WHAT = {"title line 1": "title1", "title line 2": "title2", "the seal title": "sealA",
                 "recording date": "data:D", "tape bias": "data:I", "noise reduction": "data:N", "source": "data:S",
                 "the DATE field": "data:D", "the BIAS field": "data:I", "the DOLBY field": "data:N",
-                "the SOURCE field": "data:S", "the album title": "title1", "the seal label": "sealA"}
+                "the SOURCE field": "data:S", "the album title": "title1", "the seal label": "sealA",
+                "the seal width": "sealA", "the seal height": "sealA"}
 
 
 def unit_of(what):
@@ -453,12 +454,20 @@ def main():
                 actual = actual or units["sealB"].wd > units["sealB"].width * pt
             tally("too wide", ident in said.get("too wide", set()), actual, doc, ident,
                   "%.2f mm in %.2f mm" % (box.wd / pt, box.width))
-        # TeX errors and missing characters: each printed text, in the box that holds it alone.
-        for ident, box in units.items():
-            if ident in ("sealA", "sealB", "nrA", "nrB"):
+        # TeX errors and missing characters: each printed text, in the box that holds it alone. The
+        # N.R. text is on the seals alone on a case without a data band; the seal title holds the
+        # title lines, whose findings answer for it too.
+        own = dict(units)
+        if "data:N" not in own and "nrA" in own:
+            own["data:N"] = own["nrA"]
+        for ident, box in own.items():
+            if ident in ("sealB", "nrA", "nrB"):
                 continue
-            tally("TeX error", ident in said.get("TeX error", set()), bool(box.errors), doc, ident,
-                  (box.errors[0] if box.errors else ""))
+            errors = said.get("TeX error", set())
+            predicted = ident in errors or (ident == "sealA" and bool(errors & {"title1", "title2"}))
+            tally("TeX error", predicted, bool(box.errors), doc, ident, (box.errors[0] if box.errors else ""))
+            if ident == "sealA":
+                continue
             if not box.errors:  # what a text that stops TeX prints is beside the point
                 tally("not as written", ident in said.get("not as written", set()), box.misprinted, doc, ident,
                       box.text.decode("cp932", "replace"))
