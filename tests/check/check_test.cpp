@@ -53,8 +53,8 @@ TEST(Check, CleanFilesGiveNothing) {
          "Rock \\& Roll\r\n\\textbf{Live}\r\n{\\small 2nd}\r\n*\r\n"
          "*B\r\n\x95\\\x8E\xA6 \x83~\x83_\r\n"        // 表示 ミダ: second bytes 0x5C, 0x7E, 0x5F
          "\x98r \xEA\xA4 \x81\xAC \x84\xBE\r\n"       // the last cells of the kanji levels, of row 2 and row 8
-         "abcdefghijklmnopqrstuvwxyzab\r\n"             // 28 letters: 48.5 mm against 49
-         "\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\r\n"  // 14 full-width: 47.4 mm
+         "abcdefghijklmnopqrstuvwxyzab\r\n"             // 28 letters: 48.52 mm in its 49 mm box
+         "\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\x82`\r\n"  // 14 full-width: 45.98 mm
          "*\r\n*P\r\n n 1\r\n c 1\r\n s 3\r\n t 5\r\n a 2\r\n w 80\r\n h 12.5\r\n*\r\n",
          ""},
         {"a list of exactly 30 entries and its '*' line", "*A\r\n" + lines(1, 30, "t") + "*\r\n", ""},
