@@ -377,9 +377,13 @@ def old_estimate_mm(text, size):
     return ems * OLD_POINTS[size] * 0.3515
 
 
+def probe_path(build):
+    return os.path.join(build, "tools", "fit", "quarn-fit-probe")
+
+
 def probe_estimates(boxes, build):
     lines = b"".join(b"%d\t" % b.size + b.text + b"\n" for b in boxes)
-    out = subprocess.run([os.path.join(build, "quarn-fit-probe")], input=lines, capture_output=True, check=True).stdout
+    out = subprocess.run([probe_path(build)], input=lines, capture_output=True, check=True).stdout
     result = []
     for row in out.decode().splitlines():
         w, h, d = (float(v) for v in row.split())
@@ -404,7 +408,8 @@ def main():
     args = parser.parse_args()
 
     tools = ["quarn", "quarn-check"] + ([] if args.old_model else ["quarn-fit-probe"])
-    missing = [t for t in tools if not os.path.exists(os.path.join(args.build, t))]
+    paths = [os.path.join(args.build, t) for t in tools[:2]] + ([] if args.old_model else [probe_path(args.build)])
+    missing = [t for t, path in zip(tools, paths) if not os.path.exists(path)]
     if missing:
         sys.exit("measure.py: %s not built: cmake --build %s --target %s" % (", ".join(missing), args.build,
                                                                            " ".join(tools)))
