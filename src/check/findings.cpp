@@ -2,7 +2,7 @@
 #include "findings.h"
 
 #include "../platform/console.h"
-#include "console.h"
+#include "../convert/convert.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -91,7 +91,9 @@ void write_findings(const FindingList& findings, const char* name, FindingSink& 
         const Finding& finding = findings.items[i];
         if (out.utf8) {
             // The name comes from the command line, in the terminal's own characters already.
-            sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line, sjis_to_utf8(finding.message).c_str());
+            std::size_t unknown = 0;
+            sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line,
+                        cp932_to_utf8(finding.message, unknown).c_str());
         } else {
             sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line, finding.message.c_str());
         }

@@ -11,7 +11,6 @@
 #include "../paths/paths.h"
 #include "../platform/console.h"
 #include "check.h"
-#include "console.h"
 
 namespace {
 
@@ -116,7 +115,7 @@ int main(int argc, char** argv) {
         console_puts(USAGE, stderr);
         return STATUS_TROUBLE;
     }
-    const bool utf8 = encoding == 2 || (encoding == 0 && terminal_shows_utf8(stdout));
+    const bool utf8 = encoding == 2 || (encoding == 0 && is_terminal(stdout) && locale_wants_utf8());
     int status = STATUS_CLEAN;
     for (int i = first; i < argc; ++i) {
         const int one = check_one(argv[i], utf8);

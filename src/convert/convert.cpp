@@ -280,24 +280,6 @@ const T* find_by_code_point(const T* table, std::size_t count, unsigned long cod
     return low < count && table[low].code_point == code_point ? &table[low] : nullptr;
 }
 
-void append_utf8(std::string& out, unsigned long code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | code_point >> 6);
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | code_point >> 12);
-        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code_point >> 18);
-        out += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
 void append_cp932(std::string& out, long code) {
     if (code > 0xFF) out += static_cast<char>(code >> 8);
     out += static_cast<char>(code & 0xFF);
@@ -542,6 +524,30 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result) {
     }
     if (result.errors > 0) result.output.clear();
     return result.errors == 0;
+}
+
+std::string cp932_to_utf8(const std::string& text, std::size_t& unknown) {
+    std::string out;
+    unknown = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const unsigned byte = static_cast<unsigned char>(text[pos]);
+        const unsigned next = pos + 1 < text.size() ? static_cast<unsigned char>(text[pos + 1]) : 0x100;
+        const bool pair = is_lead_byte(byte) && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC));
+        const std::size_t length = pair ? 2 : 1;
+        const unsigned long code_point = cp932_to_unicode(pair ? byte << 8 | next : byte);
+        if (code_point != NO_CHARACTER) {
+            append_utf8(out, code_point);
+        } else {
+            for (std::size_t i = 0; i < length; ++i) {
+                char shown[8];
+                std::snprintf(shown, sizeof shown, "\\x%02X", static_cast<unsigned char>(text[pos + i]));
+                out += shown;
+            }
+            unknown += length;
+        }
+        pos += length;
+    }
+    return out;
 }
 
 bool convert_to_utf8(const std::string& input, ConvertResult& result) {

@@ -18,6 +18,10 @@ constexpr unsigned long NO_CHARACTER = 0xFFFFFFFF;
 unsigned long cp932_to_unicode(unsigned code);
 // The CP932 code that `code_point` is written as (below 0x100 for a single byte), or -1.
 long unicode_to_cp932(unsigned long code_point);
+// `text` (CP932 bytes: a data file's, or a console text quoting one) in UTF-8, a lead byte pairing
+// only with a byte that can end a double-byte character. Each byte that makes no character comes
+// out as "\xHH", so that nothing is lost or mistaken for a character; `unknown` counts them.
+std::string cp932_to_utf8(const std::string& text, std::size_t& unknown);
 // The number of code points from U+0080 on that the table writes.
 std::size_t cp932_table_size();
 // The Unicode name of a character that CP932 lacks, from the blocks people paste from, or null.

@@ -1,9 +1,11 @@
 // Reads UTF-8 one character at a time, strictly (no overlong forms, no surrogates, nothing past
 // U+10FFFF), and tells a UTF-8 text from a Shift-JIS data file. Header only and free of every
-// other module, so that each program that must tell the two apart applies this one rule.
+// other module, so that each program that must tell the two apart applies this one rule; and
+// writes UTF-8, one character at a time.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // What one step of the reading found.
 enum Utf8Step {
@@ -66,4 +68,23 @@ inline bool looks_like_utf8(const void* bytes, std::size_t size) {
         pos += length;
     }
     return multi_byte;
+}
+
+// Appends the character `code_point` (at most U+10FFFF) to `text` in UTF-8.
+inline void append_utf8(std::string& text, unsigned long code_point) {
+    if (code_point < 0x80) {
+        text += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        text += static_cast<char>(0xC0 | code_point >> 6);
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        text += static_cast<char>(0xE0 | code_point >> 12);
+        text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | code_point >> 18);
+        text += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
 }

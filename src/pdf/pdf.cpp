@@ -371,7 +371,7 @@ int run_quarn_pdf(int argc, char** argv) {
             names.push_back(argument);
         }
     }
-    run.utf8_console = console_is_utf8();
+    run.utf8_console = locale_wants_utf8();
     run.own_directory = own_program_path(argc > 0 ? argv[0] : nullptr).parent_path();
 
     int status = STATUS_OK;

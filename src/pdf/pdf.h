@@ -54,8 +54,6 @@ std::string calibration_document();
 
 // ---- the console (console.cpp)
 
-// True when the console expects UTF-8 (the locale's character set is UTF-8).
-bool console_is_utf8();
 // `bytes` (Shift-JIS as CP932, like quarn's texts and the data file's) as the console shows
 // them: converted to UTF-8 when `utf8` and every byte is CP932; as they are otherwise. Each
 // copy of `verbatim` in them (the data file's name as the console gave it) is kept as it is.

@@ -27,3 +27,14 @@ int console_utf8_puts(const char* text, std::FILE* stream);
 
 // The one writer behind all of them: the text, in `code_page`, formatted to `stream`.
 int console_vprintf_in(unsigned code_page, std::FILE* stream, const char* format, std::va_list args);
+
+// True when the user's texts are UTF-8, so that Shift-JIS ones are best shown converted: on
+// POSIX the first of LC_ALL, LC_CTYPE and LANG that is set names a UTF-8 character set (asked of
+// the environment, so that a locale that is not installed still counts). Always false on
+// Windows, where the writers above show Shift-JIS right in a console of any code page.
+bool locale_wants_utf8();
+// True when `stream` goes to a terminal (a console on Windows) rather than a file or a pipe.
+bool is_terminal(std::FILE* stream);
+// Reads `stream` (standard input) as bytes, as files are read: without the line-end or Ctrl-Z
+// rules of a text mode.
+void read_as_bytes(std::FILE* stream);

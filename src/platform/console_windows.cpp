@@ -4,6 +4,7 @@
 // or a pipe gets the bytes through the C runtime, whose text mode writes each line end as CR LF.
 #include "console.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -74,3 +75,9 @@ int console_puts(const char* text, std::FILE* stream) {
 int console_utf8_puts(const char* text, std::FILE* stream) {
     return console_utf8_printf(stream, "%s", text);
 }
+
+bool locale_wants_utf8() { return false; }
+
+bool is_terminal(std::FILE* stream) { return console_of(stream) != nullptr; }
+
+void read_as_bytes(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }

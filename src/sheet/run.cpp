@@ -211,7 +211,7 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
         ProgramRun run;
         run.arguments.push_back(name_from_path(checker));
         // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
-        run.arguments.push_back(is_utf8_terminal() ? "--encoding=utf8" : "--encoding=sjis");
+        run.arguments.push_back(locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis");
         run.arguments.push_back("--");
         for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i) run.arguments.push_back(files[i]);
         const RunResult result = run_program(run);
@@ -348,7 +348,7 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
     const TexStep converted =
         convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(), "sheet.dvi", "sheet.pdf");
     if (interrupting_signal() != 0) return 128 + interrupting_signal();
-    const bool utf8 = is_utf8_terminal();
+    const bool utf8 = locale_wants_utf8();
     for (const GlyphWarning& warning : converted.glyph_warnings) {
         console_printf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
     }

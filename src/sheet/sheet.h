@@ -146,11 +146,6 @@ struct SheetOptions {
 // sentence, when it cannot be followed.
 bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error);
 
-// True when the texts quoting data files go out in UTF-8: on POSIX where the locale says the
-// terminal shows UTF-8; never on Windows, whose console writer (platform/console.h) shows the
-// Shift-JIS texts right in any console. The one platform difference here (console_*.cpp).
-bool is_utf8_terminal();
-
 // The program: returns the exit status (0 written, 1 a data file or the typesetting failed and
 // nothing was written, 2 the command line or a template is wrong, 128 + the signal when asked to
 // stop while typesetting).

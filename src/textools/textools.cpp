@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "convert/utf8.h"
 #include "font_map.h"
 #include "platform/files.h"
 #include "textools.h"
@@ -254,24 +255,6 @@ char32_t cmap_character(const std::string& cmap, unsigned cid) {
         return counted <= 0xFFFF ? first_utf16_character(counted, 4) : 0;
     }
     return 0;
-}
-
-void append_utf8(std::string& text, char32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 std::string describe_glyph_warning(const GlyphWarning& warning, bool utf8) {

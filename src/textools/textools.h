@@ -95,5 +95,3 @@ bool mentions_missing_font_file(const std::string& output);
 // True when the output of `pdffonts FILE` lists a font that is not embedded.
 bool lists_unembedded_font(const std::string& pdffonts_output);
 
-// Appends `code` to `text` in UTF-8.
-void append_utf8(std::string& text, char32_t code);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/utf8.h"
 #include "textools/textools.h"
 
 namespace {
