@@ -11,6 +11,7 @@
 #include "../paths/paths.h"
 #include "fit.h"
 #include "run.h"
+#include "times.h"
 
 namespace {
 
@@ -52,7 +53,9 @@ void start_ctrl_z_scan(CtrlZScan& scan) {
 // checks on what it read.
 void check_stream(CheckRun& run, const CtrlZScan& scan) {
     init_label_data(run.data);
-    const InputObserver observer = watch_observer(run);
+    const InputObserver watching = watch_observer(run);
+    init_time_notes(run.times);
+    const InputObserver observer = time_observer(run.times, &watching);
     run.in.observer = &observer;
     // The line's view lasts only until the directive reads its value lines: the watching keeps
     // a copy of its text.
@@ -80,11 +83,14 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
     }
     check_printed_label(run);
     check_fit(run.findings, run.data, run.sources);
+    check_tape_time(run.findings, run.data, run.times, run.tape);
 }
 
 // Checks `size` bytes at `bytes` as the data file `name`, the output name too when `file_name`.
-void check_bytes(const void* bytes, std::size_t size, const char* name, bool file_name, FindingSink& out) {
+void check_bytes(const void* bytes, std::size_t size, const char* name, bool file_name, FindingSink& out,
+                 const TapeChoice& tape) {
     const std::unique_ptr<CheckRun> run(new CheckRun());
+    run->tape = tape;
     const unsigned char* data = static_cast<const unsigned char*>(bytes);
     if (size == 0) {
         add_finding(run->findings, 1, "the file is empty, so quarn prints an empty card");
@@ -125,14 +131,15 @@ bool read_whole_stream(std::FILE* file, std::string& bytes) {
     return std::ferror(file) == 0;
 }
 
-bool check_data_file(std::FILE* file, const char* name, FindingSink& out) {
+bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const TapeChoice& tape) {
     // The whole file first, so that a pipe reads as well as a file that can seek.
     std::string bytes;
     if (!read_whole_stream(file, bytes)) return false;
-    check_bytes(bytes.data(), bytes.size(), name, true, out);
+    check_bytes(bytes.data(), bytes.size(), name, true, out, tape);
     return true;
 }
 
-void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out) {
-    check_bytes(bytes, size, name, false, out);
+void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out,
+                       const TapeChoice& tape) {
+    check_bytes(bytes, size, name, false, out, tape);
 }

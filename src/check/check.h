@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../tapetime/tapetime.h"
 #include "findings.h"
 
 // How a data file read from standard input is named in its findings.
@@ -25,9 +26,11 @@ bool read_whole_stream(std::FILE* file, std::string& bytes);
 
 // Checks the data file open in `file` (binary mode, at its start; it may be a pipe) and known
 // as `name`, the output name included, and writes its findings to `out` in line order. False,
-// with nothing written, when the file cannot be read to its end.
-bool check_data_file(std::FILE* file, const char* name, FindingSink& out);
+// with nothing written, when the file cannot be read to its end. The sides' timed totals are
+// measured against the tape that `tape` names, else the one the file's "% tape:" line names.
+bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const TapeChoice& tape = NO_TAPE_CHOICE);
 
 // Checks `size` bytes at `bytes` as the data file `name` (everything but the output name,
 // which needs a file) and writes the findings to `out` in line order.
-void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out);
+void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out,
+                       const TapeChoice& tape = NO_TAPE_CHOICE);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../datafile/datafile.h"
+#include "../tapetime/tapetime.h"
 #include "findings.h"
 #include "fit.h"
 #include "texts.h"
@@ -64,6 +65,8 @@ struct CheckRun {
     bool any_directive = false;         // some line started a directive
 
     LabelData data = {};
+    TimeNotes times = {};                   // the track times and the tape, read beside the label data
+    TapeChoice tape = NO_TAPE_CHOICE;       // the tape and leader that the command line names
     InputStream in = {};
 };
 

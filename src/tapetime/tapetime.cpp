@@ -361,6 +361,13 @@ int shortest_tape(long longest_side, long leader_seconds) {
     return 0;
 }
 
+int tape_for(const TimeNotes& notes, const TapeChoice& choice, long longest_side) {
+    if (choice.minutes > 0) return choice.minutes;
+    if (notes.tape_minutes > 0) return notes.tape_minutes;
+    const int shortest = shortest_tape(longest_side, choice.leader_seconds);
+    return shortest > 0 ? shortest : STANDARD_TAPES[STANDARD_TAPE_COUNT - 1];
+}
+
 TapeFit fit_side(const SideTime& side, long side_seconds) {
     if (side.seconds > side_seconds) return TAPE_OVER;
     return side.untimed > 0 ? TAPE_UNKNOWN : TAPE_FITS;

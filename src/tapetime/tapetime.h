@@ -97,12 +97,25 @@ constexpr int STANDARD_TAPE_COUNT = sizeof STANDARD_TAPES / sizeof STANDARD_TAPE
 // The blank tape at the start of each side, before the first track.
 constexpr long DEFAULT_LEADER_SECONDS = 10;
 
+// The tape that the user names for a data file, and the leader: what its sides are measured
+// against.
+struct TapeChoice {
+    int minutes;            // 0: none named
+    long leader_seconds;
+};
+constexpr TapeChoice NO_TAPE_CHOICE = {0, DEFAULT_LEADER_SECONDS};
+
 // The seconds that one side of a tape of `tape_minutes` holds after a leader of
 // `leader_seconds`; 0 when the leader takes it all.
 long tape_side_seconds(int tape_minutes, long leader_seconds);
 // The shortest standard tape whose sides each hold `longest_side` seconds after the leader;
 // 0 when even the longest does not.
 int shortest_tape(long longest_side, long leader_seconds);
+
+// The tape that a data file's sides are measured against: the one `choice` names, else the one
+// its "% tape:" line names, else the shortest standard tape whose sides hold `longest_side`
+// seconds (the longest standard tape when none does).
+int tape_for(const TimeNotes& notes, const TapeChoice& choice, long longest_side);
 
 // What a side's times say of a tape.
 enum TapeFit {

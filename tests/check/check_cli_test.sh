@@ -41,7 +41,10 @@ printf 'traps.dat:2: %s\ntraps.dat:4: %s\n' "$amp" "$letter" > ../traps.out
 same() {
   printf '%s:1: warning: quarn would write its document to "%s", which is this data file itself, so quarn refuses to run on it: give the data file a name that does not end in "tex", such as one ending in ".dat"\n' "$1" "$2"
 }
-printf 'usage: quarn-check [--encoding=sjis|utf8] DATAFILE...\n' > ../usage.err
+{
+  printf 'usage: quarn-check [--encoding=sjis|utf8] [--tape Cnn] [--leader SECONDS] DATAFILE...\n'
+  printf '       quarn-check --times [--format table|tsv] [--tape Cnn] [--leader SECONDS] DATAFILE...\n'
+} > ../usage.err
 
 run "no argument" 2 ../empty ../usage.err --
 run "clean file" 0 ../empty ../empty -- clean.dat
@@ -107,7 +110,7 @@ run "unknown option" 2 ../empty ../option.err -- --fix traps.dat
 printf 'quarn-check (quarn) 1.06\n' > ../version.out
 run "version" 0 ../version.out ../empty -- --version
 "$check_program" --help > ../got.out 2> ../got.err
-expect "help: usage first" [ "$(head -n 1 ../got.out)" = "$(cat ../usage.err)" ]
+expect "help: usage first" [ "$(head -n 2 ../got.out)" = "$(cat ../usage.err)" ]
 expect "help: nothing on standard error" [ ! -s ../got.err ]
 printf 'quarn-check: -x: cannot be read: No such file or directory\n' > ../dash.err
 run "a name that starts with '-' after --" 2 ../empty ../dash.err -- -- -x
