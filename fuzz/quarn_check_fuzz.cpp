@@ -4,14 +4,18 @@
 // taken for UTF-8 gets that one finding alone. The same bytes also go through the file entry (read
 // from a memory stream, written to another), through an undersized memory sink, and through a sink
 // that shows the quotes in UTF-8 (well-formed UTF-8, line for line the same findings), and all of
-// them must agree. Built as a libFuzzer target, and as a
+// them must agree. The tape times too: the duration reader on every line, the side totals and
+// the --times report within their bounds, and a check that names a tape giving the findings of
+// one that does not and the overrun findings besides. Built as a libFuzzer target, and as a
 // replay program that the test suite runs over the seeds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "check/check.h"
+#include "check/times.h"
 #include "fuzz_support.h"
 
 const char FUZZ_TARGET_NAME[] = "quarn_check_fuzz";
@@ -130,6 +134,70 @@ int count_lines(const char* text, std::size_t length) {
     return lines;
 }
 
+// The longest time the duration reader takes: 9:59:59.
+constexpr long LONGEST_TIME = 9 * 3600 + 59 * 60 + 59;
+
+// Each line of the input through the duration reader: a time it finds is in range and starts
+// within the line.
+void check_durations(const std::uint8_t* data, std::size_t size) {
+    std::size_t start = 0;
+    while (start <= size) {
+        const void* end = start < size ? std::memchr(data + start, '\n', size - start) : nullptr;
+        const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - data) - start
+                                                  : size - start;
+        const Duration found = read_duration(reinterpret_cast<const char*>(data + start), length);
+        if (found.found) {
+            check(found.seconds >= 0 && found.seconds <= LONGEST_TIME, "a time out of range");
+            check(found.start < length, "a time that starts past its text");
+        } else {
+            check(found.seconds == NO_TIME, "no time, but seconds");
+        }
+        start += length + 1;
+    }
+}
+
+// The label's side totals and the --times report: counts within the lists, and one table line
+// and one line of nine tab-separated fields for each side, after a heading.
+// Returns true when the file has a "% tape:" line.
+bool check_times_report(const std::uint8_t* data, std::size_t size, const TapeChoice& tape) {
+    static TimedLabel label;
+    read_timed_memory(data, size, label);
+    std::vector<TimesRow> rows;
+    add_times_rows(rows, "T.DAT", label, tape);
+    check(rows.size() == 2, "not two sides");
+    for (const TimesRow& row : rows) {
+        const int count = label.data.sides[row.side == 'A' ? SIDE_A : SIDE_B].count;
+        check(row.time.lines >= 0 && row.time.lines <= count && row.time.untimed >= 0 &&
+                  row.time.untimed <= row.time.lines,
+              "side line counts out of range");
+        check(row.time.seconds >= 0 && row.time.seconds <= LONGEST_TIME * (row.time.lines - row.time.untimed),
+              "side total out of range");
+        check(row.tape_minutes > 0, "no tape");
+        check((row.fit == TAPE_FITS) == (row.time.untimed == 0 && row.time.seconds <= row.tape_seconds),
+              "fits said of a side that does not fit or is not timed in full");
+    }
+    for (int tsv = 0; tsv < 2; ++tsv) {
+        char* text = nullptr;
+        std::size_t length = 0;
+        std::FILE* output = open_memstream(&text, &length);
+        check(output != nullptr, "open_memstream");
+        if (tsv == 1) {
+            write_times_tsv(output, rows);
+        } else {
+            write_times_table(output, rows);
+        }
+        check(std::fclose(output) == 0, "closing the memory stream");
+        check(count_lines(text, length) == 3 && length > 0 && text[length - 1] == '\n', "not three report lines");
+        if (tsv == 1) {
+            int tabs = 0;
+            for (std::size_t i = 0; i < length; ++i) tabs += text[i] == '\t';
+            check(tabs == 3 * 8, "not nine fields a line");
+        }
+        std::free(text);
+    }
+    return label.notes.tape_line != 0;
+}
+
 const char UTF8_FINDING[] = "T.DAT:1: warning: this file is UTF-8, not Shift-JIS: convert it with quarn-convert T.DAT\n";
 
 }  // namespace
@@ -207,5 +275,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(small_out.memory_used == 0, "an empty sink took text");
     }
     delete[] small;
+
+    // The tape times. A tape and a leader picked by the input: where the file names no tape,
+    // the check that names them gives every finding of the one that does not, in order, and an
+    // overrun finding a side at most besides.
+    check_durations(data, size);
+    const TapeChoice tape = {static_cast<int>(hash % 131), static_cast<long>(hash / 131 % 61)};
+    const bool tape_line = check_times_report(data, size, tape);
+    if (!tape_line && out.count < MAX_FINDINGS / 2) {
+        static char named[FINDINGS_SIZE];
+        FindingSink named_out;
+        open_finding_memory(named_out, named, sizeof named);
+        check_data_memory(data, size, NAME, named_out, tape);
+        const std::size_t named_length = named_out.memory_used;
+        check(check_findings(named, named_length, physical_lines) == named_out.count, "finding count differs");
+        check(named_out.count >= out.count && named_out.count <= out.count + 2, "more than an overrun a side");
+        check(holds_lines_of(named, named_length, findings, length), "a named tape lost a finding");
+    }
     return 0;
 }
