@@ -1,12 +1,13 @@
 // Looks for a data file's silent traps before anything is printed: lines that quarn reads
 // otherwise than they look, values that do not mean what they seem, bytes that the Japanese
-// LaTeX system will not print as meant, and texts that do not fit their boxes. Owns the
-// checks and the wording of the findings: the store and sinks (findings.h), the watching of
-// the reading and the checks on the final label data (run.h), the checks on a text (texts.h),
-// and the fit checks (fit.h) on the width model (metrics.h). The reading itself stays with the
-// datafile module, watched through its observer; the card's measures come from the layout
-// module; the CP932 table (for findings shown in UTF-8) and the rule that tells UTF-8 from the
-// convert module.
+// LaTeX system will not print as meant, texts that do not fit their boxes, and sides that run
+// over their tape. Owns the checks and the wording of the findings: the store and sinks
+// (findings.h), the watching of the reading and the checks on the final label data (run.h),
+// the checks on a text (texts.h), the fit checks (fit.h) on the width model (metrics.h), and
+// the tape times and the --times report (times.h). The reading itself stays with the datafile
+// module, watched through its observer; the card's measures come from the layout module; the
+// CP932 table (for findings shown in UTF-8) and the rule that tells UTF-8 from the convert
+// module; the track times from the tapetime module.
 // Opening the files, the console and the exit status are up to the entry (main.cpp).
 #pragma once
 
