@@ -73,7 +73,8 @@ bool read_timed_label(InputStream& in, TimedLabel& label);
 
 // The time of list entry `index` of `side`: the time in its inline comment if it has one (so a
 // time can count without being printed, or correct the printed one), else the time at the end
-// of its printed text, else NO_TIME. `notes` may be null: then only printed times count.
+// of its printed text, else NO_TIME. `notes` may be null: then only printed times count. The
+// label data is taken as read, before prepare_track_lines puts the spacing before the texts.
 long entry_time(const LabelData& data, int side, int index, const TimeNotes* notes);
 // True for an entry that prints nothing (its text is empty or blanks only) and has no time: a
 // spacer, which needs no time.
