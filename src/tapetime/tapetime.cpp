@@ -168,7 +168,8 @@ char lower_ascii(char byte) {
 }
 
 // The value of a comment line of the form "% tape: VALUE" (blanks anywhere between the parts,
-// "tape" in any case), or null for any other line.
+// "tape" in any case, the colon half-width or full-width, so that a slip in the colon still gets
+// the line read as a tape line), or null for any other line.
 const char* tape_line_value(const char* line) {
     if (line[0] != '%') return nullptr;
     const char* p = line + 1;
@@ -178,8 +179,10 @@ const char* tape_line_value(const char* line) {
         if (lower_ascii(*p) != WORD[i]) return nullptr;
     }
     while (is_ascii_blank(*p)) ++p;
-    if (*p != ':') return nullptr;
-    return p + 1;
+    if (*p == ':') return p + 1;
+    if (static_cast<unsigned char>(p[0]) == FULL_COLON >> 8 && static_cast<unsigned char>(p[1]) == (FULL_COLON & 0xFF))
+        return p + 2;
+    return nullptr;
 }
 
 // The time at the end of a list line's inline comment: the bytes of the line as read after the

@@ -257,6 +257,8 @@ TEST(TimeNotes, TakeOnlyTheTapeCommentForm) {
         {"%  Tape\t:  C46  \r\n", 1, 46, "blanks between the parts, any case"},
         {"% tape: TDK SA90\r\n", 1, 0, "a tape line that names no tape"},
         {"% tape: C 60\r\n", 1, 0, "a blank inside the name"},
+        {"% tape\x81\x46" "C60\r\n", 1, 60, "a full-width colon"},                        // ：
+        {"% tape: \x82\x62\x82\x55\x82\x4F\r\n", 1, 0, "a full-width name names no tape"},  // Ｃ６０
         {"% tape C60\r\n", 0, 0, "no colon: a comment like any other"},
         {"% tapes: C60\r\n", 0, 0, "another word"},
         {"% my tape: C60\r\n", 0, 0, "a word before"},
