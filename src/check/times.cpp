@@ -67,6 +67,34 @@ TapeName tape_name(int minutes) {
     return name;
 }
 
+// The columns that a terminal gives `name`: a name in UTF-8 (as a UTF-8 locale passes it) by its
+// characters, the East Asian wide ones two columns each; any other name by its bytes, which is
+// right for Shift-JIS too, whose double-byte characters are two columns wide.
+int name_columns(const std::string& name) {
+    int columns = 0;
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        const unsigned char byte = static_cast<unsigned char>(name[pos]);
+        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4                ? 4
+                                                                           : 0;
+        if (length == 0 || pos + length > name.size()) return static_cast<int>(name.size());
+        unsigned long code = length == 1 ? byte : byte & (0x7Fu >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            const unsigned char next = static_cast<unsigned char>(name[pos + i]);
+            if ((next & 0xC0u) != 0x80u) return static_cast<int>(name.size());
+            code = code << 6 | (next & 0x3Fu);
+        }
+        const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                          (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                          (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                          (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
+        columns += wide ? 2 : 1;
+        pos += length;
+    }
+    return columns;
+}
+
 int digits_of(long value) {
     char text[24];
     return std::snprintf(text, sizeof text, "%ld", value);
@@ -144,7 +172,7 @@ void write_times_table(std::FILE* out, const std::vector<TimesRow>& rows) {
     // The widths of the columns that vary: the file name, the counts and the time.
     int file = 4, lines = 5, untimed = 7, time = 4, tape = 4;
     for (const TimesRow& row : rows) {
-        const int name = static_cast<int>(row.file.size());
+        const int name = name_columns(row.file);
         if (name > file) file = name;
         if (digits_of(row.time.lines) > lines) lines = digits_of(row.time.lines);
         if (digits_of(row.time.untimed) > untimed) untimed = digits_of(row.time.untimed);
@@ -156,7 +184,9 @@ void write_times_table(std::FILE* out, const std::vector<TimesRow>& rows) {
     console_printf(out, "%-*s  SIDE  %*s  %*s  %*s  %-*s  RESULT\n", file, "FILE", lines, "LINES", untimed,
                    "UNTIMED", time, "TIME", tape, "TAPE");
     for (const TimesRow& row : rows) {
-        console_printf(out, "%-*s  %-4c  %*d  %*d  %*s  %-*s  %s\n", file, row.file.c_str(), row.side, lines,
+        // The name padded by its columns, not its bytes.
+        const std::string name = row.file + std::string(static_cast<std::size_t>(file - name_columns(row.file)), ' ');
+        console_printf(out, "%s  %-4c  %*d  %*d  %*s  %-*s  %s\n", name.c_str(), row.side, lines,
                        row.time.lines, untimed, row.time.untimed, time, time_text(row.time.seconds).text, tape,
                        tape_name(row.tape_minutes).text, result_text(row).c_str());
     }

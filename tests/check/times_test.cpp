@@ -152,4 +152,19 @@ TEST(TimesReport, MeasuresAgainstTheNamedTape) {
     EXPECT_EQ(named[0].tape_seconds, 2690);
 }
 
+TEST(TimesReport, AlignsNamesByTheColumnsTheyTake) {
+    // 夏.DAT in UTF-8 takes 6 columns in 8 bytes, in Shift-JIS 6 columns in 6 bytes; "ab" two.
+    const std::string side = "*A\r\nOne 1:00\r\n*\r\n";
+    const std::vector<TimesRow> rows =
+        rows_of({{"\xE5\xA4\x8F.DAT", side}, {"\x89\xC4.DAT", side}, {"ab", side}}, NO_TAPE_CHOICE);
+    EXPECT_EQ(written(write_times_table, rows),
+              "FILE    SIDE  LINES  UNTIMED  TIME  TAPE  RESULT\n"
+              "\xE5\xA4\x8F.DAT  A         1        0  1:00  C46   fits, 21:50 to spare\n"
+              "\xE5\xA4\x8F.DAT  B         0        0  0:00  C46   fits, 22:50 to spare\n"
+              "\x89\xC4.DAT  A         1        0  1:00  C46   fits, 21:50 to spare\n"
+              "\x89\xC4.DAT  B         0        0  0:00  C46   fits, 22:50 to spare\n"
+              "ab      A         1        0  1:00  C46   fits, 21:50 to spare\n"
+              "ab      B         0        0  0:00  C46   fits, 22:50 to spare\n");
+}
+
 }  // namespace
