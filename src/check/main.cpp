@@ -53,20 +53,10 @@ int report_unreadable(const char* name, const char* reason) {
     return STATUS_TROUBLE;
 }
 
-// Checks one data file and returns its status.
-int check_one(const char* name, bool utf8, const TapeChoice& tape) {
-    FindingSink out;
-    open_finding_file(out, stdout, utf8);
-    if (std::strcmp(name, "-") == 0) {
-        std::string bytes;
-        read_as_bytes(stdin);
-        errno = 0;
-        if (!read_whole_stream(stdin, bytes))
-            return report_unreadable(STDIN_NAME, errno != 0 ? std::strerror(errno) : "read error");
-        check_data_memory(bytes.data(), bytes.size(), STDIN_NAME, out, tape);
-        return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
-    }
-    std::FILE* file = std::fopen(name, "rb");
+// Opens the data file `name` for reading as bytes. Returns STATUS_CLEAN with `file` open, or
+// STATUS_TROUBLE once the reason is reported.
+int open_named_file(const char* name, std::FILE*& file) {
+    file = std::fopen(name, "rb");
     if (file == nullptr) {
         // Windows refuses to open a directory at all; POSIX opens it, and the next test tells.
         const int error = errno;
@@ -76,39 +66,45 @@ int check_one(const char* name, bool utf8, const TapeChoice& tape) {
         std::fclose(file);
         return report_unreadable(name, "it is a directory");
     }
+    return STATUS_CLEAN;
+}
+
+// Reads the whole data file `name` ("-" for standard input) into `bytes`. Returns STATUS_CLEAN, or
+// STATUS_TROUBLE once the reason is reported.
+int read_named_file(const char* name, std::string& bytes) {
+    std::FILE* file = stdin;
+    if (std::strcmp(name, "-") == 0) {
+        read_as_bytes(stdin);
+        name = STDIN_NAME;
+    } else if (open_named_file(name, file) != STATUS_CLEAN) {
+        return STATUS_TROUBLE;
+    }
+    errno = 0;
+    const bool read = read_whole_stream(file, bytes);
+    const int error = errno;
+    if (file != stdin) std::fclose(file);
+    if (!read) return report_unreadable(name, error != 0 ? std::strerror(error) : "read error");
+    return STATUS_CLEAN;
+}
+
+// Checks one data file and returns its status.
+int check_one(const char* name, bool utf8, const TapeChoice& tape) {
+    FindingSink out;
+    open_finding_file(out, stdout, utf8);
+    if (std::strcmp(name, "-") == 0) {
+        std::string bytes;
+        if (read_named_file(name, bytes) != STATUS_CLEAN) return STATUS_TROUBLE;
+        check_data_memory(bytes.data(), bytes.size(), STDIN_NAME, out, tape);
+        return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
+    }
+    std::FILE* file = nullptr;
+    if (open_named_file(name, file) != STATUS_CLEAN) return STATUS_TROUBLE;
     errno = 0;
     const bool read = check_data_file(file, name, out, tape);
     const int error = errno;
     std::fclose(file);
     if (!read) return report_unreadable(name, error != 0 ? std::strerror(error) : "read error");
     return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
-}
-
-// Reads the whole data file `name` ("-" for standard input) into `bytes`. Returns STATUS_CLEAN, or
-// STATUS_TROUBLE when it cannot be read, which it says.
-int read_named_file(const char* name, std::string& bytes) {
-    if (std::strcmp(name, "-") == 0) {
-        read_as_bytes(stdin);
-        errno = 0;
-        if (read_whole_stream(stdin, bytes)) return STATUS_CLEAN;
-        return report_unreadable(STDIN_NAME, errno != 0 ? std::strerror(errno) : "read error");
-    }
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) {
-        // As check_one: Windows refuses to open a directory at all.
-        const int error = errno;
-        return report_unreadable(name, is_directory(name) ? "it is a directory" : std::strerror(error));
-    }
-    if (is_directory(name)) {
-        std::fclose(file);
-        return report_unreadable(name, "it is a directory");
-    }
-    errno = 0;
-    const bool read = read_whole_stream(file, bytes);
-    const int error = errno;
-    std::fclose(file);
-    if (!read) return report_unreadable(name, error != 0 ? std::strerror(error) : "read error");
-    return STATUS_CLEAN;
 }
 
 // True when everything written to standard output so far has reached it.
