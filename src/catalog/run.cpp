@@ -1,0 +1,174 @@
+// quarn-catalog's run: the command line, the messages and the exit status.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog.h"
+#include "convert/convert.h"
+#include "platform/files.h"
+
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int STATUS_OK = 0;
+constexpr int STATUS_LEFT_OUT = 1;
+constexpr int STATUS_FAILED = 2;
+
+const char DEFAULT_PAGE_NAME[] = "catalog.html";
+
+const char USAGE[] = "usage: quarn-catalog [-r] [-o OUT.html] [--csv OUT.csv [--tracks]] DATAFILE|DIRECTORY...\n";
+const char HELP[] =
+    "Writes a catalogue of the tapes whose data files are named, read as quarn reads them: one web page\n"
+    "(a single file that needs nothing else) with a row per tape, a filter box and sortable columns,\n"
+    "and with --csv a spreadsheet file. A directory stands for the data files in it (names ending in\n"
+    ".dat in any letter case), with -r also for those in its subdirectories. The PNG preview and the\n"
+    "PDF that quarn-pdf writes beside a data file are linked from its row.\n"
+    "\n"
+    "  -o, --output OUT.html  write the page to OUT.html (default: catalog.html, unless only --csv\n"
+    "                         is given)\n"
+    "  --csv OUT.csv          write the catalogue as CSV (UTF-8 with a byte order mark), a row per tape\n"
+    "  --tracks               with --csv: a row per track instead\n"
+    "  -r, --recursive        search directories' subdirectories too\n"
+    "  --help                 show this text\n"
+    "  --version              show the version\n"
+    "\n"
+    "Exit status: 0 written, 1 written without a data file that cannot be read (named on standard\n"
+    "error), 2 an output that cannot be written or a wrong command line.\n";
+
+struct CatalogRun {
+    bool recursive = false;
+    bool per_track = false;
+    std::string page;   // empty: no page
+    std::string csv;    // empty: no CSV
+    std::vector<std::string> arguments;
+};
+
+void say(const std::string& text) {
+    std::fputs(("quarn-catalog: " + text + "\n").c_str(), stderr);
+}
+
+int usage_error(const std::string& text) {
+    say(text);
+    std::fputs(USAGE, stderr);
+    return STATUS_FAILED;
+}
+
+// Reads the command line into `run`. Returns -1 to go on, else the status to exit with.
+int parse_arguments(int argc, char** argv, CatalogRun& run) {
+    bool options = true;
+    bool page_named = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // An option's value: the next argument, or what follows "=" in the long form.
+        auto value = [&](const char* option, std::string& into) {
+            const std::string prefix = std::string(option) + "=";
+            if (arg.compare(0, prefix.size(), prefix) == 0) {
+                into = arg.substr(prefix.size());
+            } else if (i + 1 < argc) {
+                into = argv[++i];
+            } else {
+                return false;
+            }
+            return !into.empty();
+        };
+        auto is_option = [&](const char* name) {
+            return arg == name || arg.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0;
+        };
+        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
+            run.arguments.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return STATUS_OK;
+        } else if (arg == "--version") {
+            std::fputs("quarn-catalog (quarn) " QUARN_VERSION "\n", stdout);
+            return STATUS_OK;
+        } else if (arg == "-r" || arg == "--recursive") {
+            run.recursive = true;
+        } else if (arg == "--tracks") {
+            run.per_track = true;
+        } else if (arg == "-o" || is_option("--output")) {
+            if (!value("--output", run.page)) return usage_error(arg + " needs a file name");
+            page_named = true;
+        } else if (is_option("--csv")) {
+            if (!value("--csv", run.csv)) return usage_error("--csv needs a file name");
+        } else {
+            return usage_error("unknown option " + arg);
+        }
+    }
+    if (run.arguments.empty()) return usage_error("no data file named");
+    if (run.per_track && run.csv.empty()) return usage_error("--tracks goes with --csv");
+    if (!page_named && run.csv.empty()) run.page = DEFAULT_PAGE_NAME;
+    if (!run.page.empty() && !run.csv.empty() && (run.page == run.csv || is_same_file(run.page, run.csv))) {
+        return usage_error("the page and the CSV file must be two files");
+    }
+    return -1;
+}
+
+void report_left_out(const std::string& name, const LoadFailure& failure) {
+    std::string where = name;
+    if (failure.line > 0) where += ":" + std::to_string(failure.line);
+    if (failure.line > 0 && failure.column > 0) where += ":" + std::to_string(failure.column);
+    say(where + ": error: " + failure.reason + "; left out of the catalogue");
+}
+
+// Writes `bytes` to `name` whole or not at all, unless `name` is one of the data files read.
+bool write_output(const std::string& name, const std::string& bytes, const std::vector<Tape>& tapes) {
+    for (const Tape& tape : tapes) {
+        if (is_same_file(name, tape.name)) {
+            say(name + ": error: is one of the data files; not written over");
+            return false;
+        }
+    }
+    std::string reason;
+    if (write_whole_file(name, bytes, reason)) return true;
+    say(name + ": error: cannot be written: " + reason);
+    return false;
+}
+
+}  // namespace
+
+int run_quarn_catalog(int argc, char** argv) {
+    CatalogRun run;
+    const int parsed = parse_arguments(argc, argv, run);
+    if (parsed >= 0) return parsed;
+
+    int status = STATUS_OK;
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, LoadFailure>> failures;
+    for (const std::string& argument : run.arguments) find_data_files(argument, run.recursive, names, failures);
+    for (const auto& failure : failures) {
+        say(failure.first + ": error: " + failure.second.reason);
+        status = STATUS_LEFT_OUT;
+    }
+    std::vector<Tape> tapes;
+    tapes.reserve(names.size());
+    for (const std::string& name : names) {
+        Tape tape;
+        LoadFailure failure;
+        if (load_tape(name, tape, failure)) {
+            tapes.push_back(std::move(tape));
+        } else {
+            report_left_out(name, failure);
+            status = STATUS_LEFT_OUT;
+        }
+    }
+    if (names.empty()) say("warning: no data files found; the catalogue is empty");
+
+    if (!run.page.empty()) {
+        fs::path directory = path_from_name(run.page).parent_path();
+        if (directory.empty()) directory = ".";
+        if (!write_output(run.page, catalogue_page(tapes, directory), tapes)) return STATUS_FAILED;
+    }
+    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track), tapes)) return STATUS_FAILED;
+    return status;
+}

@@ -1,0 +1,128 @@
+// A tape of the catalogue: its data file read as quarn reads it, the texts as the catalogue
+// shows them, and the previews that quarn-pdf leaves beside it; and the data files of a folder.
+#include <algorithm>
+#include <memory>
+#include <system_error>
+
+#include "catalog.h"
+#include "convert/convert.h"
+#include "convert/utf8.h"
+#include "pdf/pdf.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+bool read_label(const std::string& bytes, LabelData& data, CaseGeometry& geometry) {
+    // The stream and its maps are too large for the stack of every caller.
+    const std::unique_ptr<InputStream> in(new InputStream);
+    open_input_memory(*in, bytes.data(), bytes.size());
+    if (!read_label_data(*in, data)) return false;
+    prepare_track_lines(data);
+    geometry = compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
+    return true;
+}
+
+bool read_tape(const std::string& bytes, Tape& tape, LoadFailure& failure) {
+    const std::string* data_file = &bytes;
+    ConvertResult converted;
+    tape.from_utf8 = looks_like_utf8(bytes.data(), bytes.size());
+    if (tape.from_utf8) {
+        // quarn-pdf typesets such a file as quarn-convert converts it; the catalogue shows the same.
+        if (!convert_to_data_file(bytes, converted)) {
+            for (const ConvertMessage& message : converted.messages) {
+                if (!message.error) continue;
+                failure.line = message.line;
+                failure.column = message.column;
+                failure.reason = "a UTF-8 text that quarn-convert cannot convert: " + message.text;
+                break;
+            }
+            return false;
+        }
+        data_file = &converted.output;
+    }
+    const std::unique_ptr<LabelData> data(new LabelData);
+    CaseGeometry geometry;
+    if (!read_label(*data_file, *data, geometry)) {
+        failure.reason = "cannot be read";
+        return false;
+    }
+    tape.title_count = data->title_last == 1 ? 2 : 1;
+    for (int i = 0; i < 2; ++i) {
+        tape.title_lines[i] = i < tape.title_count ? show_text(data->title_lines[i]) : ShownText();
+    }
+    tape.date = show_text(data->date_text);
+    tape.bias = show_text(data->bias_text);
+    tape.nr = show_text(data->nr_text);
+    tape.source = show_text(data->source_text);
+    tape.case_name = shown_name(geometry.case_name);
+    for (int side = SIDE_A; side <= SIDE_B; ++side) {
+        const SideList& list = data->sides[side];
+        tape.sides[side].clear();
+        for (int i = 0; i < list.count; ++i) {
+            tape.sides[side].push_back({list.entries[i].number, show_text(list.entries[i].text)});
+        }
+    }
+    return true;
+}
+
+bool load_tape(const std::string& name, Tape& tape, LoadFailure& failure) {
+    std::string bytes, reason;
+    if (!read_whole_file(name, bytes, reason)) {
+        failure.reason = "cannot be read: " + reason;
+        return false;
+    }
+    if (!read_tape(bytes, tape, failure)) return false;
+    tape.name = name;
+    std::error_code error;
+    const std::string png = replace_last_three(name, "png");
+    const std::string pdf = replace_last_three(name, "pdf");
+    tape.preview = png != name && fs::is_regular_file(path_from_name(png), error) ? png : std::string();
+    tape.pdf = pdf != name && fs::is_regular_file(path_from_name(pdf), error) ? pdf : std::string();
+    return true;
+}
+
+bool is_data_file_name(const fs::path& name) {
+    std::string extension = name.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return extension == ".dat";
+}
+
+namespace {
+
+// Adds the data files of `directory` in the order of their names, each subdirectory's in its
+// place when `recursive`. Links to directories are not followed, so that no loop is walked.
+void search_directory(const fs::path& directory, bool recursive, std::vector<std::string>& names,
+                      std::vector<std::pair<std::string, LoadFailure>>& failures) {
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        entries.push_back(*it);
+    }
+    if (error) {
+        LoadFailure failure;
+        failure.reason = "cannot be searched: " + error.message();
+        failures.emplace_back(name_from_path(directory), failure);
+        return;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+    for (const fs::directory_entry& entry : entries) {
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            if (recursive) search_directory(entry.path(), recursive, names, failures);
+        } else if (entry.is_regular_file(error) && is_data_file_name(entry.path().filename())) {
+            names.push_back(name_from_path(entry.path()));
+        }
+    }
+}
+
+}  // namespace
+
+void find_data_files(const std::string& argument, bool recursive, std::vector<std::string>& names,
+                     std::vector<std::pair<std::string, LoadFailure>>& failures) {
+    if (!is_directory(argument.c_str())) {
+        names.push_back(argument);
+        return;
+    }
+    search_directory(path_from_name(argument), recursive, names, failures);
+}
