@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The command line of quarn-catalog: which files it reads (directories, -r), what it writes
+# (the default page, --csv, --tracks), the message and status for a file left out, and nothing
+# written or left behind when an output cannot be written.
+# Usage: catalog_cli_test.sh QUARN_CATALOG SOURCE_DIR
+set -u
+source "$(dirname "$0")/../cli_lib.sh" "$1"
+catalog=$program
+source_dir=$2
+
+# run NAME EXPECTED_STATUS EXPECTED_STDERR_FILE -- ARGS...: standard output stays empty.
+run() {
+  local name=$1 want_status=$2 want_err=$3
+  shift 4
+  "$catalog" "$@" > "$work/got.out" 2> "$work/got.err"
+  local status=$?
+  if [ "$status" -ne "$want_status" ] || [ -s "$work/got.out" ] || ! cmp -s "$work/got.err" "$want_err"; then
+    fail "$name: status $status (want $want_status)"
+    echo "  stdout: $(head -c 300 "$work/got.out")"
+    echo "  stderr: $(head -c 300 "$work/got.err")"
+    echo "  want:   $(head -c 300 "$want_err")"
+  else
+    pass
+  fi
+}
+rows() { grep -c '^<tr><td' "$1"; }
+# The data files named in a page, in row order.
+files_of() { grep -o 'data-label="File" class="file">[^<]*' "$1" | sed 's/.*>//'; }
+
+mkdir files && cd files || exit 1
+cp -r "$source_dir/examples" examples
+cp "$source_dir/docs/TAPE.png" examples/TAPE.png
+: > ../empty
+printf 'quarn-catalog: no data file named\n' > ../usage.err
+sed -n 1p <("$catalog" --help) >> ../usage.err
+
+run "no argument" 2 ../usage.err --
+"$catalog" --version > ../version.out
+expect "version" grep -qx 'quarn-catalog (quarn) 1.06' ../version.out
+
+# The bundled examples: a page of five rows, the example with a preview linked to it.
+run "a directory" 0 ../empty -- examples/
+expect "default page" test -f catalog.html
+expect "five rows" test "$(rows catalog.html)" -eq 5
+printf '%s\n' examples/AIRCHECK.DAT examples/AUTUMN.DAT examples/KIDS30.DAT examples/LIVE.DAT examples/TAPE.DAT \
+  > ../names
+files_of catalog.html > ../got.names
+expect "rows in name order" cmp -s ../names ../got.names
+expect "preview linked" grep -q '<a class="png" href="examples/TAPE.png"><img src="examples/TAPE.png"' catalog.html
+expect "page starts" test "$(head -c 15 catalog.html)" = '<!DOCTYPE html>'
+
+# A page elsewhere links back to the data files' folder.
+mkdir site
+run "page in another folder" 0 ../empty -- -o site/tapes.html examples
+expect "link from another folder" grep -q 'href="../examples/TAPE.png"' site/tapes.html
+
+# A missing file is named, left out, and the others are still written.
+rm -f catalog.html
+printf 'quarn-catalog: nope.DAT: error: cannot be read: No such file or directory; left out of the catalogue\n' \
+  > ../missing.err
+run "a missing file" 1 ../missing.err -- nope.DAT examples/TAPE.DAT
+expect "the others written" test "$(rows catalog.html)" -eq 1
+
+# A UTF-8 file that quarn-convert cannot convert, with its line and column.
+printf '*T\nx\xf0\x9f\x98\x80\n' > bad.dat
+printf "quarn-catalog: bad.dat:2:2: error: a UTF-8 text that quarn-convert cannot convert: U+1F600 '\xf0\x9f\x98\x80' (GRINNING FACE) has no Shift-JIS form; leave it out or write it with other characters; left out of the catalogue\n" \
+  > ../bad.err
+run "a UTF-8 file that does not convert" 1 ../bad.err -- bad.dat examples/TAPE.DAT
+rm bad.dat
+
+# The CSV alone: no page; with --tracks a row per track.
+rm -f catalog.html
+run "csv only" 0 ../empty -- --csv tapes.csv examples
+expect "no page with --csv alone" test ! -e catalog.html
+expect "byte order mark" test "$(head -c 3 tapes.csv | od -An -tx1 | tr -d ' ')" = efbbbf
+expect "csv records" test "$(grep -c $'\r$' tapes.csv)" -ge 6
+run "csv per track" 0 ../empty -- --csv=tracks.csv --tracks examples/TAPE.DAT
+# TAPE.DAT has three tracks on side A and two on side B, and a header.
+expect "a record per track" test "$(wc -l < tracks.csv)" -eq 6
+printf 'quarn-catalog: --tracks goes with --csv\n' > ../tracks.err
+sed -n 1p <("$catalog" --help) >> ../tracks.err
+run "--tracks alone" 2 ../tracks.err -- --tracks examples
+
+# Directories: their own data files, with -r their subdirectories' too; other files are passed over.
+mkdir -p tree/sub/deeper
+cp examples/TAPE.DAT tree/one.dat
+cp examples/LIVE.DAT tree/sub/two.DaT
+cp examples/AUTUMN.DAT tree/sub/deeper/three.DAT
+cp examples/AUTUMN.DAT tree/sub/notes.txt
+run "top level only" 0 ../empty -- -o top.html tree
+expect "one file without -r" test "$(rows top.html)" -eq 1
+run "recursive" 0 ../empty -- -r -o all.html tree
+printf '%s\n' tree/one.dat tree/sub/deeper/three.DAT tree/sub/two.DaT > ../tree.names
+files_of all.html > ../got.names
+expect "every data file with -r" cmp -s ../tree.names ../got.names
+
+# An output that cannot be written: status 2, nothing written, nothing left behind.
+listing() { find . -printf '%p %s\n' | sort; }
+listing > ../before
+printf 'quarn-catalog: no/such/dir/x.html: error: cannot be written: No such file or directory\n' > ../nodir.err
+run "output folder missing" 2 ../nodir.err -- -o no/such/dir/x.html examples
+listing > ../after
+expect "nothing left behind" cmp -s ../before ../after
+cp examples/TAPE.DAT keep.dat
+listing > ../before
+printf 'quarn-catalog: keep.dat: error: is one of the data files; not written over\n' > ../keep.err
+run "output is a data file" 2 ../keep.err -- -o keep.dat keep.dat
+listing > ../after
+expect "data file kept" cmp -s keep.dat examples/TAPE.DAT
+expect "data file not written over" cmp -s ../before ../after
+
+finish catalog_cli
