@@ -199,7 +199,7 @@ void add_side(std::string& out, const char* side_name, const std::vector<Track>&
     for (const Track& track : tracks) {
         out += "<li><span class=\"no\">";
         out += escape_html(track.number);
-        out += "</span>";
+        out += track.number.empty() ? "</span>" : "</span> ";
         add_shown(out, track.text);
         // A line end between the tracks keeps the filter from matching across two of them.
         out += "</li>\n";
@@ -228,8 +228,12 @@ void add_row(std::string& out, const Tape& tape, const fs::path& page_directory)
         out += "</td>";
     }
     out += "<td class=\"tracks\">";
-    add_side(out, "A", tape.sides[SIDE_A]);
-    add_side(out, "B", tape.sides[SIDE_B]);
+    if (!tape.sides[SIDE_A].empty() || !tape.sides[SIDE_B].empty()) {
+        out += "<div class=\"sides\">";
+        add_side(out, "A", tape.sides[SIDE_A]);
+        add_side(out, "B", tape.sides[SIDE_B]);
+        out += "</div>";
+    }
     out += "</td><td class=\"preview\">";
     if (!tape.preview.empty()) {
         const std::string link = escape_html(relative_link(tape.preview, page_directory));

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""quarn-catalog's page in a real browser: headless Chromium driven by Selenium loads the page
+from a file, filters it as a user types (Japanese, full-width and half-width forms), sorts a
+column both ways, opens a preview link, shows hostile texts as text with nothing run, and lets its
+Content-Security-Policy block a load from outside (checked against a page without one, where
+the same load arrives). Screenshots and the printed page stay in WORK_DIR.
+
+Usage: browser_test.py QUARN_CATALOG SOURCE_DIR WORK_DIR
+"""
+import base64
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+catalog, source_dir, work = sys.argv[1:4]
+work = os.path.abspath(work)
+started = time.time()
+failures = []
+
+
+def expect(name, condition, detail=""):
+    if condition:
+        print("ok %-50s %6.1f s" % (name, time.time() - started))
+    else:
+        print("FAIL", name, detail)
+        failures.append(name)
+
+
+def write_sjis(path, lines):
+    with open(path, "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode("cp932"))
+
+
+# ---- the collection: the examples, one with its preview, and tapes with hostile texts
+
+shutil.rmtree(work, ignore_errors=True)
+tapes = os.path.join(work, "tapes")
+shutil.copytree(os.path.join(source_dir, "examples"), tapes)
+shutil.copy(os.path.join(source_dir, "docs", "TAPE.png"), os.path.join(tapes, "TAPE.png"))
+HOSTILE_TITLE = "<script>alert(1)</script>!"
+HOSTILE_TITLE2 = '"><img src=x onerror=alert(2)>!'
+HOSTILE_TRACK = "<img src=x onerror=\"document.title='pwned'\">!"
+write_sjis(os.path.join(tapes, "hostile.dat"),
+           ["*T", HOSTILE_TITLE, HOSTILE_TITLE2, "*A", HOSTILE_TRACK, "</td></tr></table><b>bold?</b>!", "*"])
+# A name that needs escaping in a link, with a preview of its own.
+odd = "it's <b> & \"q\" #1"
+write_sjis(os.path.join(tapes, odd + ".dat"), ["*T", "Odd Name", "*"])
+shutil.copy(os.path.join(source_dir, "docs", "LIVE.png"), os.path.join(tapes, odd + ".png"))
+# Full-width Latin letters, half-width katakana (marked as unprintable) and ASCII, to match alike.
+write_sjis(os.path.join(tapes, "forms.dat"), ["*T", "ＦＵＬＬ ｗｉｄｔｈ", "ﾃｰﾌﾟ", "*A", "Plain Ascii", "*"])
+TAPE_COUNT = 8
+
+page = os.path.join(work, "catalog.html")
+made = subprocess.run([catalog, "-o", page, tapes], capture_output=True, text=True)
+expect("catalogue written", made.returncode == 0 and os.path.isfile(page), made.stderr)
+
+# ---- the browser
+
+options = Options()
+options.add_argument("--headless=new")
+options.add_argument("--no-sandbox")  # CI runs as root
+options.add_argument("--window-size=1280,900")
+options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+chromedriver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+driver = webdriver.Chrome(options=options, service=Service(chromedriver))
+driver.set_page_load_timeout(30)
+
+
+def severe_messages():
+    return [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def no_alert():
+    try:
+        driver.switch_to.alert
+        return False
+    except NoAlertPresentException:
+        return True
+
+
+def shown_titles():
+    rows = driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr")
+    return [r.find_element(By.CSS_SELECTOR, "td.title").text.split("\n")[0] for r in rows if r.is_displayed()]
+
+
+def type_filter(text):
+    box = driver.find_element(By.ID, "filter")
+    box.clear()
+    # clear() sends no input event; the page filters on input, as when a user deletes the text.
+    driver.execute_script("arguments[0].dispatchEvent(new Event('input'))", box)
+    if text:
+        box.send_keys(text)
+    return shown_titles()
+
+
+try:
+    driver.get("file://" + os.path.abspath(page))
+    time.sleep(0.5)
+    expect("no console errors on loading", severe_messages() == [])
+    expect("no alert", no_alert())
+    expect("title", driver.title == "Cassette catalogue", driver.title)
+    expect("script ran (the policy's hash is right)", driver.find_element(By.ID, "shown").text == "8 tapes",
+           driver.find_element(By.ID, "shown").text)
+
+    # Hostile texts are text: shown whole, no element made of them, nothing run.
+    hostile = [r for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if "alert(1)" in r.text][0]
+    title_cell = hostile.find_element(By.CSS_SELECTOR, "td.title").text
+    expect("hostile title shown as text", title_cell == HOSTILE_TITLE + "\n" + HOSTILE_TITLE2, title_cell)
+    tracks = driver.execute_script(
+        "return Array.prototype.map.call(arguments[0].querySelectorAll('li'), function (li) {"
+        " return li.textContent; })", hostile)
+    expect("hostile tracks shown as text", tracks == ["1. " + HOSTILE_TRACK, "2. </td></tr></table><b>bold?</b>!"],
+           tracks)
+    expect("no element from the texts", driver.execute_script(
+        "return document.querySelectorAll('tbody b, tbody script, tbody img:not([src$=\".png\"])').length") == 0)
+    expect("only the previews are images", len(driver.find_elements(By.TAG_NAME, "img")) == 2)
+    expect("nothing run from the texts", driver.title == "Cassette catalogue" and no_alert())
+
+    # The filter, as the user types.
+    expect("all shown", len(type_filter("")) == TAPE_COUNT)
+    expect("an English word", type_filter("radar") == ["Road Songs"], shown_titles())
+    expect("a word in two tapes", type_filter("road") == ["Live at Harbour Hall", "Road Songs"], shown_titles())
+    expect("two words, both needed", type_filter("harbor lights") == ["Autumn Drive"], shown_titles())
+    expect("a date", type_filter("2026.08") == ["Road Songs"], shown_titles())
+    expect("Japanese", type_filter("秋のドライブ") == ["Autumn Drive"], shown_titles())
+    expect("full-width typed, ASCII written", type_filter("ＡＳＣＩＩ") == ["ＦＵＬＬ ｗｉｄｔｈ"], shown_titles())
+    expect("ASCII typed, full-width written", type_filter("Full Width") == ["ＦＵＬＬ ｗｉｄｔｈ"], shown_titles())
+    expect("full-width katakana typed, half-width written", type_filter("テープ") == ["ＦＵＬＬ ｗｉｄｔｈ"],
+           shown_titles())
+    expect("markup shown plainly and found", type_filter("live at") == ["Live at Harbour Hall"], shown_titles())
+    expect("the count follows", driver.find_element(By.ID, "shown").text == "1 of 8 tapes")
+    expect("nothing found", type_filter("zzzz") == [] and driver.find_element(By.ID, "none").is_displayed())
+    expect("all again", len(type_filter("")) == TAPE_COUNT and not driver.find_element(By.ID, "none").is_displayed())
+
+    # Sorting by date: oldest first, the tapes without a date last; then newest first.
+    date_button = driver.find_element(By.XPATH, "//thead//button[text()='Date']")
+    date_button.click()
+    dated = ["Autumn Drive", "深夜のジャズ・セッション", "Live at Harbour Hall", "Road Songs"]
+    expect("sorted by date", shown_titles()[:4] == dated, shown_titles())
+    expect("no date last", len(shown_titles()) == TAPE_COUNT)
+    head = driver.find_element(By.XPATH, "//thead//th[button[text()='Date']]")
+    expect("marked ascending", head.get_attribute("aria-sort") == "ascending")
+    date_button.click()
+    expect("sorted by date, newest first", shown_titles()[:4] == dated[::-1], shown_titles())
+    expect("the filter still works after sorting", type_filter("radar") == ["Road Songs"])
+    type_filter("")
+
+    driver.save_screenshot(os.path.join(work, "catalog.png"))
+    pdf = driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})
+    with open(os.path.join(work, "catalog-print.pdf"), "wb") as f:
+        f.write(base64.b64decode(pdf["data"]))
+    driver.set_window_size(412, 915)
+    driver.save_screenshot(os.path.join(work, "catalog-phone.png"))
+    phone_width = driver.execute_script("return document.documentElement.scrollWidth")
+    expect("fits a phone's width", phone_width <= 412, phone_width)
+    driver.set_window_size(1280, 900)
+
+    # A preview link with a name that needed escaping opens that very file.
+    link = [a for a in driver.find_elements(By.CSS_SELECTOR, "a.png") if "it" in a.get_attribute("href")][0]
+    link.click()
+    time.sleep(0.5)
+    opened = driver.current_url
+    expect("preview link opens the file",
+           opened.endswith("/tapes/it%27s%20%3Cb%3E%20%26%20%22q%22%20%231.png"), opened)
+    expect("the preview shows", driver.execute_script(
+        "return document.images.length === 1 && document.images[0].naturalWidth > 0"))
+    driver.back()
+    time.sleep(0.3)
+    driver.get_log("browser")
+
+    # An outside load: blocked by the page's policy, arriving from a page without one.
+    requests = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            requests.append(self.path)
+            self.send_response(204)
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    outside = "http://127.0.0.1:%d/" % server.server_port
+    load = ("var i = new Image(); i.src = arguments[0] + 'img'; document.body.appendChild(i);"
+            "fetch(arguments[0] + 'fetch').catch(function () {});")
+    driver.execute_script(load, outside)
+    time.sleep(1.0)
+    blocked = severe_messages()
+    expect("the policy blocks outside loads", requests == [], requests)
+    expect("the browser says so", any("Content Security Policy" in m for m in blocked), blocked)
+    plain = os.path.join(work, "no-policy.html")
+    with open(plain, "w") as f:
+        f.write("<!DOCTYPE html><title>control</title><body></body>")
+    driver.get("file://" + plain)
+    driver.execute_script(load, outside)
+    time.sleep(1.0)
+    expect("without the policy the same load arrives", "/img" in requests, requests)
+    server.shutdown()
+finally:
+    driver.quit()
+
+# The printed page: a list of the tapes with their tracks, without the filter.
+if shutil.which("pdftotext"):
+    text = subprocess.run(["pdftotext", "-layout", os.path.join(work, "catalog-print.pdf"), "-"],
+                          capture_output=True, text=True).stdout
+    expect("printed with the tracks", "Highway Star" in text and "Harbor Lights" in text)
+    expect("printed without the filter", "Filter" not in text)
+
+print("browser: %d failed" % len(failures))
+sys.exit(1 if failures else 0)
