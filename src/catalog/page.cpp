@@ -293,7 +293,7 @@ std::string catalogue_page(const std::vector<Tape>& tapes, const fs::path& page_
     for (const char* head : sorted_heads) {
         out += std::string("<th aria-sort=\"none\"><button type=\"button\">") + head + "</button></th>";
     }
-    out += "<th class=\"fixed\">Tracks</th><th class=\"fixed\">Preview</th>"
+    out += "<th class=\"fixed\">Tracks</th><th class=\"fixed preview\">Preview</th>"
            "<th aria-sort=\"none\"><button type=\"button\">File</button></th></tr></thead>\n<tbody>\n";
     for (const Tape& tape : tapes) add_row(out, tape, page_directory);
     out += "</tbody>\n</table>\n<p id=\"none\" hidden>No tape matches the filter.</p>\n";
