@@ -54,7 +54,7 @@ bool read_tape(const std::string& bytes, Tape& tape, LoadFailure& failure) {
     tape.bias = show_text(data->bias_text);
     tape.nr = show_text(data->nr_text);
     tape.source = show_text(data->source_text);
-    tape.case_name = shown_name(geometry.case_name);
+    tape.case_name = converted_text(geometry.case_name);
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
         const SideList& list = data->sides[side];
         tape.sides[side].clear();

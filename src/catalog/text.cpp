@@ -268,8 +268,11 @@ std::string shown_name(const std::string& system_name) {
         utf8 = read_utf8(b + pos, name.size() - pos, code_point, length) == UTF8_CHARACTER;
         pos += length;
     }
-    if (utf8) return name;
+    return utf8 ? name : converted_text(name.c_str());
+}
+
+std::string converted_text(const char* sjis) {
     std::string shown;
-    for (const Character& c : read_characters(name.c_str())) append_utf8(shown, c.code_point);
+    for (const Character& c : read_characters(sjis)) append_utf8(shown, c.code_point);
     return shown;
 }

@@ -81,6 +81,7 @@ TEST(ShownName, Utf8AsItIsShiftJisConverted) {
     EXPECT_EQ(shown_name("tapes/\x83\x65.DAT"), "tapes/\xE3\x83\x86.DAT");
     EXPECT_EQ(shown_name("{a}\\b.DAT"), "{a}\\b.DAT");
     EXPECT_EQ(shown_name("x\xFF.DAT"), "x\xEF\xBF\xBD.DAT");
+    EXPECT_EQ(converted_text("{\\textbf{\x83\x65}}"), "{\\textbf{\xE3\x83\x86}}");
 }
 
 TEST(EscapeHtml, EverySpecialCharacter) {
