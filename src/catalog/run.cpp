@@ -7,6 +7,7 @@
 
 #include "catalog.h"
 #include "convert/convert.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 #ifndef QUARN_VERSION
@@ -50,13 +51,14 @@ struct CatalogRun {
     std::vector<std::string> arguments;
 };
 
+// The messages are UTF-8, the file names in them as name_in_utf8 gives them.
 void say(const std::string& text) {
-    std::fputs(("quarn-catalog: " + text + "\n").c_str(), stderr);
+    console_utf8_puts(("quarn-catalog: " + text + "\n").c_str(), stderr);
 }
 
 int usage_error(const std::string& text) {
     say(text);
-    std::fputs(USAGE, stderr);
+    console_utf8_puts(USAGE, stderr);
     return STATUS_FAILED;
 }
 
@@ -86,11 +88,11 @@ int parse_arguments(int argc, char** argv, CatalogRun& run) {
         } else if (arg == "--") {
             options = false;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            std::fputs(HELP, stdout);
+            console_utf8_puts(USAGE, stdout);
+            console_utf8_puts(HELP, stdout);
             return STATUS_OK;
         } else if (arg == "--version") {
-            std::fputs("quarn-catalog (quarn) " QUARN_VERSION "\n", stdout);
+            console_utf8_puts("quarn-catalog (quarn) " QUARN_VERSION "\n", stdout);
             return STATUS_OK;
         } else if (arg == "-r" || arg == "--recursive") {
             run.recursive = true;
@@ -102,7 +104,7 @@ int parse_arguments(int argc, char** argv, CatalogRun& run) {
         } else if (is_option("--csv")) {
             if (!value("--csv", run.csv)) return usage_error("--csv needs a file name");
         } else {
-            return usage_error("unknown option " + arg);
+            return usage_error("unknown option " + name_in_utf8(arg));
         }
     }
     if (run.arguments.empty()) return usage_error("no data file named");
@@ -115,7 +117,7 @@ int parse_arguments(int argc, char** argv, CatalogRun& run) {
 }
 
 void report_left_out(const std::string& name, const LoadFailure& failure) {
-    std::string where = name;
+    std::string where = name_in_utf8(name);
     if (failure.line > 0) where += ":" + std::to_string(failure.line);
     if (failure.line > 0 && failure.column > 0) where += ":" + std::to_string(failure.column);
     say(where + ": error: " + failure.reason + "; left out of the catalogue");
@@ -125,13 +127,13 @@ void report_left_out(const std::string& name, const LoadFailure& failure) {
 bool write_output(const std::string& name, const std::string& bytes, const std::vector<Tape>& tapes) {
     for (const Tape& tape : tapes) {
         if (is_same_file(name, tape.name)) {
-            say(name + ": error: is one of the data files; not written over");
+            say(name_in_utf8(name) + ": error: is one of the data files; not written over");
             return false;
         }
     }
     std::string reason;
     if (write_whole_file(name, bytes, reason)) return true;
-    say(name + ": error: cannot be written: " + reason);
+    say(name_in_utf8(name) + ": error: cannot be written: " + reason);
     return false;
 }
 
@@ -147,7 +149,7 @@ int run_quarn_catalog(int argc, char** argv) {
     std::vector<std::pair<std::string, LoadFailure>> failures;
     for (const std::string& argument : run.arguments) find_data_files(argument, run.recursive, names, failures);
     for (const auto& failure : failures) {
-        say(failure.first + ": error: " + failure.second.reason);
+        say(name_in_utf8(failure.first) + ": error: " + failure.second.reason);
         status = STATUS_LEFT_OUT;
     }
     std::vector<Tape> tapes;

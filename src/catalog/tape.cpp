@@ -16,6 +16,8 @@ bool read_label(const std::string& bytes, LabelData& data, CaseGeometry& geometr
     // The stream and its maps are too large for the stack of every caller.
     const std::unique_ptr<InputStream> in(new InputStream);
     open_input_memory(*in, bytes.data(), bytes.size());
+    // The tape-time module's side totals belong here once it is there: read from this same
+    // reading, before the track lines are prepared, into the tape beside its track counts.
     if (!read_label_data(*in, data)) return false;
     prepare_track_lines(data);
     geometry = compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
