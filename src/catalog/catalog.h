@@ -43,9 +43,10 @@ bool has_trouble(const ShownText& text);
 void list_troubles(const ShownText& text, std::string& list);
 
 // A file name as the page shows it: on Windows converted from the active code page; then as it
-// is when it is UTF-8, else read as Shift-JIS (a byte that is neither becomes U+FFFD).
+// is when it is UTF-8, else read as Shift-JIS (a byte that is neither shows as "\xHH").
 std::string shown_name(const std::string& name);
-// `sjis` in UTF-8, markup and all (a byte that is no character becomes U+FFFD).
+// `sjis` in UTF-8, markup and all, by quarn-convert's conversion (a byte that is no character
+// shows as "\xHH").
 std::string converted_text(const char* sjis);
 
 // ---- a tape (tape.cpp)

@@ -1,5 +1,6 @@
 // What the catalogue shows of a text: Shift-JIS read as pLaTeX pairs its bytes, converted
 // through the CP932 table, and the LaTeX markup that collectors use shown as the printed text.
+#include <cstdio>
 #include <cstring>
 
 #include "catalog.h"
@@ -18,33 +19,20 @@ const char UNASSIGNED_TROUBLE[] = "a code that holds no character: pLaTeX cannot
 const char INVALID_TROUBLE[] = "a byte that is no Shift-JIS character";
 const char CONTROL_TROUBLE[] = "a control byte";
 
-constexpr unsigned long REPLACEMENT = 0xFFFD;
-
-void append_utf8(std::string& out, unsigned long code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code_point >> 18));
-        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
 // One character of the text as pLaTeX reads it: an ASCII byte (which LaTeX markup is made of),
-// or any other character with what it shows as.
+// or any other character with what it shows as. Bytes that make no character show as "\xHH",
+// as quarn-convert's conversion writes them, so that nothing is lost or taken for a character.
 struct Character {
-    char ascii;             // the byte for ASCII, else '\0'
-    unsigned long code_point;
+    char ascii;                 // the byte for ASCII, else '\0'
+    unsigned long code_point;   // NO_CHARACTER: shown as its bytes
     const char* trouble;
+    unsigned char bytes[2];
+    int length;
 };
+
+Character raw_character(const unsigned char* bytes, int length, const char* trouble) {
+    return {'\0', NO_CHARACTER, trouble, {bytes[0], length > 1 ? bytes[1] : static_cast<unsigned char>(0)}, length};
+}
 
 const char* trouble_of_kind(SjisCodeKind kind) {
     switch (kind) {
@@ -67,28 +55,28 @@ std::vector<Character> read_characters(const char* sjis) {
         const unsigned char byte = b[pos];
         if (byte < 0x80) {
             if (byte == '\t') {
-                characters.push_back({' ', ' ', nullptr});
+                characters.push_back({' ', ' ', nullptr, {byte, 0}, 1});
             } else if (byte < 0x20 || byte == 0x7F) {
-                characters.push_back({'\0', REPLACEMENT, CONTROL_TROUBLE});
+                characters.push_back(raw_character(b + pos, 1, CONTROL_TROUBLE));
             } else {
-                characters.push_back({static_cast<char>(byte), byte, nullptr});
+                characters.push_back({static_cast<char>(byte), byte, nullptr, {byte, 0}, 1});
             }
             ++pos;
         } else if (is_halfwidth_katakana(byte)) {
-            characters.push_back({'\0', cp932_to_unicode(byte), KANA_TROUBLE});
+            characters.push_back({'\0', cp932_to_unicode(byte), KANA_TROUBLE, {byte, 0}, 1});
             ++pos;
         } else if (is_sjis_pair_lead(byte) && is_sjis_trail(b[pos + 1])) {
             const unsigned char trail = b[pos + 1];
             const unsigned long code_point = cp932_to_unicode(static_cast<unsigned>(byte) << 8 | trail);
             const char* trouble = trouble_of_kind(classify_sjis_code(byte, trail));
             if (code_point == NO_CHARACTER) {
-                characters.push_back({'\0', REPLACEMENT, trouble != nullptr ? trouble : UNASSIGNED_TROUBLE});
+                characters.push_back(raw_character(b + pos, 2, trouble != nullptr ? trouble : UNASSIGNED_TROUBLE));
             } else {
-                characters.push_back({'\0', code_point, trouble});
+                characters.push_back({'\0', code_point, trouble, {byte, trail}, 2});
             }
             pos += 2;
         } else {
-            characters.push_back({'\0', REPLACEMENT, INVALID_TROUBLE});
+            characters.push_back(raw_character(b + pos, 1, INVALID_TROUBLE));
             ++pos;
         }
     }
@@ -158,7 +146,15 @@ struct Builder {
     }
     void add_character(const Character& c) {
         std::string text;
-        append_utf8(text, c.code_point);
+        if (c.code_point == NO_CHARACTER) {
+            for (int i = 0; i < c.length; ++i) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c.bytes[i]);
+                text += hex;
+            }
+        } else {
+            append_utf8(text, c.code_point);
+        }
         add(text, c.trouble);
     }
 };
@@ -272,7 +268,6 @@ std::string shown_name(const std::string& system_name) {
 }
 
 std::string converted_text(const char* sjis) {
-    std::string shown;
-    for (const Character& c : read_characters(sjis)) append_utf8(shown, c.code_point);
-    return shown;
+    std::size_t unknown = 0;
+    return cp932_to_utf8(sjis, unknown);
 }

@@ -58,13 +58,14 @@ TEST(ShowText, MarkupShownPlainlyAndUnprintableMarked) {
          "an IBM extension"},
         {"\xED\x40", "[\xE7\xBA\x8A]", "an NEC-selected IBM extension, outside JIS X 0208: pLaTeX cannot print it",
          "an NEC-selected IBM extension"},
-        {"x\x80", "x[\xEF\xBF\xBD]", INVALID, "the byte 0x80"},
-        {"x\xA0", "x[\xEF\xBF\xBD]", INVALID, "the byte 0xA0"},
-        {"x\xFD", "x[\xEF\xBF\xBD]", INVALID, "the byte 0xFD"},
-        {"x\x81", "x[\xEF\xBF\xBD]", INVALID, "a lead byte at the end"},
-        {"\x81\x7F" "a", "[\xEF\xBF\xBD][\xEF\xBF\xBD]a", INVALID, "a lead byte before no second byte, then DEL"},
+        {"x\x80", "x[\\x80]", INVALID, "the byte 0x80"},
+        {"x\xA0", "x[\\xA0]", INVALID, "the byte 0xA0"},
+        {"x\xFD", "x[\\xFD]", INVALID, "the byte 0xFD"},
+        {"x\x81", "x[\\x81]", INVALID, "a lead byte at the end"},
+        {"\x81\x7F" "a", "[\\x81][\\x7F]a", INVALID, "a lead byte before no second byte, then DEL"},
         {"a\tb", "a b", "", "a tab"},
-        {"a\x01" "b", "a[\xEF\xBF\xBD]b", "a control byte", "a control byte"},
+        {"a\x01" "b", "a[\\x01]b", "a control byte", "a control byte"},
+        {"\x85\x40", "[\\x85\\x40]", "a code that holds no character: pLaTeX cannot print it", "an unassigned code"},
         {"\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC", "", "kanji"},
         {"", "", "", "empty"},
     };
@@ -80,7 +81,7 @@ TEST(ShownName, Utf8AsItIsShiftJisConverted) {
     EXPECT_EQ(shown_name("tapes/\xE3\x83\x86.DAT"), "tapes/\xE3\x83\x86.DAT");
     EXPECT_EQ(shown_name("tapes/\x83\x65.DAT"), "tapes/\xE3\x83\x86.DAT");
     EXPECT_EQ(shown_name("{a}\\b.DAT"), "{a}\\b.DAT");
-    EXPECT_EQ(shown_name("x\xFF.DAT"), "x\xEF\xBF\xBD.DAT");
+    EXPECT_EQ(shown_name("x\xFF.DAT"), "x\\xFF.DAT");
     EXPECT_EQ(converted_text("{\\textbf{\x83\x65}}"), "{\\textbf{\xE3\x83\x86}}");
 }
 
