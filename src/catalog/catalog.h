@@ -14,6 +14,7 @@
 
 #include "datafile/datafile.h"
 #include "layout/layout.h"
+#include "tapetime/tapetime.h"
 
 // ---- what the catalogue shows of a text (text.cpp)
 
@@ -54,6 +55,7 @@ std::string converted_text(const char* sjis);
 struct Track {
     std::string number;     // the number text quarn gives it: "", "1." to "30."
     ShownText text;
+    long seconds = NO_TIME; // its playing time, as the tapetime module reads it
 };
 
 struct Tape {
@@ -64,6 +66,8 @@ struct Tape {
     ShownText date, bias, nr, source;
     std::string case_name;          // UTF-8
     std::vector<Track> sides[2];    // the counted entries of side A and side B
+    SideTime times[2] = {};         // each side's lines, untimed lines and timed total
+    int tape_minutes = 0;           // the tape they are measured against; 0 when nothing is timed
     std::string preview;            // the PNG preview beside the data file, or empty
     std::string pdf;                // the PDF beside it, or empty
 };
@@ -75,9 +79,24 @@ struct LoadFailure {
     std::string reason;
 };
 
-// Reads the data file `bytes` into `data` as quarn does, with the track lines prepared, and the
-// case geometry for them into `geometry`. False on a read error.
-bool read_label(const std::string& bytes, LabelData& data, CaseGeometry& geometry);
+// What the reading of one data file gives the catalogue.
+struct LabelReading {
+    TimedLabel label;                   // the label data, track lines prepared, and its time notes
+    CaseGeometry geometry;
+    SideTime times[2];                  // each side's times, read before the track lines are prepared
+    long seconds[2][MAX_ENTRIES];       // each counted entry's time, or NO_TIME
+};
+
+// Reads the data file `bytes` into `reading` as quarn does, with the track lines prepared, the
+// case geometry for them, and the tracks' times. False on a read error.
+bool read_label(const std::string& bytes, LabelReading& reading);
+
+// A side's time as the catalogue shows it: "m:ss" when every line has a time, "at least m:ss, N
+// untimed" when some have none, "" when none has.
+std::string side_time_text(const SideTime& time);
+// The tape and what the sides say of it, as quarn-check --times judges them: "C60, fits";
+// "C60, side A 1:05 over"; "C60, not every line timed"; "" when the tape has no times.
+std::string tape_text(const Tape& tape);
 
 // Makes `tape` from the data file `bytes` (Shift-JIS, or a UTF-8 text that quarn-convert would
 // convert). False, with the reason, when it is a UTF-8 text that does not convert or cannot be

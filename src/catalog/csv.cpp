@@ -61,6 +61,13 @@ std::string side_lines(const std::vector<Track>& tracks) {
     return lines;
 }
 
+std::string time_of(const Track& track) {
+    if (track.seconds == NO_TIME) return "";
+    char text[32];
+    format_duration(track.seconds, text, sizeof text);
+    return text;
+}
+
 }  // namespace
 
 std::string csv_field(const std::string& text) {
@@ -80,18 +87,20 @@ std::string catalogue_csv(const std::vector<Tape>& tapes, bool per_track) {
     std::string out = BYTE_ORDER_MARK;
     if (!per_track) {
         add_record(out, {"File", "Title 1", "Title 2", "Date", "Bias", "N.R.", "Source", "Case", "Tracks A",
-                         "Tracks B", "Side A", "Side B", "Preview", "PDF", "Cannot print"});
+                         "Tracks B", "Time A", "Time B", "Tape", "Side A", "Side B", "Preview", "PDF",
+                         "Cannot print"});
         for (const Tape& tape : tapes) {
             add_record(out, {shown_name(tape.name), joined_text(tape.title_lines[0]), joined_text(tape.title_lines[1]),
                              joined_text(tape.date), joined_text(tape.bias), joined_text(tape.nr),
                              joined_text(tape.source), tape.case_name, std::to_string(tape.sides[SIDE_A].size()),
-                             std::to_string(tape.sides[SIDE_B].size()), side_lines(tape.sides[SIDE_A]),
+                             std::to_string(tape.sides[SIDE_B].size()), side_time_text(tape.times[SIDE_A]),
+                             side_time_text(tape.times[SIDE_B]), tape_text(tape), side_lines(tape.sides[SIDE_A]),
                              side_lines(tape.sides[SIDE_B]), shown_name(tape.preview), shown_name(tape.pdf),
                              troubles_of(tape)});
         }
         return out;
     }
-    add_record(out, {"File", "Title 1", "Title 2", "Side", "Row", "Number", "Track", "Cannot print"});
+    add_record(out, {"File", "Title 1", "Title 2", "Side", "Row", "Number", "Track", "Time", "Cannot print"});
     for (const Tape& tape : tapes) {
         for (int side = SIDE_A; side <= SIDE_B; ++side) {
             for (std::size_t row = 0; row < tape.sides[side].size(); ++row) {
@@ -100,7 +109,7 @@ std::string catalogue_csv(const std::vector<Tape>& tapes, bool per_track) {
                 list_troubles(track.text, troubles);
                 add_record(out, {shown_name(tape.name), joined_text(tape.title_lines[0]),
                                  joined_text(tape.title_lines[1]), side == SIDE_A ? "A" : "B", std::to_string(row + 1), track.number,
-                                 joined_text(track.text), troubles});
+                                 joined_text(track.text), time_of(track), troubles});
             }
         }
     }

@@ -221,12 +221,17 @@ void add_row(std::string& out, const Tape& tape, const fs::path& page_directory)
     add_cell(out, "N.R.", nullptr, tape.nr);
     add_cell(out, "Source", nullptr, tape.source);
     out += "<td data-label=\"Case\">" + escape_html(tape.case_name) + "</td>";
-    // The side's total playing time joins its count here once the tracks carry their times.
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
         out += side == SIDE_A ? "<td data-label=\"Side A\" class=\"count\">" : "<td data-label=\"Side B\" class=\"count\">";
         out += std::to_string(tape.sides[side].size());
         out += "</td>";
     }
+    out += "<td data-label=\"Time\" class=\"time\">";
+    for (int side = SIDE_A; side <= SIDE_B; ++side) {
+        const std::string time = side_time_text(tape.times[side]);
+        if (!time.empty()) out += std::string("<span>") + (side == SIDE_A ? "A " : "B ") + escape_html(time) + "</span>";
+    }
+    out += "</td><td data-label=\"Tape\">" + escape_html(tape_text(tape)) + "</td>";
     out += "<td class=\"tracks\">";
     if (!tape.sides[SIDE_A].empty() || !tape.sides[SIDE_B].empty()) {
         out += "<div class=\"sides\">";
@@ -289,7 +294,7 @@ std::string catalogue_page(const std::vector<Tape>& tapes, const fs::path& page_
                "point at one to see why.</p>\n";
     }
     out += "</header>\n<table id=\"tapes\">\n<thead><tr>";
-    const char* const sorted_heads[] = {"Title", "Date", "Bias", "N.R.", "Source", "Case", "A", "B"};
+    const char* const sorted_heads[] = {"Title", "Date", "Bias", "N.R.", "Source", "Case", "A", "B", "Time", "Tape"};
     for (const char* head : sorted_heads) {
         out += std::string("<th aria-sort=\"none\"><button type=\"button\">") + head + "</button></th>";
     }

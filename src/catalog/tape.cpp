@@ -12,15 +12,21 @@
 
 namespace fs = std::filesystem;
 
-bool read_label(const std::string& bytes, LabelData& data, CaseGeometry& geometry) {
+bool read_label(const std::string& bytes, LabelReading& reading) {
     // The stream and its maps are too large for the stack of every caller.
     const std::unique_ptr<InputStream> in(new InputStream);
     open_input_memory(*in, bytes.data(), bytes.size());
-    // The tape-time module's side totals belong here once it is there: read from this same
-    // reading, before the track lines are prepared, into the tape beside its track counts.
-    if (!read_label_data(*in, data)) return false;
+    if (!read_timed_label(*in, reading.label)) return false;
+    LabelData& data = reading.label.data;
+    // The times are read from the texts as written, before the spacing goes in front of them.
+    for (int side = SIDE_A; side <= SIDE_B; ++side) {
+        reading.times[side] = side_time(data, side, &reading.label.notes);
+        for (int i = 0; i < data.sides[side].count; ++i) {
+            reading.seconds[side][i] = entry_time(data, side, i, &reading.label.notes);
+        }
+    }
     prepare_track_lines(data);
-    geometry = compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
+    reading.geometry = compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
     return true;
 }
 
@@ -42,12 +48,13 @@ bool read_tape(const std::string& bytes, Tape& tape, LoadFailure& failure) {
         }
         data_file = &converted.output;
     }
-    const std::unique_ptr<LabelData> data(new LabelData);
-    CaseGeometry geometry;
-    if (!read_label(*data_file, *data, geometry)) {
+    const std::unique_ptr<LabelReading> reading(new LabelReading);
+    if (!read_label(*data_file, *reading)) {
         failure.reason = "cannot be read";
         return false;
     }
+    const LabelData* const data = &reading->label.data;
+    const CaseGeometry& geometry = reading->geometry;
     tape.title_count = data->title_last == 1 ? 2 : 1;
     for (int i = 0; i < 2; ++i) {
         tape.title_lines[i] = i < tape.title_count ? show_text(data->title_lines[i]) : ShownText();
@@ -61,10 +68,55 @@ bool read_tape(const std::string& bytes, Tape& tape, LoadFailure& failure) {
         const SideList& list = data->sides[side];
         tape.sides[side].clear();
         for (int i = 0; i < list.count; ++i) {
-            tape.sides[side].push_back({list.entries[i].number, show_text(list.entries[i].text)});
+            tape.sides[side].push_back({list.entries[i].number, show_text(list.entries[i].text),
+                                        reading->seconds[side][i]});
+        }
+        tape.times[side] = reading->times[side];
+    }
+    // A tape is named for the sides only where some line has a time, or a "% tape:" line names one.
+    const bool timed = tape.times[SIDE_A].untimed < tape.times[SIDE_A].lines ||
+                       tape.times[SIDE_B].untimed < tape.times[SIDE_B].lines;
+    const long longest = std::max(tape.times[SIDE_A].seconds, tape.times[SIDE_B].seconds);
+    tape.tape_minutes = timed || reading->label.notes.tape_minutes > 0
+                            ? tape_for(reading->label.notes, NO_TAPE_CHOICE, longest)
+                            : 0;
+    return true;
+}
+
+namespace {
+
+std::string duration_text(long seconds) {
+    char text[32];
+    format_duration(seconds, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+std::string side_time_text(const SideTime& time) {
+    if (time.untimed >= time.lines) return "";
+    if (time.untimed == 0) return duration_text(time.seconds);
+    return "at least " + duration_text(time.seconds) + ", " + std::to_string(time.untimed) + " untimed";
+}
+
+std::string tape_text(const Tape& tape) {
+    if (tape.tape_minutes == 0) return "";
+    const std::string name = "C" + std::to_string(tape.tape_minutes);
+    const long side_seconds = tape_side_seconds(tape.tape_minutes, DEFAULT_LEADER_SECONDS);
+    std::string over;
+    bool unknown = false;
+    for (int side = SIDE_A; side <= SIDE_B; ++side) {
+        switch (fit_side(tape.times[side], side_seconds)) {
+        case TAPE_OVER:
+            over += std::string(over.empty() ? "" : ", ") + "side " + (side == SIDE_A ? "A " : "B ") +
+                    duration_text(tape.times[side].seconds - side_seconds) + " over";
+            break;
+        case TAPE_UNKNOWN: unknown = true; break;
+        case TAPE_FITS: break;
         }
     }
-    return true;
+    if (!over.empty()) return name + ", " + over;
+    return name + (unknown ? ", not every line timed" : ", fits");
 }
 
 bool load_tape(const std::string& name, Tape& tape, LoadFailure& failure) {

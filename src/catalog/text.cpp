@@ -123,6 +123,7 @@ const Word WORDS[] = {
     {"textasciitilde", WORD_TEXT, "~"},  {"textasciicircum", WORD_TEXT, "^"},
     {"ldots", WORD_TEXT, "\xE2\x80\xA6"}, {"dots", WORD_TEXT, "\xE2\x80\xA6"},  // …
     {"quad", WORD_TEXT, " "},            {"qquad", WORD_TEXT, " "},
+    {"hfill", WORD_TEXT, " "},           {"hfil", WORD_TEXT, " "},
     {"TeX", WORD_TEXT, "TeX"},           {"LaTeX", WORD_TEXT, "LaTeX"},
 };
 
@@ -138,6 +139,10 @@ struct Builder {
 
     void add(const std::string& text, const char* trouble) {
         if (text.empty()) return;
+        // TeX prints a run of blanks as one.
+        if (text == " " && !shown.pieces.empty() && shown.pieces.back().trouble == nullptr &&
+            shown.pieces.back().text.back() == ' ')
+            return;
         if (!shown.pieces.empty() && shown.pieces.back().trouble == trouble) {
             shown.pieces.back().text += text;
         } else {

@@ -58,7 +58,7 @@ write_sjis(os.path.join(tapes, odd + ".dat"), ["*T", "Odd Name", "*"])
 shutil.copy(os.path.join(source_dir, "docs", "LIVE.png"), os.path.join(tapes, odd + ".png"))
 # Full-width Latin letters, half-width katakana (marked as unprintable) and ASCII, to match alike.
 write_sjis(os.path.join(tapes, "forms.dat"), ["*T", "ＦＵＬＬ ｗｉｄｔｈ", "ﾃｰﾌﾟ", "*A", "Plain Ascii", "*"])
-TAPE_COUNT = 8
+TAPE_COUNT = 9
 
 page = os.path.join(work, "catalog.html")
 made = subprocess.run([catalog, "-o", page, tapes], capture_output=True, text=True)
@@ -109,7 +109,7 @@ try:
     expect("no console errors on loading", severe_messages() == [])
     expect("no alert", no_alert())
     expect("title", driver.title == "Cassette catalogue", driver.title)
-    expect("script ran (the policy's hash is right)", driver.find_element(By.ID, "shown").text == "8 tapes",
+    expect("script ran (the policy's hash is right)", driver.find_element(By.ID, "shown").text == "9 tapes",
            driver.find_element(By.ID, "shown").text)
 
     # Hostile texts are text: shown whole, no element made of them, nothing run.
@@ -128,7 +128,7 @@ try:
 
     # The filter, as the user types.
     expect("all shown", len(type_filter("")) == TAPE_COUNT)
-    expect("an English word", type_filter("radar") == ["Road Songs"], shown_titles())
+    expect("an English word", type_filter("thunder") == ["Live at Harbour Hall"], shown_titles())
     expect("a word in two tapes", type_filter("road") == ["Live at Harbour Hall", "Road Songs"], shown_titles())
     expect("two words, both needed", type_filter("harbor lights") == ["Autumn Drive"], shown_titles())
     expect("a date", type_filter("2026.08") == ["Road Songs"], shown_titles())
@@ -138,21 +138,27 @@ try:
     expect("full-width katakana typed, half-width written", type_filter("テープ") == ["ＦＵＬＬ ｗｉｄｔｈ"],
            shown_titles())
     expect("markup shown plainly and found", type_filter("live at") == ["Live at Harbour Hall"], shown_titles())
-    expect("the count follows", driver.find_element(By.ID, "shown").text == "1 of 8 tapes")
+    expect("the count follows", driver.find_element(By.ID, "shown").text == "1 of 9 tapes")
     expect("nothing found", type_filter("zzzz") == [] and driver.find_element(By.ID, "none").is_displayed())
     expect("all again", len(type_filter("")) == TAPE_COUNT and not driver.find_element(By.ID, "none").is_displayed())
+
+    # The side totals and the tape that the mix names.
+    mix = [r for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if "Night Drive Mix" in r.text][0]
+    times = mix.find_element(By.CSS_SELECTOR, "td.time").text
+    expect("side totals", times == "A 29:50\nB 18:15", times)
+    expect("the tape named", mix.find_element(By.CSS_SELECTOR, "td[data-label=Tape]").text == "C60, fits")
 
     # Sorting by date: oldest first, the tapes without a date last; then newest first.
     date_button = driver.find_element(By.XPATH, "//thead//button[text()='Date']")
     date_button.click()
-    dated = ["Autumn Drive", "深夜のジャズ・セッション", "Live at Harbour Hall", "Road Songs"]
-    expect("sorted by date", shown_titles()[:4] == dated, shown_titles())
+    dated = ["Autumn Drive", "深夜のジャズ・セッション", "Live at Harbour Hall", "Road Songs", "Night Drive Mix"]
+    expect("sorted by date", shown_titles()[:5] == dated, shown_titles())
     expect("no date last", len(shown_titles()) == TAPE_COUNT)
     head = driver.find_element(By.XPATH, "//thead//th[button[text()='Date']]")
     expect("marked ascending", head.get_attribute("aria-sort") == "ascending")
     date_button.click()
-    expect("sorted by date, newest first", shown_titles()[:4] == dated[::-1], shown_titles())
-    expect("the filter still works after sorting", type_filter("radar") == ["Road Songs"])
+    expect("sorted by date, newest first", shown_titles()[:5] == dated[::-1], shown_titles())
+    expect("the filter still works after sorting", type_filter("thunder") == ["Live at Harbour Hall"])
     type_filter("")
 
     driver.save_screenshot(os.path.join(work, "catalog.png"))

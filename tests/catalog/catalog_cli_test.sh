@@ -38,12 +38,12 @@ run "no argument" 2 ../usage.err --
 "$catalog" --version > ../version.out
 expect "version" grep -qx 'quarn-catalog (quarn) 1.06' ../version.out
 
-# The bundled examples: a page of five rows, the example with a preview linked to it.
+# The bundled examples: a page of six rows, the example with a preview linked to it.
 run "a directory" 0 ../empty -- examples/
 expect "default page" test -f catalog.html
-expect "five rows" test "$(rows catalog.html)" -eq 5
-printf '%s\n' examples/AIRCHECK.DAT examples/AUTUMN.DAT examples/KIDS30.DAT examples/LIVE.DAT examples/TAPE.DAT \
-  > ../names
+expect "six rows" test "$(rows catalog.html)" -eq 6
+printf '%s\n' examples/AIRCHECK.DAT examples/AUTUMN.DAT examples/KIDS30.DAT examples/LIVE.DAT examples/MIXTAPE.DAT \
+  examples/TAPE.DAT > ../names
 files_of catalog.html > ../got.names
 expect "rows in name order" cmp -s ../names ../got.names
 expect "preview linked" grep -q '<a class="png" href="examples/TAPE.png"><img src="examples/TAPE.png"' catalog.html
@@ -73,7 +73,7 @@ rm -f catalog.html
 run "csv only" 0 ../empty -- --csv tapes.csv examples
 expect "no page with --csv alone" test ! -e catalog.html
 expect "byte order mark" test "$(head -c 3 tapes.csv | od -An -tx1 | tr -d ' ')" = efbbbf
-expect "csv records" test "$(grep -c $'\r$' tapes.csv)" -ge 6
+expect "csv records" test "$(grep -c $'\r$' tapes.csv)" -ge 7
 run "csv per track" 0 ../empty -- --csv=tracks.csv --tracks examples/TAPE.DAT
 # TAPE.DAT has three tracks on side A and two on side B, and a header.
 expect "a record per track" test "$(wc -l < tracks.csv)" -eq 6

@@ -43,6 +43,7 @@ TEST(ShowText, MarkupShownPlainlyAndUnprintableMarked) {
         {"\\,\\,Intro", "Intro", "", "the thin-space prefix at the start"},
         {"A\\,B\\ C~D", "A B C D", "", "spacing commands as blanks"},
         {"a\\\\b", "a b", "", "a line break as a blank"},
+        {"Highway Star \\hfill 6:08", "Highway Star 6:08", "", "a stretch as a blank, runs of blanks as one"},
         {"neg\\!ative", "negative", "", "a negative thin space"},
         {"\\textbackslash{} \\^{}\\~{} x\\ldots", "\\ ^~ x\xE2\x80\xA6", "", "symbol commands"},
         {"\\foo{x}", "\\foox", "", "an unknown command kept as written"},
@@ -219,10 +220,11 @@ TEST(CatalogueCsv, OneRecordPerTape) {
     const std::vector<Tape> tapes = {read_named(HOSTILE_TAPE, "t.dat")};
     const std::string want =
         "\xEF\xBB\xBF"
-        "File,Title 1,Title 2,Date,Bias,N.R.,Source,Case,Tracks A,Tracks B,Side A,Side B,Preview,PDF,Cannot print\r\n"
+        "File,Title 1,Title 2,Date,Bias,N.R.,Source,Case,Tracks A,Tracks B,Time A,Time B,Tape,Side A,Side B,Preview,"
+        "PDF,Cannot print\r\n"
         "t.dat,\"'=cmd|' /C calc'!A0\",\"Side, \"\"two\"\"\",1994.07.30,,,,"
         "\xE3\x83\x8E\xE3\x83\xBC\xE3\x83\x9E\xE3\x83\xAB\xE3\x82\xB1\xE3\x83\xBC\xE3\x82\xB9,"  // ノーマルケース
-        "2,1,\"1. One\n-Two\",1. \xEF\xBD\xB6\xEF\xBE\x80,,,"
+        "2,1,,,,\"1. One\n-Two\",1. \xEF\xBD\xB6\xEF\xBE\x80,,,"
         "\xEF\xBD\xB6\xEF\xBE\x80 (half-width katakana: pLaTeX cannot print it; write it full-width)\r\n";
     EXPECT_EQ(catalogue_csv(tapes, false), want);
 }
@@ -231,9 +233,9 @@ TEST(CatalogueCsv, OneRecordPerTrack) {
     const std::vector<Tape> tapes = {read_named(HOSTILE_TAPE, "t.dat")};
     const std::string titles = "t.dat,\"'=cmd|' /C calc'!A0\",\"Side, \"\"two\"\"\",";
     const std::string want = "\xEF\xBB\xBF"
-                             "File,Title 1,Title 2,Side,Row,Number,Track,Cannot print\r\n" +
-                             titles + "A,1,1.,One,\r\n" + titles + "A,2,,\"'-Two\",\r\n" + titles +
-                             "B,1,1.,\xEF\xBD\xB6\xEF\xBE\x80,\xEF\xBD\xB6\xEF\xBE\x80 (half-width katakana: pLaTeX "
+                             "File,Title 1,Title 2,Side,Row,Number,Track,Time,Cannot print\r\n" +
+                             titles + "A,1,1.,One,,\r\n" + titles + "A,2,,\"'-Two\",,\r\n" + titles +
+                             "B,1,1.,\xEF\xBD\xB6\xEF\xBE\x80,,\xEF\xBD\xB6\xEF\xBE\x80 (half-width katakana: pLaTeX "
                              "cannot print it; write it full-width)\r\n";
     EXPECT_EQ(catalogue_csv(tapes, true), want);
 }
@@ -263,6 +265,36 @@ TEST(ReadTape, WhatQuarnPrints) {
     EXPECT_EQ(utf8.title_count, 2);
     EXPECT_EQ(marked(utf8.title_lines[0]), "\xE3\x83\x86\xE3\x83\xBC\xE3\x83\x97");
     EXPECT_EQ(marked(utf8.title_lines[1]), "B");
+}
+
+TEST(ReadTape, SideTimesAndTheTape) {
+    struct Case {
+        const char* data;
+        const char* time_a;
+        const char* time_b;
+        const char* tape;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"*A\r\nOne 4:00\r\nTwo 3:30\r\n*\r\n*B\r\nThree 5:00\r\n*\r\n", "7:30", "5:00", "C46, fits",
+         "every line timed: the shortest tape"},
+        {"*A\r\nOne 4:00\r\n*\r\n*B\r\nThree 5:00\r\nFour\r\n*\r\n", "4:00", "at least 5:00, 1 untimed",
+         "C46, not every line timed", "an untimed line: never \"fits\""},
+        {"% tape: C46\r\n*A\r\nLong 23:00\r\n  \r\nMore 0:50 <r>\r\n*\r\n", "23:50", "",
+         "C46, side A 1:00 over", "a named tape (a side holds 22:50), a spacer, a time before an option block"},
+        {"*A\r\nInterlude % 0:45\r\n*\r\n", "0:45", "", "C46, fits", "a time in the inline comment"},
+        {"*A\r\nOne\r\n*\r\n", "", "", "", "no time anywhere: no tape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const Tape tape = read_named(c.data, "t.dat");
+        EXPECT_EQ(side_time_text(tape.times[SIDE_A]), c.time_a);
+        EXPECT_EQ(side_time_text(tape.times[SIDE_B]), c.time_b);
+        EXPECT_EQ(tape_text(tape), c.tape);
+    }
+    const Tape tape = read_named("*A\r\nOne 4:00\r\nTwo\r\n*\r\n", "t.dat");
+    EXPECT_EQ(tape.sides[SIDE_A][0].seconds, 240);
+    EXPECT_EQ(tape.sides[SIDE_A][1].seconds, NO_TIME);
 }
 
 TEST(ReadTape, Utf8TextThatDoesNotConvert) {
