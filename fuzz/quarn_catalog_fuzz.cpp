@@ -16,27 +16,11 @@
 #include "catalog/catalog.h"
 #include "convert/utf8.h"
 
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_catalog_fuzz";
+
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_catalog_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
-
-bool is_valid_utf8(const std::string& text) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t pos = 0; pos < text.size();) {
-        unsigned long code_point;
-        std::size_t length;
-        if (read_utf8(bytes + pos, text.size() - pos, code_point, length) != UTF8_CHARACTER) return false;
-        pos += length;
-    }
-    return true;
-}
 
 const std::set<std::string> ELEMENTS = {
     "!DOCTYPE", "html", "head",  "meta",   "title", "style", "body", "header", "h1", "p",   "label", "input",

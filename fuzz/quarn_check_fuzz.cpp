@@ -101,32 +101,6 @@ bool holds_lines_of(const char* whole, std::size_t whole_length, const char* par
     return true;
 }
 
-// True when `length` bytes at `text` are well-formed UTF-8.
-bool is_well_formed_utf8(const char* text, std::size_t length) {
-    std::size_t pos = 0;
-    while (pos < length) {
-        const unsigned char byte = static_cast<unsigned char>(text[pos]);
-        std::size_t extra;
-        if (byte < 0x80) {
-            extra = 0;
-        } else if (byte >= 0xC2 && byte <= 0xDF) {
-            extra = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            extra = 2;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (pos + extra >= length) return false;
-        for (std::size_t i = 1; i <= extra; ++i) {
-            if ((static_cast<unsigned char>(text[pos + i]) & 0xC0u) != 0x80u) return false;
-        }
-        pos += extra + 1;
-    }
-    return true;
-}
-
 // The number of line feeds in `length` bytes at `text`.
 int count_lines(const char* text, std::size_t length) {
     int lines = 0;
@@ -247,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::fclose(output) == 0, "closing the memory stream");
         check(utf8_out.count == out.count && count_lines(shown, shown_size) == out.count,
               "the UTF-8 sink counts other findings");
-        check(is_well_formed_utf8(shown, shown_size), "the UTF-8 sink wrote no well-formed UTF-8");
+        check(is_valid_utf8(shown, shown_size), "the UTF-8 sink wrote no well-formed UTF-8");
         bool ascii = true;
         for (std::size_t i = 0; i < length; ++i) ascii = ascii && static_cast<unsigned char>(findings[i]) < 0x80;
         if (ascii) {

@@ -25,17 +25,6 @@ long count_byte(const std::string& text, char byte) {
     return count;
 }
 
-bool is_valid_utf8(const std::string& text) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t pos = 0; pos < text.size();) {
-        unsigned long code_point;
-        std::size_t length;
-        if (read_utf8(bytes + pos, text.size() - pos, code_point, length) != UTF8_CHARACTER) return false;
-        pos += length;
-    }
-    return true;
-}
-
 // The messages: as many errors as counted, in line order, each within the file's lines; an error
 // names a column, a warning the whole line.
 void check_messages(const ConvertResult& result, const std::string& input) {

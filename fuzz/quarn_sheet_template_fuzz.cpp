@@ -13,19 +13,14 @@
 
 #include "sheet/sheet.h"
 
+#include "fuzz_support.h"
+
+const char FUZZ_TARGET_NAME[] = "quarn_sheet_template_fuzz";
+
 namespace {
 
 const char NAME[] = "T.tpl";
 constexpr double SLACK = 0.01;
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "quarn_sheet_template_fuzz: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) fail(what);
-}
 
 long count_lines(const std::uint8_t* data, std::size_t size) {
     long lines = 0;
