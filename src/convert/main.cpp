@@ -102,6 +102,9 @@ void print_other_encoding(const Arguments& args, const std::string& bytes) {
         }
         return;
     }
+    // Valid UTF-8 is what this direction reads, even where its bytes happen to be CP932 pairs too
+    // (an emoji's four bytes are two of them): its errors are characters without a Shift-JIS form.
+    if (looks_like_utf8(bytes.data(), bytes.size())) return;
     bool beyond_ascii = false;
     for (const char byte : bytes) beyond_ascii = beyond_ascii || static_cast<unsigned char>(byte) >= 0x80;
     ConvertResult as_data_file;

@@ -88,6 +88,14 @@ printf '\x89\xC4\r\n' > SJIS.DAT
 expect "a data file given as UTF-8: status 1" [ $? -eq 1 ]
 expect "a data file given as UTF-8: the hint" grep -qx 'quarn-convert: SJIS.DAT reads as Shift-JIS (CP932): it looks like a data file already' sjis.err
 expect "a data file given as UTF-8: nothing written" [ ! -e SJIS2.DAT ]
+# Valid UTF-8 whose bytes are also CP932 pairs (the guitar's F0 9F 8E B8): its error, no hint.
+printf '*T\nRock \xF0\x9F\x8E\xB8\n*\n' > GUITAR.txt
+{
+  printf "GUITAR.txt:2:6: error: U+1F3B8 '\xF0\x9F\x8E\xB8' (GUITAR) has no Shift-JIS form; leave it out or write it with other characters\n"
+  printf 'quarn-convert: 1 error: GUITAR.DAT not written\n'
+} > ../guitar.err
+run "valid UTF-8 that is also CP932: no hint" 1 ../guitar.err -- GUITAR.txt
+expect "valid UTF-8 that is also CP932: nothing written" [ ! -e GUITAR.DAT ]
 printf '\x80\r\n' > BAD2.DAT
 printf 'BAD2.DAT:1:1: error: the byte 0x80 at byte offset 0 is no CP932 character\nquarn-convert: 1 error: BAD2.txt not written\n' > ../bad2.err
 run "no CP932 character" 1 ../bad2.err -- --to-utf8 BAD2.DAT
