@@ -94,6 +94,14 @@ printf '%s\n' tree/one.dat tree/sub/deeper/three.DAT tree/sub/two.DaT > ../tree.
 files_of all.html > ../got.names
 expect "every data file with -r" cmp -s ../tree.names ../got.names
 
+# Names are taken as they are: "-" is a file called "-", as the page and as a data file.
+run "-o -" 0 ../empty -- -o - examples/TAPE.DAT
+expect "-o -: the page in a file called -" test "$(head -c 15 ./-)" = '<!DOCTYPE html>'
+cp examples/TAPE.DAT ./-
+run "data file -" 0 ../empty -- -o dash.html -
+expect "data file -: its row" test "$(files_of dash.html)" = "-"
+rm ./- dash.html
+
 # An output that cannot be written: status 2, nothing written, nothing left behind.
 listing() { find . -printf '%p %s\n' | sort; }
 listing > ../before

@@ -57,6 +57,12 @@ expect "options after the names: converted back" cmp -s back.txt ../TAPE.back
 printf 'old\r\n' > old.DAT
 run "an existing output is replaced" 0 "$none" -- TAPE.txt old.DAT
 expect "replaced whole" cmp -s old.DAT ../TAPE.want
+# Names are taken as they are: "-" is a file called "-", as the output and as the input.
+run "output -" 0 "$none" -- TAPE.txt -
+expect "output -: a file called -" cmp -s ./- ../TAPE.want
+run "input -" 0 "$none" -- --to-utf8 - dash.txt
+expect "input -: read from the file called -" cmp -s dash.txt ../TAPE.back
+rm ./- dash.txt
 
 # The input itself is never the output.
 cp ../TAPE.want SAME.DAT
