@@ -53,7 +53,7 @@ const char HELP[] =
     "  --tex               write only the LaTeX document\n"
     "  -h, --help          show this text;  --version  show the version\n"
     "\n"
-    "Exit status: 0 written, 1 a data file or the typesetting failed (nothing written),\n"
+    "Exit status: 0 written, 1 a data file, the typesetting or the writing failed (nothing written),\n"
     "2 a wrong command line or template.\n";
 
 const char PROGRAM[] = "quarn-sheet";
@@ -232,7 +232,9 @@ bool write_document_file(const fs::path& path, const std::vector<Tape>& tapes, c
         TexWriter out;
         open_tex_memory(out, memory.data(), memory.size());
         write_sheet_document(out, tapes, layout, marks);
-        if (!out.memory_full) return write_whole_file(name_from_path(path), std::string(memory.data(), out.memory_used), reason);
+        if (!out.memory_full) {
+            return write_whole_file(name_from_path(path), std::string(memory.data(), out.memory_used), reason);
+        }
         memory.resize(memory.size() * 2);
     }
 }
