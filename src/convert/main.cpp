@@ -2,7 +2,6 @@
 // into UTF-8 for editing. Exit status 0 when the output is written, 1 when characters cannot be
 // converted (nothing written), 2 when a file cannot be read or written or the command line is
 // wrong.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -118,11 +117,7 @@ void print_other_encoding(const Arguments& args, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGXFSZ
-    // Past a file size limit, a write is to fail with EFBIG and leave the output as it was,
-    // rather than end the program with the temporary file half-written.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    ignore_file_size_signal();
     Arguments args;
     const int early = parse_arguments(argc, argv, args);
     if (early >= 0) return early;

@@ -1,6 +1,7 @@
 // quarn-pdf's run: the command line, the programs it runs in their order, the messages and the
 // exit status.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,13 @@ void say(const std::string& text) {
     console_puts(("quarn-pdf: " + text + "\n").c_str(), stderr);
 }
 
+// Why standard output could not be written, kept for the end of the run; 0 while it could.
+int output_error = 0;
+
 void announce(const std::string& text) {
+    errno = 0;
     console_puts(("quarn-pdf: " + text + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && output_error == 0) output_error = errno != 0 ? errno : EIO;
 }
 
 // Shows `bytes` (Shift-JIS) on standard error in the console's encoding, as one block ended by
@@ -147,7 +152,7 @@ bool find_quarn(PdfRun& run) {
 bool put_file(const fs::path& from, const std::string& to) {
     std::string bytes, reason;
     if (read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(to, bytes, reason)) return true;
-    say("cannot write " + to);
+    say("cannot write " + to + ": " + reason);
     return false;
 }
 
@@ -274,9 +279,11 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
     if (!run.quarn_check.empty()) {
         // Findings are advice: show them beside the other messages and go on. They quote the
         // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
-        // file called "-x.DAT" a file name rather than an option.
+        // file called "-x.DAT" a file name rather than an option; quarn-check reads standard input
+        // for "-" even so, where quarn reads the file of that name.
+        const std::string checked = input.argument == "-" ? "./-" : input.argument;
         const RunResult findings =
-            run_program({{name_from_path(run.quarn_check), "--", input.argument}, input.directory, {}});
+            run_program({{name_from_path(run.quarn_check), "--", checked}, input.directory, {}});
         if (interrupted()) return false;
         show_console_text(run, findings.output, input.argument);
     }
@@ -322,7 +329,7 @@ int calibrate(PdfRun& run, const std::string& output) {
         return STATUS_FAILED;
     }
     if (!write_whole_file(name_from_path(work.path() / "label.tex"), calibration_document(), reason)) {
-        say("cannot write the calibration document.");
+        say("cannot write the calibration document: " + reason);
         return STATUS_FAILED;
     }
     if (!typeset_label(run, work.path(), "the calibration page")) return STATUS_FAILED;
@@ -394,7 +401,12 @@ int run_quarn_pdf(int argc, char** argv) {
             if (interrupted()) break;
         }
     }
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const int error = output_error != 0 ? output_error : errno;
+        say(std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
+        if (status == STATUS_OK) status = STATUS_FAILED;
+    }
     if (interrupted()) return 128 + interrupting_signal();
     return status;
 }

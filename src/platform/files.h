@@ -21,3 +21,8 @@ std::string name_from_path(const std::filesystem::path& path);
 // A name for a UTF-8 text (a message that quotes UTF-8 files): on Windows converted from the
 // active code page; on POSIX the same bytes, whatever they are.
 std::string name_in_utf8(const std::string& name);
+
+// Makes a write past the file size limit (ulimit -f) fail with EFBIG, so that the program says
+// so and removes its temporary file, rather than being ended with the file half-written. POSIX
+// only: Windows has no such limit, and there it does nothing.
+void ignore_file_size_signal();

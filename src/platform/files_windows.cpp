@@ -34,3 +34,5 @@ std::string name_in_utf8(const std::string& name) {
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], length, nullptr, nullptr);
     return text;
 }
+
+void ignore_file_size_signal() {}

@@ -1,4 +1,8 @@
 // quarn-sheet: many tapes' cards and seals on few pages, as quarn draws them.
+#include "platform/files.h"
 #include "sheet.h"
 
-int main(int argc, char** argv) { return run_sheet(argc, argv); }
+int main(int argc, char** argv) {
+    ignore_file_size_signal();
+    return run_sheet(argc, argv);
+}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "../convert/convert.h"
 #include "../driver/driver.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
@@ -52,7 +53,7 @@ const char HELP[] =
     "  --tex               write only the LaTeX document\n"
     "  -h, --help          show this text;  --version  show the version\n"
     "\n"
-    "Exit status: 0 written, 1 a data file or the typesetting failed (nothing written),\n"
+    "Exit status: 0 written, 1 a data file, the typesetting or the writing failed (nothing written),\n"
     "2 a wrong command line or template.\n";
 
 const char PROGRAM[] = "quarn-sheet";
@@ -213,80 +214,43 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
         // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
         run.arguments.push_back(locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis");
         run.arguments.push_back("--");
-        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i) run.arguments.push_back(files[i]);
+        // quarn-check reads standard input for "-", even after "--"; quarn reads a file of that name.
+        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i)
+            run.arguments.push_back(files[i] == "-" ? "./-" : files[i]);
         const RunResult result = run_program(run);
         if (result.outcome == RunOutcome::interrupted) return;
         if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
     }
 }
 
-// A file that appears whole under `target` or not at all: written beside it, then renamed.
-class PendingFile {
-public:
-    explicit PendingFile(const fs::path& target) : target_(target) {
-        temporary_ = target;
-        temporary_ += ".quarn-sheet-part";
-    }
-    ~PendingFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!done_) {
-            std::error_code error;
-            fs::remove(temporary_, error);
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    std::FILE* open(std::string& reason) {
-        file_ = std::fopen(name_from_path(temporary_).c_str(), "wb");
-        if (file_ == nullptr) reason = std::strerror(errno);
-        return file_;
-    }
-    // Closes and renames; false, with the reason, when a write, the close or the rename failed.
-    bool commit(std::string& reason) {
-        const bool write_failed = std::ferror(file_) != 0;
-        const bool close_failed = std::fclose(file_) != 0;
-        file_ = nullptr;
-        if (write_failed || close_failed) {
-            reason = "cannot be written";
-            return false;
-        }
-        std::error_code error;
-        fs::rename(temporary_, target_, error);
-        if (error) {
-            reason = error.message();
-            return false;
-        }
-        done_ = true;
-        return true;
-    }
-
-private:
-    fs::path target_;
-    fs::path temporary_;
-    std::FILE* file_ = nullptr;
-    bool done_ = false;
-};
-
+// The sheet's document, written whole or not at all by the one writer of the programs' files.
+// It is made in memory first, in a buffer grown until the whole document fits.
 bool write_document_file(const fs::path& path, const std::vector<Tape>& tapes, const SheetLayout& layout,
                          MarkKind marks, std::string& reason) {
-    PendingFile pending(path);
-    std::FILE* file = pending.open(reason);
-    if (file == nullptr) return false;
-    TexWriter out;
-    open_tex_file(out, file);
-    write_sheet_document(out, tapes, layout, marks);
-    return pending.commit(reason);
+    std::vector<char> memory(std::size_t{1} << 20);
+    for (;;) {
+        TexWriter out;
+        open_tex_memory(out, memory.data(), memory.size());
+        write_sheet_document(out, tapes, layout, marks);
+        if (!out.memory_full) {
+            return write_whole_file(name_from_path(path), std::string(memory.data(), out.memory_used), reason);
+        }
+        memory.resize(memory.size() * 2);
+    }
 }
 
 bool copy_file_whole(const fs::path& from, const fs::path& to, std::string& reason) {
     std::string bytes;
-    if (!read_whole(from, bytes, static_cast<std::size_t>(-1), reason)) return false;
-    PendingFile pending(to);
-    std::FILE* file = pending.open(reason);
-    if (file == nullptr) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    return pending.commit(reason);
+    return read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(name_from_path(to), bytes, reason);
+}
+
+// True when everything written to standard output has reached it; else says why.
+bool output_written() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    const int error = errno;
+    say_error(std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
+    return false;
 }
 
 // The piece that a line of the sheet's document belongs to, from the comment before it.
@@ -478,11 +442,11 @@ int run_sheet(int argc, char** argv) {
     if (options.help) {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
-        return STATUS_WRITTEN;
+        return output_written() ? STATUS_WRITTEN : STATUS_FAILED;
     }
     if (options.version) {
-        std::printf("%s %s\n", PROGRAM, VERSION_TEXT);
-        return STATUS_WRITTEN;
+        std::printf("%s (quarn) %s\n", PROGRAM, VERSION_TEXT);
+        return output_written() ? STATUS_WRITTEN : STATUS_FAILED;
     }
 
     if (options.files.size() * static_cast<std::size_t>(options.copies) > MAX_TAPES) {
@@ -573,5 +537,5 @@ int run_sheet(int argc, char** argv) {
     const int page_count = static_cast<int>(layout.pages.size());
     console_printf(stdout, "%s: wrote %s (%d %s on %d %s)\n", PROGRAM, output.c_str(), tape_count,
                    tape_count == 1 ? "tape" : "tapes", page_count, page_count == 1 ? "page" : "pages");
-    return STATUS_WRITTEN;
+    return output_written() ? STATUS_WRITTEN : STATUS_FAILED;
 }

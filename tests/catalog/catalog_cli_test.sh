@@ -117,4 +117,15 @@ listing > ../after
 expect "data file kept" cmp -s keep.dat examples/TAPE.DAT
 expect "data file not written over" cmp -s ../before ../after
 
+# Past the file size limit: status 2, the reason, nothing written and nothing left behind.
+if [ -z "$windows" ]; then
+  listing > ../before
+  printf 'quarn-catalog: big.html: error: cannot be written: File too large\n' > ../big.err
+  (ulimit -f 8 && exec "$catalog" -o big.html examples) > ../got.out 2> ../got.err
+  expect "past the file size limit: status 2" test $? -eq 2
+  expect "past the file size limit: the reason" cmp -s ../got.err ../big.err
+  listing > ../after
+  expect "nothing left past the file size limit" cmp -s ../before ../after
+fi
+
 finish catalog_cli

@@ -78,4 +78,40 @@ expect "quarn-check's finding is shown" grep -q '^trap.dat:4: warning: directive
 cd folder.dat && run "the default name" 0 ../empty.err --tex ../good.dat && cd ..
 expect "the default name is quarn-sheet.tex" test -s folder.dat/quarn-sheet.tex
 
+"$sheet" --version > got.out
+expect "the version" grep -qx 'quarn-sheet (quarn) 1.06' got.out
+
+# A data file named "-" is that file for quarn-check too, never standard input.
+mkdir dash && printf '*T\r\nDash\r\n*\r\n*X\r\n' > dash/-
+(cd dash && "$sheet" --tex -o dash.tex - < /dev/null > ../got.out 2> ../got.err)
+expect 'a data file named "-" is checked as that file' grep -q '^\./-:4: warning: directive line "\*X"' got.err
+expect 'a data file named "-" is written' test -s dash/dash.tex
+
+if [ -z "$windows" ]; then
+  # Through a link the file it names is written, and the link stays.
+  : > real.tex
+  ln -s real.tex link.tex
+  run "an output through a link" 0 empty.err --tex -o link.tex good.dat
+  expect "the link stays a link" test -L link.tex
+  expect "the file it names is written" test -s real.tex
+  # A device is written to, never replaced (its file system is full here).
+  if [ -w /dev/full ]; then
+    # Should a run ever put a file in its place, the device is made again.
+    trap 'rm -rf "$work"; [ -c /dev/full ] || { rm -f /dev/full; mknod -m 666 /dev/full c 1 7; }' EXIT
+    printf 'quarn-sheet: error: /dev/full: No space left on device\n' > want.err
+    run "an output on a full device" 1 want.err --tex -o /dev/full good.dat
+    expect "the device stays a device" test -c /dev/full
+    printf 'quarn-sheet: error: cannot write to standard output: No space left on device\n' > want.err
+    "$sheet" --tex -o out.tex good.dat > /dev/full 2> got.err
+    expect "standard output that cannot be written: status 1" test $? -eq 1
+    expect "standard output that cannot be written: the reason" cmp -s got.err want.err
+  fi
+  # Past the file size limit: status 1, the reason, and neither the output nor a temporary.
+  printf 'quarn-sheet: error: big.tex: File too large\n' > want.err
+  (ulimit -f 8 && exec "$sheet" --tex -o big.tex --copies 20 good.dat) > got.out 2> got.err
+  expect "past the file size limit: status 1" test $? -eq 1
+  expect "past the file size limit: the reason" cmp -s got.err want.err
+  expect "nothing left past the file size limit" test -z "$(find . -name 'big.tex*')"
+fi
+
 finish "sheet cli"

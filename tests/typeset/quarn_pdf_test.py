@@ -287,6 +287,32 @@ def command_line(run, checks, work):
                   shown(result))
 
 
+def outputs(run, checks, source_dir, work):
+    """Where the output goes wrong: a file that cannot be written is named with the reason, and
+    standard output that cannot be written fails the run; a data file named "-" is checked and
+    typeset as that file, not as standard input."""
+    folder = os.path.join(work, "outputs")
+    os.makedirs(folder)
+    result = run(["--calibrate", "nodir/x.pdf"], cwd=folder)
+    checks.expect("an output in a missing folder: named with the reason",
+                  result.returncode == 1 and result.stderr.endswith(
+                      b"quarn-pdf: cannot write nodir/x.pdf: No such file or directory\n"), shown(result))
+    data = os.path.join(folder, "TAPE.DAT")
+    shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([run.quarn_pdf, data], env=run.env, stdin=subprocess.DEVNULL, stdout=full,
+                                stderr=subprocess.PIPE)
+    checks.expect("standard output that cannot be written: status 1 and the reason",
+                  result.returncode == 1 and result.stderr.endswith(
+                      b"quarn-pdf: cannot write to standard output: No space left on device\n"), result.stderr)
+    dash = os.path.join(folder, "dash")
+    write(os.path.join(dash, "-"), data_file(b"Dash") + b"*X\r\n")
+    result = run(["-"], cwd=dash)
+    checks.expect('a data file named "-": checked as that file, and typeset',
+                  result.returncode == 0 and b'./-:10: warning: directive line "*X"' in result.stderr
+                  and b"quarn-pdf: wrote " in result.stdout, shown(result))
+
+
 def interrupted(run, checks, source_dir, work):
     """Stopped while platex runs: by Ctrl-C, which the terminal sends to the whole process group,
     or by a SIGTERM to quarn-pdf alone, which must stop platex itself. Either way the run ends
@@ -344,6 +370,7 @@ def main(argv):
     missing_tools(run, checks, source_dir, work)
     console_texts(run, checks, work)
     command_line(run, checks, work)
+    outputs(run, checks, source_dir, work)
     checks.expect("no run left anything in the temporary directory", not run.leftovers(), str(run.leftovers()))
     interrupted(run, checks, source_dir, work)
     return checks.report()
