@@ -18,6 +18,22 @@ expect() {  # expect NAME CONDITION...: passes when the condition holds
   shift
   if "$@"; then pass; else fail "$name"; fi
 }
+# expect_run NAME STATUS WANT_STDOUT WANT_STDERR -- ARGS...: runs the program under test with
+# ARGS and passes when its status and both outputs are exactly the wanted ones (a file each;
+# /dev/null for none), else shows how they differ.
+expect_run() {
+  local name=$1 want_status=$2 want_out=$3 want_err=$4
+  shift 5
+  "$program" "$@" > "$work/got.out" 2> "$work/got.err"
+  local status=$?
+  if [ "$status" -ne "$want_status" ] || ! cmp -s "$work/got.out" "$want_out" || ! cmp -s "$work/got.err" "$want_err"; then
+    fail "$name: status $status (want $want_status)"
+    diff "$work/got.out" "$want_out" | head -n 10
+    diff "$work/got.err" "$want_err" | head -n 10
+  else
+    pass
+  fi
+}
 finish() {  # finish SUITE: the closing line, and the suite's outcome as the status
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]

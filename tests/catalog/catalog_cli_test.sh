@@ -8,20 +8,11 @@ source "$(dirname "$0")/../cli_lib.sh" "$1"
 catalog=$program
 source_dir=$2
 
-# run NAME EXPECTED_STATUS EXPECTED_STDERR_FILE -- ARGS...: standard output stays empty.
+# run NAME EXPECTED_STATUS EXPECTED_STDERR_FILE -- ARGS...: nothing on standard output.
 run() {
   local name=$1 want_status=$2 want_err=$3
   shift 4
-  "$catalog" "$@" > "$work/got.out" 2> "$work/got.err"
-  local status=$?
-  if [ "$status" -ne "$want_status" ] || [ -s "$work/got.out" ] || ! cmp -s "$work/got.err" "$want_err"; then
-    fail "$name: status $status (want $want_status)"
-    echo "  stdout: $(head -c 300 "$work/got.out")"
-    echo "  stderr: $(head -c 300 "$work/got.err")"
-    echo "  want:   $(head -c 300 "$want_err")"
-  else
-    pass
-  fi
+  expect_run "$name" "$want_status" /dev/null "$want_err" -- "$@"
 }
 rows() { grep -c '^<tr><td' "$1"; }
 # The data files named in a page, in row order.

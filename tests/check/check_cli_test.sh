@@ -7,20 +7,7 @@ source "$(dirname "$0")/../cli_lib.sh" "$1"
 check_program=$program
 
 # run NAME EXPECTED_STATUS EXPECTED_STDOUT_FILE EXPECTED_STDERR_FILE -- ARGS...
-run() {
-  local name=$1 want_status=$2 want_out=$3 want_err=$4
-  shift 5
-  "$check_program" "$@" > "$work/got.out" 2> "$work/got.err"
-  local status=$?
-  if [ "$status" -ne "$want_status" ] || ! cmp -s "$work/got.out" "$want_out" || ! cmp -s "$work/got.err" "$want_err"; then
-    fail "$name: status $status (want $want_status)"
-    echo "  stdout: $(head -c 400 "$work/got.out")"
-    echo "  want:   $(head -c 400 "$want_out")"
-    echo "  stderr: $(head -c 200 "$work/got.err")"
-  else
-    pass
-  fi
-}
+run() { expect_run "$@"; }
 
 mkdir files && cd files || exit 1
 printf '*T\r\nMorning\r\n*\r\n' > clean.dat

@@ -12,15 +12,7 @@ convert=$program
 run() {
   local name=$1 want_status=$2 want_err=$3
   shift 4
-  "$convert" "$@" > "$work/got.out" 2> "$work/got.err"
-  local status=$?
-  if [ "$status" -ne "$want_status" ] || [ -s "$work/got.out" ] || ! cmp -s "$work/got.err" "$want_err"; then
-    fail "$name: status $status (want $want_status)"
-    echo "  stderr: $(head -c 600 "$work/got.err")"
-    echo "  want:   $(head -c 600 "$want_err")"
-  else
-    pass
-  fi
+  expect_run "$name" "$want_status" /dev/null "$want_err" -- "$@"
 }
 no_temporaries() { [ -z "$(find . -name '*.tmp')" ]; }
 is_no_cp932() { ! iconv -f CP932 -t UTF-8 "$1" > /dev/null 2>&1; }
