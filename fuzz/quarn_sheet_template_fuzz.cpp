@@ -74,7 +74,7 @@ void check_template(const SheetTemplate& sheet) {
     const std::vector<Tape> tapes = {make_tape(CASE_NORMAL, 20, 5), make_tape(CASE_SLIM_NO_DATA, 10, 3)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, DEFAULT_PRINTABLE_MARGIN, layout, errors);
     if (!errors.empty()) {
         check(layout.pages.empty(), "pages beside placement errors");
         return;

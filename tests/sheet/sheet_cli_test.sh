@@ -28,7 +28,8 @@ printf '*T\r\nWide\r\n*\r\n*P\r\n w 300\r\n h 12\r\n*\r\n' > wide.dat
 mkdir folder.dat
 : > none.txt
 usage='Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]
-                   [--marks crop|fold|none] [--copies N] [--tex] DATAFILE...
+                   [--printable-margin MM] [--marks crop|fold|none] [--no-numbers]
+                   [--no-outline] [--copies N] [--tex] DATAFILE...
 Try '"'quarn-sheet --help'"' for more.'
 
 printf 'quarn-sheet: error: no data file given\n%s\n' "$usage" > want.err
@@ -42,7 +43,7 @@ printf '%s\n' "missing.dat: error: cannot be opened: No such file or directory" 
 run "refused files" 1 want.err --tex -o out.tex good.dat missing.dat good.dat folder.dat
 expect "nothing written after refused files" test ! -e out.tex
 
-printf '%s\n' "wide.dat: error: its card and seals do not fit on one page of 210.00 x 297.00 mm inside the 5 mm margin" \
+printf '%s\n' "wide.dat: error: its card and seals do not fit on one page of 210.00 x 297.00 mm inside the 5.7 mm margin" \
   "quarn-sheet: nothing written" > want.err
 run "a seal wider than the page" 1 want.err --tex -o out.tex good.dat wide.dat
 expect "nothing written after a piece too large" test ! -e out.tex

@@ -133,8 +133,8 @@ TEST(Template, Errors) {
 
 TEST(Template, CellLimitOverManyGrids) {
     std::string text = "paper 2000 2000\n";
-    // 3 grids of 400 cells: the third passes the limit of 1000.
-    for (int g = 0; g < 3; ++g) text += "seal\norigin 0 0\ncell 1 1\ncolumns 20\nrows 20\n";
+    // 3 grids of 400 cells, one below the other: the third passes the limit of 1000.
+    for (int g = 0; g < 3; ++g) text += "seal\norigin 0 " + std::to_string(20 * g) + "\ncell 1 1\ncolumns 20\nrows 20\n";
     SheetTemplate sheet;
     std::string error;
     EXPECT_FALSE(parse_template(text.data(), text.size(), "t", sheet, error));
@@ -217,7 +217,7 @@ TEST(PlainPaper, TapesPerPage) {
         const std::vector<Tape> tapes = copies_of(make_tape("T", c.case_kind, c.seal_width, c.seal_height), c.tapes);
         SheetLayout layout;
         std::vector<PlacementError> errors;
-        place_on_paper(tapes, c.paper, c.margin, layout, errors);
+        place_on_paper(tapes, c.paper, c.margin, 0.0, layout, errors);
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(static_cast<int>(layout.pages.size()), c.pages);
         check_layout(tapes, layout, c.margin);
@@ -231,7 +231,7 @@ TEST(PlainPaper, MoreSlimTapesWithSmallSeals) {
     const std::vector<Tape> tapes = copies_of(make_tape("S", CASE_SLIM_NO_DATA, 40, 10), 10);
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_on_paper(tapes, A4, DEFAULT_MARGIN, layout, errors);
+    place_on_paper(tapes, A4, DEFAULT_MARGIN, 0.0, layout, errors);
     ASSERT_TRUE(errors.empty());
     ASSERT_FALSE(layout.pages.empty());
     EXPECT_GE(layout.pages[0].pieces.size(), 10u);  // at least 5 tapes
@@ -243,7 +243,7 @@ TEST(PlainPaper, UprightWhereTurningSavesNothing) {
     const std::vector<Tape> tapes = {make_tape("T", CASE_NORMAL, 80, 12)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_on_paper(tapes, A4, DEFAULT_MARGIN, layout, errors);
+    place_on_paper(tapes, A4, DEFAULT_MARGIN, 0.0, layout, errors);
     ASSERT_EQ(layout.pages.size(), 1u);
     for (const Piece& piece : layout.pages[0].pieces) EXPECT_FALSE(piece.turned);
     // The card at the top-left corner inside the margin: x 5, top 297 - 5 = 292, foot 292 - 95.
@@ -260,7 +260,7 @@ TEST(PlainPaper, MixedKindsAndSeals) {
     for (const Size paper : {A4, LETTER}) {
         SheetLayout layout;
         std::vector<PlacementError> errors;
-        place_on_paper(tapes, paper, DEFAULT_MARGIN, layout, errors);
+        place_on_paper(tapes, paper, DEFAULT_MARGIN, 0.0, layout, errors);
         EXPECT_TRUE(errors.empty());
         EXPECT_LE(layout.pages.size(), 6u);  // at least 4 tapes a page
         check_layout(tapes, layout, DEFAULT_MARGIN);
@@ -272,7 +272,7 @@ TEST(PlainPaper, TapesThatFitNoPage) {
                                make_tape("none", CASE_NORMAL, 0, 12), make_tape("nan", CASE_NORMAL, NAN, 12)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_on_paper(tapes, A4, DEFAULT_MARGIN, layout, errors);
+    place_on_paper(tapes, A4, DEFAULT_MARGIN, 0.0, layout, errors);
     EXPECT_TRUE(layout.pages.empty());
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].tape, 1);
@@ -299,7 +299,7 @@ TEST(TemplateCells, CardsCentredInOrder) {
     tapes.push_back(make_tape("S", CASE_SLIM_NO_DATA, 80, 12));
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, 0.0, layout, errors);
     ASSERT_TRUE(errors.empty());
     ASSERT_EQ(layout.pages.size(), 2u);
     ASSERT_EQ(layout.pages[0].pieces.size(), 6u);
@@ -329,7 +329,7 @@ TEST(TemplateCells, SealLabelsSideAThenB) {
     const std::vector<Tape> tapes = copies_of(make_tape("L", CASE_NORMAL, 79, 12), 21);
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, 0.0, layout, errors);
     ASSERT_TRUE(errors.empty());
     // 42 labels in 40 cells: two pages, the last tape's two labels on the second.
     ASSERT_EQ(layout.pages.size(), 2u);
@@ -358,7 +358,7 @@ TEST(TemplateCells, PieceLargerThanItsCell) {
                                      make_tape("tall", CASE_NORMAL, 70, 12.71)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, 0.0, layout, errors);
     EXPECT_TRUE(layout.pages.empty());
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].tape, 1);
@@ -427,10 +427,10 @@ TEST(SheetDocument, PiecesAreQuarnsOwnPictures) {
     SheetLayout layout;
     layout.paper = A4;
     layout.pages.resize(1);
-    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 95}, false, 5, 197});
-    layout.pages[0].pieces.push_back({0, PIECE_SEALS, {80, 26}, true, 111, 5});
+    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 95}, false, 5, 197, {2, 2, 2, 2}, -1});
+    layout.pages[0].pieces.push_back({0, PIECE_SEALS, {80, 26}, true, 111, 5, {2, 2, 2, 2}, -1});
     Memory sheet(256 * 1024);
-    write_sheet_document(sheet.out, {tape}, layout, MARKS_NONE);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_NONE, false, true});
     const std::string text = sheet.text();
     EXPECT_EQ(between(text, "% Tape 1: the card of TAPE.DAT\r\n\\put(5.00,197.00){\\begin{picture}(102.00,95.00)(0,0.00)\r\n",
                       "\\end{picture}}\r\n"),
@@ -451,10 +451,10 @@ TEST(SheetDocument, OneSealLabelStartsAtItsFoot) {
     SheetLayout layout;
     layout.paper = LETTER;
     layout.pages.resize(1);
-    layout.pages[0].pieces.push_back({0, PIECE_SEAL_A, {79, 12}, false, 22.35, 254.35});
-    layout.pages[0].pieces.push_back({0, PIECE_SEAL_B, {79, 12}, false, 114.55, 254.35});
+    layout.pages[0].pieces.push_back({0, PIECE_SEAL_A, {79, 12}, false, 22.35, 254.35, {2, 2, 2, 2}, -1});
+    layout.pages[0].pieces.push_back({0, PIECE_SEAL_B, {79, 12}, false, 114.55, 254.35, {2, 2, 2, 2}, -1});
     Memory sheet(64 * 1024);
-    write_sheet_document(sheet.out, {tape}, layout, MARKS_NONE);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_NONE, false, true});
     const std::string text = sheet.text();
     // Side A: quarn draws it 12 + 2 mm up; its picture starts there.
     EXPECT_EQ(between(text, "\\put(22.35,254.35){\\begin{picture}(79.00,12.00)(0,14.00)\r\n", "\\end{picture}}\r\n"),
@@ -477,9 +477,9 @@ TEST(SheetDocument, CropAndFoldMarks) {
     layout.paper = A4;
     layout.pages.resize(1);
     // A turned slim card covers 75 across and 102 up from (10, 20).
-    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 75}, true, 10, 20});
+    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 75}, true, 10, 20, {2, 2, 2, 2}, -1});
     Memory sheet(64 * 1024);
-    write_sheet_document(sheet.out, {tape}, layout, MARKS_FOLD);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_FOLD, false, true});
     const std::string marks = between(sheet.text(), "\\end{picture}}}\r\n", "\\end{picture}\r\n");
     EXPECT_EQ(marks,
               // corners: (10, 20), (85, 20), (10, 122), (85, 122); marks from 0.5 to 1.5 mm out
