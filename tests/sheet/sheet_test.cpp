@@ -111,6 +111,17 @@ TEST(Template, Errors) {
         {"paper a4\ncard\norigin 0 287\ncell 10 10\ncolumns 1\nrows 2\n",
          "t:2: error: this grid reaches past the edge of the paper"},
         {"paper a4\ncard 2\n", "t:2: error: \"card\" and \"seal\" start a grid and take no value"},
+        // Two grids whose cells share area, by 0.01 mm: the later grid's cell is named, then the
+        // earlier's (the first it meets: the new cell spans the first two across).
+        {"paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 3\n"
+         "card\norigin 104.99 0\ncell 10 10\ncolumns 1\nrows 1\n",
+         "t:7: error: the card cell in row 1, column 1 of this grid overlaps the card cell in row 1, column 1 of the "
+         "grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller"},
+        // A seal grid inside a card cell (the second row's first card cell spans 99 to 198 down).
+        {"paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 3\n"
+         "seal\norigin 10 150\npitch 20 10\ncell 20 10\ncolumns 2\nrows 2\n",
+         "t:7: error: the seal cell in row 1, column 1 of this grid overlaps the card cell in row 2, column 1 of the "
+         "grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -125,6 +136,10 @@ TEST(Template, Errors) {
     std::string error;
     EXPECT_FALSE(parse_template(with_nul, sizeof with_nul - 1, "t", sheet, error));
     EXPECT_EQ(error, "t:2: error: a template is text: this line holds a NUL byte");
+    // Grids whose cells only touch are apart.
+    const std::string touching = "paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 2\n"
+                                 "seal\norigin 0 198\ncell 80 12\ncolumns 1\nrows 2\n";
+    EXPECT_TRUE(parse_template(touching.data(), touching.size(), "t", sheet, error)) << error;
     // Exactly at the edge of the paper is inside it.
     const std::string edge = "paper a4\ncard\norigin 200 287\ncell 10 10\ncolumns 1\nrows 1\n";
     EXPECT_TRUE(parse_template(edge.data(), edge.size(), "t", sheet, error)) << error;
@@ -264,6 +279,47 @@ TEST(PlainPaper, MixedKindsAndSeals) {
         EXPECT_TRUE(errors.empty());
         EXPECT_LE(layout.pages.size(), 6u);  // at least 4 tapes a page
         check_layout(tapes, layout, DEFAULT_MARGIN);
+    }
+}
+
+TEST(PlainPaper, EachKindInTapeOrderAndRoomForMarks) {
+    // Cards of three sizes and seals of two: on each page the cards, and the seals, read in tape
+    // order from the top left (the higher top first, then the one further left).
+    std::vector<Tape> tapes;
+    const std::int16_t kinds[] = {CASE_SLIM_NO_DATA, CASE_NORMAL, CASE_SLIM_DATA, CASE_NORMAL, CASE_SLIM_NO_DATA};
+    for (int i = 0; i < 10; ++i) tapes.push_back(make_tape("O", kinds[i % 5], 80, 10.0 + (i % 2) * 2.0));
+    for (const Size paper : {A4, LETTER}) {
+        SheetLayout layout;
+        std::vector<PlacementError> errors;
+        place_on_paper(tapes, paper, pieces_inset(DEFAULT_MARGIN, DEFAULT_PRINTABLE_MARGIN), DEFAULT_PRINTABLE_MARGIN,
+                       layout, errors);
+        ASSERT_TRUE(errors.empty());
+        for (const SheetPage& page : layout.pages) {
+            for (const PieceKind kind : {PIECE_CARD, PIECE_SEALS}) {
+                const Piece* last = nullptr;
+                for (const Piece& piece : page.pieces) {
+                    if (piece.kind != kind) continue;
+                    if (last != nullptr) {
+                        const double top = covered(piece).y1;
+                        const double last_top = covered(*last).y1;
+                        EXPECT_TRUE(top < last_top - 1e-6 || (top < last_top + 1e-6 && piece.x > last->x))
+                            << "tape " << piece.tape << " reads before tape " << last->tape;
+                    }
+                    last = &piece;
+                }
+            }
+            // The room beside each piece: half the gap less the clearance, and, toward an edge,
+            // what is left outside the printable margin (the pieces lie 4.2 + 1.5 mm in).
+            for (const Piece& piece : page.pieces) {
+                const Rect r = covered(piece);
+                const double to_edge[PIECE_SIDES] = {r.x0, r.y0, paper.width - r.x1, paper.height - r.y1};
+                for (int side = 0; side < PIECE_SIDES; ++side) {
+                    EXPECT_DOUBLE_EQ(piece.room[side], std::min(1.75, to_edge[side] - 4.2));
+                    EXPECT_GE(piece.room[side], 1.5 - 1e-9);
+                }
+            }
+        }
+        check_layout(tapes, layout, 5.7);
     }
 }
 
@@ -494,6 +550,58 @@ TEST(SheetDocument, CropAndFoldMarks) {
               // the fold 65 mm above the card's foot, which lies on the right once turned: x 85 - 65
               "\\put(20.00,18.50){\\line(0,1){1.00}}\r\n"
               "\\put(20.00,122.50){\\line(0,1){1.00}}\r\n");
+}
+
+TEST(SheetDocument, NumbersOutlineAndStamp) {
+    // A slim card without data band: its title band's top is the card's edge, where quarn's own
+    // document puts the stamp above it; on the sheet the stamp keeps inside.
+    const Tape tape = make_tape("M", CASE_SLIM_NO_DATA, 80, 12);
+    SheetLayout layout;
+    layout.paper = A4;
+    layout.pages.resize(1);
+    // Room for a number below (1.75), none above (1.0): it goes below, at the left end.
+    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 75}, false, 10, 20, {1.75, 1.75, 1.75, 1.0}, -1});
+    Memory sheet(64 * 1024);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_NONE, true, false});
+    const std::string text = sheet.text();
+    const std::string card = between(text, "(0,0.00)\r\n", "\\end{picture}}\r\n");
+    EXPECT_EQ(card.find("framebox"), std::string::npos);
+    EXPECT_NE(card.find("\t\\put(0,65.00){\\line(1,0){102.00}}\r\n"), std::string::npos);  // the rules stay
+    // 65 + 10 + 0.5 would reach 77 on a 75 mm card: the stamp goes 0.5 mm under the edge.
+    EXPECT_NE(card.find("\t\\put(96.00,73.00){\\makebox(6.00,1.50)[]{"), std::string::npos);
+    EXPECT_EQ(between(text, "\\end{picture}}\r\n", "\\end{picture}\r\n"),
+              "\\put(11.00,18.55){\\makebox(0,0)[lb]{\\scalebox{0.85}{\\tiny 1}}}\r\n");
+    // Without room on either side there is no number.
+    layout.pages[0].pieces[0].room[SIDE_BOTTOM] = 1.4;
+    Memory bare(64 * 1024);
+    write_sheet_document(bare.out, {tape}, layout, SheetStyle{MARKS_NONE, true, true});
+    EXPECT_EQ(between(bare.text(), "\\end{picture}}\r\n", "\\end{picture}\r\n"), "");
+}
+
+TEST(SheetDocument, MarksKeepToTheRoom) {
+    // An upright seal picture (80 x 26: labels of 12 with 2 between) in a cell that leaves
+    // 1.2 mm on the left, 0.7 below and 2 elsewhere: the marks run 0.7 mm on the left, none
+    // below (0.2 would be too short), and none into the gap between the two labels.
+    const Tape tape = make_tape("S", CASE_NORMAL, 80, 12);
+    SheetLayout layout;
+    layout.paper = A4;
+    layout.pages.resize(1);
+    layout.pages[0].pieces.push_back({0, PIECE_SEALS, {80, 26}, false, 10, 20, {1.2, 0.7, 2, 2}, -1});
+    Memory sheet(64 * 1024);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_CROP, false, true});
+    EXPECT_EQ(between(sheet.text(), "\\end{picture}}\r\n", "\\end{picture}\r\n"),
+              // side B's label, 20 to 32 up
+              "\\put(8.80,20.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,20.00){\\line(1,0){1.00}}\r\n"
+              "\\put(8.80,32.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,32.00){\\line(1,0){1.00}}\r\n"
+              // side A's label, 34 to 46 up
+              "\\put(8.80,34.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,34.00){\\line(1,0){1.00}}\r\n"
+              "\\put(8.80,46.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,46.00){\\line(1,0){1.00}}\r\n"
+              "\\put(10.00,46.50){\\line(0,1){1.00}}\r\n"
+              "\\put(90.00,46.50){\\line(0,1){1.00}}\r\n");
 }
 
 // ---- The command line ----
