@@ -61,6 +61,23 @@ printf 'paper a4\ncard\norigin 0 0\ncell 300 10\ncolumns 1\nrows 1\n' > bad.tpl
 printf 'bad.tpl:2: error: this grid reaches past the edge of the paper\n' > want.err
 run "a template past the paper" 2 want.err --tex --template bad.tpl good.dat
 
+printf 'quarn-sheet: error: --printable-margin takes a number of mm from 0 to 50, not 5mm\n%s\n' "$usage" > want.err
+run "a printable margin that is no number" 2 want.err --tex --printable-margin 5mm good.dat
+# Two grids whose cells overlap: named in the compilers' form with both cells.
+printf 'paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 1\nseal\norigin 100 90\ncell 80 12\ncolumns 1\nrows 1\n' > over.tpl
+printf '%s\n' "over.tpl:7: error: the seal cell in row 1, column 1 of this grid overlaps the card cell in row 1, column 1 of the grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller" > want.err
+run "overlapping grids" 2 want.err --tex --template over.tpl good.dat
+# Numbers and outlines: on by default, each left out by its option (the tape's number, 1, in
+# \tiny digits below its card; the card's frame of 102 x 95).
+: > empty.err
+run "numbered and outlined" 0 empty.err --tex -o marked.tex good.dat
+expect "the tape's number by default" grep -q 'scalebox{0.85}{\\tiny 1}' marked.tex
+expect "the outline by default" grep -q 'framebox(102.00,95.00)' marked.tex
+run "without numbers or outlines" 0 empty.err --tex -o bare.tex --no-numbers --no-outline good.dat
+expect "no number with --no-numbers" test "$(grep -c 'scalebox' bare.tex)" = 0
+expect "no outline with --no-outline" test "$(grep -c 'framebox' bare.tex)" = 0
+expect "the list of tapes" test "$(tail -n 1 got.out)" = '   1  page 1  good.dat'
+
 # A written document: whole, CR LF, its end line last, and no temporary file beside it.
 printf 'quarn-sheet: note: the template has no cells for cards; cards are left out\n' > want.err
 run "a template by its file" 0 want.err --tex -o seals.tex --template "$templates/letter-2x20.tpl" small.dat
