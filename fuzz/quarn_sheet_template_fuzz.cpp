@@ -2,8 +2,8 @@
 // refused template is told as "NAME:LINE: error: WHAT" with LINE a line of the text (or the one
 // after its last); an accepted one has a paper of positive size, one grid or more, at most the
 // cell limit, every cell inside the paper and none overlapping its neighbours; and a few tapes
-// placed in it land each piece inside a cell. Built as a libFuzzer target, and as a replay
-// program that the test suite runs over the seeds.
+// placed in it land each piece inside a cell, no two over each other. Built as a libFuzzer
+// target, and as a replay program that the test suite runs over the seeds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,10 +74,22 @@ void check_template(const SheetTemplate& sheet) {
     const std::vector<Tape> tapes = {make_tape(CASE_NORMAL, 20, 5), make_tape(CASE_SLIM_NO_DATA, 10, 3)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, DEFAULT_PRINTABLE_MARGIN, layout, errors);
     if (!errors.empty()) {
         check(layout.pages.empty(), "pages beside placement errors");
         return;
+    }
+    // No two pieces of a page share area: cells never overlap, within a grid or across grids.
+    for (const SheetPage& page : layout.pages) {
+        for (std::size_t i = 0; i < page.pieces.size(); ++i) {
+            const Piece& a = page.pieces[i];
+            for (std::size_t j = i + 1; j < page.pieces.size(); ++j) {
+                const Piece& b = page.pieces[j];
+                check(a.x + a.size.width <= b.x + SLACK || b.x + b.size.width <= a.x + SLACK ||
+                          a.y + a.size.height <= b.y + SLACK || b.y + b.size.height <= a.y + SLACK,
+                      "two pieces over each other");
+            }
+        }
     }
     for (const SheetPage& page : layout.pages) {
         for (const Piece& piece : page.pieces) {

@@ -1,5 +1,6 @@
 // Placing the pieces: packed on plain paper, or one to a cell of a template.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "sheet.h"
@@ -132,11 +133,13 @@ bool is_card(PieceKind kind) { return kind == PIECE_CARD; }
 
 // Packs `pieces` (sizes set) into one page with `strategy`; false when one does not fit.
 bool pack_page(std::vector<Piece>& pieces, Size area, const Strategy& strategy, double top) {
-    // The largest first: small pieces then fill the gaps that large ones leave.
+    // The cards first, then the seals, each kind in tape order: the cards are the larger, and
+    // each piece then takes the free place its rule finds first, so that the pieces of a kind
+    // come in the order given.
     std::vector<std::size_t> order(pieces.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return pieces[a].size.width * pieces[a].size.height > pieces[b].size.width * pieces[b].size.height + EPSILON;
+        return is_card(pieces[a].kind) && !is_card(pieces[b].kind);
     });
     FreeSpace space;
     space.boxes.push_back({0.0, 0.0, area.width + PIECE_GAP, area.height + PIECE_GAP});
@@ -158,19 +161,78 @@ bool pack_page(std::vector<Piece>& pieces, Size area, const Strategy& strategy, 
     return true;
 }
 
+// True when `a` comes before `b` in reading order: the higher top first, then the one on the left.
+bool reads_before(const Piece& a, const Piece& b) {
+    const double top_a = a.y + covered_size(a).height;
+    const double top_b = b.y + covered_size(b).height;
+    if (top_a > top_b + EPSILON) return true;
+    if (top_a < top_b - EPSILON) return false;
+    return a.x < b.x - EPSILON;
+}
+
+bool same_size(const Piece& a, const Piece& b) {
+    const Size sa = covered_size(a);
+    const Size sb = covered_size(b);
+    return a.kind == b.kind && a.turned == b.turned && std::fabs(sa.width - sb.width) < EPSILON &&
+           std::fabs(sa.height - sb.height) < EPSILON;
+}
+
+// Where pieces of one kind and size took places out of reading order, they swap places: any
+// place fits any of them, so the page holds the same and reads in tape order.
+void put_in_reading_order(std::vector<Piece>& pieces) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<std::size_t> group;
+        bool seen = false;
+        for (std::size_t j = 0; j < pieces.size(); ++j) {
+            if (!same_size(pieces[i], pieces[j])) continue;
+            if (j < i) seen = true;
+            group.push_back(j);
+        }
+        if (seen) continue;
+        std::vector<Piece> places;
+        for (const std::size_t j : group) places.push_back(pieces[j]);
+        std::stable_sort(places.begin(), places.end(), reads_before);
+        // `group` holds the pieces in tape order, as they were added.
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            pieces[group[k]].x = places[k].x;
+            pieces[group[k]].y = places[k].y;
+        }
+    }
+}
+
+// The room of a piece whose sides lie `to_neighbour` from what belongs to a neighbour (the middle
+// of the gap, or the cell's edge), less the clearance, and `to_paper` from the paper's edges:
+// never into the printable margin.
+void set_room(Piece& piece, const double to_neighbour[PIECE_SIDES], const double to_paper[PIECE_SIDES],
+              double printable_margin) {
+    for (int side = 0; side < PIECE_SIDES; ++side) {
+        piece.room[side] = std::min(to_neighbour[side] - INK_CLEARANCE, to_paper[side] - printable_margin);
+    }
+}
+
+void distances_to_paper(const Piece& piece, Size paper, double to_paper[PIECE_SIDES]) {
+    const Size covered = covered_size(piece);
+    to_paper[SIDE_LEFT] = piece.x;
+    to_paper[SIDE_BOTTOM] = piece.y;
+    to_paper[SIDE_RIGHT] = paper.width - (piece.x + covered.width);
+    to_paper[SIDE_TOP] = paper.height - (piece.y + covered.height);
+}
+
 void add_pieces(const std::vector<Tape>& tapes, int tape, std::vector<Piece>& pieces) {
     for (const PieceKind kind : {PIECE_CARD, PIECE_SEALS}) {
         Piece piece{};
         piece.tape = tape;
         piece.kind = kind;
         piece.size = piece_size(tapes[static_cast<std::size_t>(tape)], kind);
+        piece.cell = -1;
         pieces.push_back(piece);
     }
 }
 
 // Packs the tapes from `first` on, as many as fit; returns how many went on the page.
-int fill_page(const std::vector<Tape>& tapes, int first, Size area, double margin, double top,
-              SheetPage& page) {
+int fill_page(const std::vector<Tape>& tapes, int first, Size paper, Size area, double inset,
+              double printable_margin, SheetPage& page) {
+    const double top = paper.height - inset;
     int placed = 0;
     for (int count = 1; first + count <= static_cast<int>(tapes.size()); ++count) {
         std::vector<Piece> pieces;
@@ -183,7 +245,14 @@ int fill_page(const std::vector<Tape>& tapes, int first, Size area, double margi
             }
         }
         if (!packed) break;
-        for (Piece& piece : pieces) piece.x += margin;
+        for (Piece& piece : pieces) piece.x += inset;
+        put_in_reading_order(pieces);
+        const double half_gap[PIECE_SIDES] = {PIECE_GAP / 2.0, PIECE_GAP / 2.0, PIECE_GAP / 2.0, PIECE_GAP / 2.0};
+        for (Piece& piece : pieces) {
+            double to_paper[PIECE_SIDES];
+            distances_to_paper(piece, paper, to_paper);
+            set_room(piece, half_gap, to_paper, printable_margin);
+        }
         // Pieces are written tape by tape, the card first, whatever order packed them.
         page.pieces = pieces;
         placed = count;
@@ -246,10 +315,15 @@ Size piece_size(const Tape& tape, PieceKind kind) {
     return {0.0, 0.0};
 }
 
-void place_on_paper(const std::vector<Tape>& tapes, Size paper, double margin, SheetLayout& layout,
-                    std::vector<PlacementError>& errors) {
+double pieces_inset(double margin, double printable_margin) {
+    return std::max(margin, printable_margin + INK_REACH);
+}
+
+void place_on_paper(const std::vector<Tape>& tapes, Size paper, double inset, double printable_margin,
+                    SheetLayout& layout, std::vector<PlacementError>& errors) {
     layout = SheetLayout{};
     layout.paper = paper;
+    const double margin = inset;
     const Size area{paper.width - 2.0 * margin, paper.height - 2.0 * margin};
     const double top = paper.height - margin;
     const std::size_t errors_before = errors.size();
@@ -278,7 +352,7 @@ void place_on_paper(const std::vector<Tape>& tapes, Size paper, double margin, S
     int first = 0;
     while (first < static_cast<int>(tapes.size())) {
         SheetPage page;
-        const int placed = fill_page(tapes, first, area, margin, top, page);
+        const int placed = fill_page(tapes, first, paper, area, inset, printable_margin, page);
         // Every tape was found to fit a page of its own above, so each page takes one at least.
         if (placed == 0) break;
         layout.pages.push_back(page);
@@ -286,31 +360,46 @@ void place_on_paper(const std::vector<Tape>& tapes, Size paper, double margin, S
     }
 }
 
-void place_in_template(const std::vector<Tape>& tapes, const SheetTemplate& sheet, SheetLayout& layout,
-                       std::vector<PlacementError>& errors) {
-    layout = SheetLayout{};
-    layout.paper = sheet.paper;
-    // The cells of each kind, in order: grid by grid, row by row, left to right.
-    struct Cell {
-        double x, y;        // lower-left corner on the paper
-        Size size;
-    };
-    std::vector<Cell> cells[2];  // 0: cards, 1: seal labels
-    for (const CellGrid& grid : sheet.grids) {
+namespace {
+
+// A template's cell: its lower-left corner on the paper, and where it comes from.
+struct Cell {
+    double x, y;
+    Size size;
+    int grid, row, column;  // row and column from 1
+};
+
+// The cells of each kind, in order: grid by grid, row by row, left to right. 0: cards, 1: seal labels.
+void list_cells(const SheetTemplate& sheet, std::vector<Cell> cells[2]) {
+    for (std::size_t g = 0; g < sheet.grids.size(); ++g) {
+        const CellGrid& grid = sheet.grids[g];
         for (int row = 0; row < grid.rows; ++row) {
             for (int column = 0; column < grid.columns; ++column) {
                 const double top = grid.origin_y + grid.pitch_y * row;
-                cells[grid.for_cards ? 0 : 1].push_back(
-                    {grid.origin_x + grid.pitch_x * column, sheet.paper.height - top - grid.cell.height, grid.cell});
+                cells[grid.for_cards ? 0 : 1].push_back({grid.origin_x + grid.pitch_x * column,
+                                                         sheet.paper.height - top - grid.cell.height, grid.cell,
+                                                         static_cast<int>(g), row + 1, column + 1});
             }
         }
     }
+}
+
+int kind_index(PieceKind kind) { return kind == PIECE_CARD ? 0 : 1; }
+
+}  // namespace
+
+void place_in_template(const std::vector<Tape>& tapes, const SheetTemplate& sheet, double printable_margin,
+                       SheetLayout& layout, std::vector<PlacementError>& errors) {
+    layout = SheetLayout{};
+    layout.paper = sheet.paper;
+    std::vector<Cell> cells[2];
+    list_cells(sheet, cells);
     std::vector<Piece> queues[2];
     const std::size_t errors_before = errors.size();
     for (int t = 0; t < static_cast<int>(tapes.size()); ++t) {
         const Tape& tape = tapes[static_cast<std::size_t>(t)];
         for (const PieceKind kind : {PIECE_CARD, PIECE_SEAL_A, PIECE_SEAL_B}) {
-            const int which = kind == PIECE_CARD ? 0 : 1;
+            const int which = kind_index(kind);
             if (cells[which].empty()) continue;
             if (kind != PIECE_CARD && !has_seal_size(tape)) {
                 if (kind == PIECE_SEAL_A) add_seal_size_error(tapes, t, errors);
@@ -347,9 +436,17 @@ void place_in_template(const std::vector<Tape>& tapes, const SheetTemplate& shee
     for (int which = 0; which < 2; ++which) {
         for (std::size_t i = 0; i < queues[which].size(); ++i) {
             Piece piece = queues[which][i];
-            const Cell& cell = cells[which][i % cells[which].size()];
+            piece.cell = static_cast<int>(i % cells[which].size());
+            const Cell& cell = cells[which][static_cast<std::size_t>(piece.cell)];
             piece.x = cell.x + (cell.size.width - piece.size.width) / 2.0;
             piece.y = cell.y + (cell.size.height - piece.size.height) / 2.0;
+            // Cells never overlap, so a piece's cell is all its own.
+            const double to_cell[PIECE_SIDES] = {piece.x - cell.x, piece.y - cell.y,
+                                                 cell.x + cell.size.width - (piece.x + piece.size.width),
+                                                 cell.y + cell.size.height - (piece.y + piece.size.height)};
+            double to_paper[PIECE_SIDES];
+            distances_to_paper(piece, sheet.paper, to_paper);
+            set_room(piece, to_cell, to_paper, printable_margin);
             layout.pages[i / cells[which].size()].pieces.push_back(piece);
         }
     }
@@ -359,6 +456,34 @@ void place_in_template(const std::vector<Tape>& tapes, const SheetTemplate& shee
             return a.tape != b.tape ? a.tape < b.tape : a.kind < b.kind;
         });
     }
+}
+
+std::vector<ClippedCell> clipped_cells(const SheetTemplate& sheet, const SheetLayout& layout,
+                                       double printable_margin) {
+    std::vector<Cell> cells[2];
+    list_cells(sheet, cells);
+    std::vector<ClippedCell> clipped[2];
+    std::vector<bool> told[2] = {std::vector<bool>(cells[0].size()), std::vector<bool>(cells[1].size())};
+    for (const SheetPage& page : layout.pages) {
+        for (const Piece& piece : page.pieces) {
+            const int which = kind_index(piece.kind);
+            if (piece.cell < 0 || told[which][static_cast<std::size_t>(piece.cell)]) continue;
+            double to_paper[PIECE_SIDES];
+            distances_to_paper(piece, sheet.paper, to_paper);
+            const double nearest = *std::min_element(to_paper, to_paper + PIECE_SIDES);
+            if (nearest >= printable_margin - EPSILON) continue;
+            told[which][static_cast<std::size_t>(piece.cell)] = true;
+            const Cell& cell = cells[which][static_cast<std::size_t>(piece.cell)];
+            clipped[which].push_back({cell.grid, cell.row, cell.column, piece.cell + 1, piece.tape, nearest});
+        }
+    }
+    std::vector<ClippedCell> all;
+    for (int which = 0; which < 2; ++which) {
+        std::stable_sort(clipped[which].begin(), clipped[which].end(),
+                         [](const ClippedCell& a, const ClippedCell& b) { return a.number < b.number; });
+        all.insert(all.end(), clipped[which].begin(), clipped[which].end());
+    }
+    return all;
 }
 
 int card_folds(const CaseGeometry& geometry, double folds[2]) {

@@ -35,7 +35,8 @@ constexpr double MAX_MARGIN = 50.0;
 
 const char USAGE[] =
     "Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]\n"
-    "                   [--marks crop|fold|none] [--copies N] [--tex] DATAFILE...\n";
+    "                   [--printable-margin MM] [--marks crop|fold|none] [--no-numbers]\n"
+    "                   [--no-outline] [--copies N] [--tex] DATAFILE...\n";
 
 const char HELP[] =
     "\n"
@@ -44,11 +45,15 @@ const char HELP[] =
     "\n"
     "  -o, --output FILE   write FILE (default quarn-sheet.pdf, with --tex quarn-sheet.tex)\n"
     "  --paper a4|letter   the plain paper (default a4)\n"
-    "  --margin MM         keep MM free at the paper's edges (default 5)\n"
+    "  --margin MM         keep MM free of pieces at the paper's edges (default 5)\n"
+    "  --printable-margin MM  ink nothing nearer the edge than MM, where printers cannot print\n"
+    "                      (default 4.2); on a template, warn of outlines there\n"
     "  --template NAME     place the pieces in the cells of a template: a bundled one by NAME\n"
     "                      (letter-2x20, a4-6up) or a template file\n"
     "  --marks KIND        crop (marks at the corners), fold (and at the card's folds) or none;\n"
     "                      default crop on plain paper, none on a template\n"
+    "  --no-numbers        leave out the tape numbers beside the pieces\n"
+    "  --no-outline        leave out the pieces' outlines, for pre-cut stock\n"
     "  --copies N          each tape N times (default 1)\n"
     "  --tex               write only the LaTeX document\n"
     "  -h, --help          show this text;  --version  show the version\n"
@@ -226,12 +231,12 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
 // The sheet's document, written whole or not at all by the one writer of the programs' files.
 // It is made in memory first, in a buffer grown until the whole document fits.
 bool write_document_file(const fs::path& path, const std::vector<Tape>& tapes, const SheetLayout& layout,
-                         MarkKind marks, std::string& reason) {
+                         const SheetStyle& style, std::string& reason) {
     std::vector<char> memory(std::size_t{1} << 20);
     for (;;) {
         TexWriter out;
         open_tex_memory(out, memory.data(), memory.size());
-        write_sheet_document(out, tapes, layout, marks);
+        write_sheet_document(out, tapes, layout, style);
         if (!out.memory_full) {
             return write_whole_file(name_from_path(path), std::string(memory.data(), out.memory_used), reason);
         }
@@ -251,6 +256,33 @@ bool output_written() {
     const int error = errno;
     say_error(std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
     return false;
+}
+
+// A cell whose outline a printer would clip: the template's line, the cell, and the way out.
+void warn_of_clipped_cells(const SheetTemplate& sheet, const SheetLayout& layout, const std::vector<Tape>& tapes,
+                           double printable_margin) {
+    for (const ClippedCell& c : clipped_cells(sheet, layout, printable_margin)) {
+        const CellGrid& grid = sheet.grids[static_cast<std::size_t>(c.grid)];
+        const char* kind = grid.for_cards ? "card" : "seal";
+        console_printf(stderr,
+                       "%s:%d: warning: %s cell %d (row %d, column %d): the outline of %s's %s lies %.2f mm from "
+                       "the paper's edge, inside the %g mm most printers cannot print, and would be clipped; on "
+                       "pre-cut stock leave it out with --no-outline, or use a smaller %s\n",
+                       sheet.name.c_str(), grid.line, kind, c.number, c.row, c.column,
+                       tapes[static_cast<std::size_t>(c.tape)].name.c_str(), grid.for_cards ? "card" : "seal label",
+                       c.distance, printable_margin, grid.for_cards ? "card" : "seal");
+    }
+}
+
+// The sheet's list: each tape's number, as printed beside its pieces, its page and its file.
+void list_tapes(const std::vector<Tape>& tapes, const SheetLayout& layout) {
+    std::vector<int> pages(tapes.size(), 0);
+    for (std::size_t p = layout.pages.size(); p-- > 0;) {
+        for (const Piece& piece : layout.pages[p].pieces) pages[static_cast<std::size_t>(piece.tape)] = static_cast<int>(p + 1);
+    }
+    for (std::size_t t = 0; t < tapes.size(); ++t) {
+        console_printf(stdout, "%4d  page %d  %s\n", static_cast<int>(t + 1), pages[t], tapes[t].name.c_str());
+    }
 }
 
 // The piece that a line of the sheet's document belongs to, from the comment before it.
@@ -277,7 +309,8 @@ int tex_error_line(const std::string& error) {
     return 0;
 }
 
-int typeset(const std::string& output, const std::vector<Tape>& tapes, const SheetLayout& layout, MarkKind marks) {
+int typeset(const std::string& output, const std::vector<Tape>& tapes, const SheetLayout& layout,
+            const SheetStyle& style) {
     const fs::path platex = find_tex_tool(TexTool::platex);
     const fs::path dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
     for (const auto& [tool, path] : {std::pair{TexTool::platex, platex}, std::pair{TexTool::dvipdfmx, dvipdfmx}}) {
@@ -294,7 +327,7 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         return STATUS_FAILED;
     }
     const fs::path document = work.path() / "sheet.tex";
-    if (!write_document_file(document, tapes, layout, marks, reason)) {
+    if (!write_document_file(document, tapes, layout, style, reason)) {
         say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
         return STATUS_FAILED;
     }
@@ -364,8 +397,17 @@ bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions
             options.tex_only = true;
             continue;
         }
+        if (name == "--no-numbers") {
+            options.numbered = false;
+            continue;
+        }
+        if (name == "--no-outline") {
+            options.outlined = false;
+            continue;
+        }
         const bool takes_value = name == "-o" || name == "--output" || name == "--paper" || name == "--margin" ||
-                                 name == "--template" || name == "--marks" || name == "--copies";
+                                 name == "--template" || name == "--marks" || name == "--copies" ||
+                                 name == "--printable-margin";
         if (!takes_value) {
             error = "unknown option " + argument;
             return false;
@@ -396,6 +438,11 @@ bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions
                 return false;
             }
             options.margin_given = true;
+        } else if (name == "--printable-margin") {
+            if (!read_margin(value, options.printable_margin)) {
+                error = "--printable-margin takes a number of mm from 0 to 50, not " + value;
+                return false;
+            }
         } else if (name == "--template") {
             if (value.empty()) {
                 error = "--template needs a name or a file";
@@ -494,10 +541,11 @@ int run_sheet(int argc, char** argv) {
     SheetLayout layout;
     std::vector<PlacementError> errors;
     if (on_template) {
-        place_in_template(tapes, sheet, layout, errors);
+        place_in_template(tapes, sheet, options.printable_margin, layout, errors);
     } else {
         const Size paper = options.paper == "letter" ? Size{215.9, 279.4} : Size{210.0, 297.0};
-        place_on_paper(tapes, paper, options.margin, layout, errors);
+        place_on_paper(tapes, paper, pieces_inset(options.margin, options.printable_margin), options.printable_margin,
+                       layout, errors);
     }
     if (!errors.empty()) {
         int last = -1;
@@ -517,25 +565,30 @@ int run_sheet(int argc, char** argv) {
         for (const CellGrid& grid : sheet.grids) (grid.for_cards ? cards : seals) = true;
         if (!cards) console_printf(stderr, "%s: note: the template has no cells for cards; cards are left out\n", PROGRAM);
         if (!seals) console_printf(stderr, "%s: note: the template has no cells for seals; seals are left out\n", PROGRAM);
+        if (options.outlined) warn_of_clipped_cells(sheet, layout, tapes, options.printable_margin);
     }
-    const MarkKind marks = options.marks == "fold"   ? MARKS_FOLD
+    SheetStyle style{};
+    style.numbered = options.numbered;
+    style.outlined = options.outlined;
+    style.marks = options.marks == "fold"   ? MARKS_FOLD
                            : options.marks == "crop" ? MARKS_CROP
                            : options.marks == "none" ? MARKS_NONE
                            : on_template             ? MARKS_NONE
                                                      : MARKS_CROP;
     if (options.tex_only) {
         std::string reason;
-        if (!write_document_file(path_from_name(output), tapes, layout, marks, reason)) {
+        if (!write_document_file(path_from_name(output), tapes, layout, style, reason)) {
             say_error(output + ": " + reason);
             return STATUS_FAILED;
         }
     } else {
-        const int status = typeset(output, tapes, layout, marks);
+        const int status = typeset(output, tapes, layout, style);
         if (status != STATUS_WRITTEN) return status;
     }
     const int tape_count = static_cast<int>(tapes.size());
     const int page_count = static_cast<int>(layout.pages.size());
     console_printf(stdout, "%s: wrote %s (%d %s on %d %s)\n", PROGRAM, output.c_str(), tape_count,
                    tape_count == 1 ? "tape" : "tapes", page_count, page_count == 1 ? "page" : "pages");
+    list_tapes(tapes, layout);
     return output_written() ? STATUS_WRITTEN : STATUS_FAILED;
 }

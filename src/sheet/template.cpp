@@ -1,4 +1,5 @@
 // Template files: the sheet's size and its grids of cells, one setting a line.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -89,6 +90,63 @@ struct GridDraft {
     bool given[GRID_SETTINGS];
 };
 
+// A cell's edges, from the sheet's top-left corner.
+struct CellEdges {
+    double left, top, right, bottom;
+};
+
+CellEdges cell_edges(const CellGrid& grid, int row, int column) {
+    const double left = grid.origin_x + grid.pitch_x * column;
+    const double top = grid.origin_y + grid.pitch_y * row;
+    return {left, top, left + grid.cell.width, top + grid.cell.height};
+}
+
+// The cells of `grid` that may meet [low, high) along one axis: from `first` to `last`.
+void cells_along(double origin, double pitch, double size, int count, double low, double high, int& first,
+                 int& last) {
+    first = static_cast<int>(std::floor((low - origin - size) / pitch));
+    last = static_cast<int>(std::ceil((high - origin) / pitch));
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+}
+
+std::string cell_name(const CellGrid& grid, int row, int column) {
+    return std::string(grid.for_cards ? "card" : "seal") + " cell in row " + std::to_string(row + 1) +
+           ", column " + std::to_string(column + 1);
+}
+
+// Fails, naming the first pair, when a cell of `grid` and one of `other` share any area: one
+// sheet's piece would be printed over the other's. Cells that only touch are fine.
+bool check_apart(Reader& reader, const CellGrid& grid, const CellGrid& other) {
+    // A hundredth of a millimetre, as sheets are measured: cells edge to edge do not overlap.
+    constexpr double SLACK = 0.005;
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            const CellEdges a = cell_edges(grid, row, column);
+            int first_row, last_row, first_column, last_column;
+            cells_along(other.origin_y, other.pitch_y, other.cell.height, other.rows, a.top, a.bottom, first_row,
+                        last_row);
+            cells_along(other.origin_x, other.pitch_x, other.cell.width, other.columns, a.left, a.right,
+                        first_column, last_column);
+            for (int r = first_row; r <= last_row; ++r) {
+                for (int c = first_column; c <= last_column; ++c) {
+                    const CellEdges b = cell_edges(other, r, c);
+                    if (a.left < b.right - SLACK && b.left < a.right - SLACK && a.top < b.bottom - SLACK &&
+                        b.top < a.bottom - SLACK) {
+                        const std::string what = "the " + cell_name(grid, row, column) + " of this grid overlaps the " +
+                                                 cell_name(other, r, c) + " of the grid at line " +
+                                                 std::to_string(other.line) +
+                                                 ": pieces would be printed over each other; move this grid's origin "
+                                                 "or make its cells smaller";
+                        return fail(reader, what.c_str());
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
 // Checks the grid as a whole; its faults are told at the line that starts it.
 bool finish_grid(const Reader& at, GridDraft& draft, SheetTemplate& sheet) {
     Reader reader = at;
@@ -114,6 +172,10 @@ bool finish_grid(const Reader& at, GridDraft& draft, SheetTemplate& sheet) {
     int cells = grid.columns * grid.rows;
     for (const CellGrid& other : sheet.grids) cells += other.columns * other.rows;
     if (cells > MAX_GRID_CELLS) return fail(reader, "more cells than any sheet holds");
+    grid.line = draft.start_line;
+    for (const CellGrid& other : sheet.grids) {
+        if (!check_apart(reader, grid, other)) return false;
+    }
     sheet.grids.push_back(grid);
     return true;
 }
@@ -123,6 +185,7 @@ bool finish_grid(const Reader& at, GridDraft& draft, SheetTemplate& sheet) {
 bool parse_template(const char* text, std::size_t size, const char* name, SheetTemplate& sheet,
                     std::string& error) {
     sheet = SheetTemplate{};
+    sheet.name = name;
     Reader reader{name, 0, &error};
     if (size > TEMPLATE_MAX_SIZE) return fail(reader, "too long for a template");
     bool have_paper = false;

@@ -1,6 +1,9 @@
 // The card picture: the inlay card for the cassette case.
 #include "tex.h"
 
+// The version stamp's box, in the card's upper right corner.
+static constexpr double STAMP_HEIGHT = 1.5;
+
 // The rule across the card at height y.
 static void write_rule(TexWriter& out, double y, double width) {
     write_picture_line(out, "\\put(0,%.2lf){\\line(1,0){%.2lf}}", y, width);
@@ -17,13 +20,18 @@ static void write_track_lines(TexWriter& out, const SideList& side, double x, co
 }
 
 void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometry& geometry) {
+    write_styled_card_picture(out, data, geometry, PictureStyle{true, false});
+}
+
+void write_styled_card_picture(TexWriter& out, const LabelData& data, const CaseGeometry& geometry,
+                               const PictureStyle& style) {
     const double width = geometry.card_width;
     const double list_height = geometry.list_height;
     const double row_pitch = geometry.row_pitch;
 
     write_picture_text(out, "%");
     write_picture_text(out, "%\x98g\x82\xCC\x95`\x89\xE6");  // %枠の描画
-    write_picture_line(out, "\\put(0,0){\\framebox(%.2lf,%.2lf){}}", width, geometry.card_height);
+    if (style.outlined) write_picture_line(out, "\\put(0,0){\\framebox(%.2lf,%.2lf){}}", width, geometry.card_height);
     write_rule(out, list_height - row_pitch, width);
     write_rule(out, list_height, width);
     write_rule(out, list_height + geometry.title_height, width);
@@ -80,6 +88,11 @@ void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometr
     write_track_lines(out, data.sides[SIDE_B], width / 2.0 + 1.0, geometry);
 
     write_picture_text(out, FONT_SIZES[STAMP_SIZE].command);
-    write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[]{%s}}", width - 6.0,
-                       (list_height + geometry.title_height) + 0.5, 6.0, 1.5, VERSION_TEXT);
+    double stamp_y = (list_height + geometry.title_height) + 0.5;
+    // Without a data band the title band's top is the card's edge: the stamp goes just under it.
+    if (style.stamp_inside && stamp_y + STAMP_HEIGHT > geometry.card_height) {
+        stamp_y = geometry.card_height - 0.5 - STAMP_HEIGHT;
+    }
+    write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[]{%s}}", width - 6.0, stamp_y, 6.0,
+                       STAMP_HEIGHT, VERSION_TEXT);
 }

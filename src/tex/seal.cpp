@@ -22,21 +22,25 @@ static void write_seal_texts(TexWriter& out, const LabelData& data, const SealGe
     write_picture_line(out, SEAL_NR_MARK, seal.text_x, base, seal.text_width, seal.text_height, data.nr_text);
 }
 
-void write_seal_picture(TexWriter& out, const LabelData& data) {
+void write_seal_picture(TexWriter& out, const LabelData& data) { write_styled_seal_picture(out, data, true); }
+
+void write_styled_seal_picture(TexWriter& out, const LabelData& data, bool outlined) {
     const SealGeometry seal = compute_seal_geometry(data.settings);
     font_size_command(out, data.settings.seal_size);
     write_size_line(out);
-    write_seal_frame(out, seal, SIDE_B);
-    write_seal_frame(out, seal, SIDE_A);
+    if (outlined) {
+        write_seal_frame(out, seal, SIDE_B);
+        write_seal_frame(out, seal, SIDE_A);
+    }
     write_seal_texts(out, data, seal, SIDE_A);
     write_size_line(out);
     write_seal_texts(out, data, seal, SIDE_B);
 }
 
-void write_seal_label(TexWriter& out, const LabelData& data, int side) {
+void write_seal_label(TexWriter& out, const LabelData& data, int side, bool outlined) {
     const SealGeometry seal = compute_seal_geometry(data.settings);
     font_size_command(out, data.settings.seal_size);
     write_size_line(out);
-    write_seal_frame(out, seal, side);
+    if (outlined) write_seal_frame(out, seal, side);
     write_seal_texts(out, data, seal, side);
 }

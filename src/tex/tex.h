@@ -45,12 +45,25 @@ void write_size_line(TexWriter& out);
 void write_document_head(TexWriter& out, const char* argument, const LabelData& data, const CaseGeometry& geometry);
 // The card picture's content: outline, rules, data band, title, both side lists, stamp.
 void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometry& geometry);
+// How a picture placed on a sheet may differ from quarn's own: without its outline (pre-cut
+// stock has its own edge), and with the version stamp kept inside the card, which quarn's
+// document puts just above the title band even where that band's top is the card's edge.
+struct PictureStyle {
+    bool outlined;
+    bool stamp_inside;
+};
+// The card picture's content as write_card_picture writes it, drawn in `style`.
+void write_styled_card_picture(TexWriter& out, const LabelData& data, const CaseGeometry& geometry,
+                               const PictureStyle& style);
 // The card picture's end, the gap and line break, and the seal picture's begin line.
 void write_between_pictures(TexWriter& out, const PrintSettings& settings);
 // The seal picture's content: both labels, side A above side B.
 void write_seal_picture(TexWriter& out, const LabelData& data);
+// The seal picture's content, with or without the labels' outlines.
+void write_styled_seal_picture(TexWriter& out, const LabelData& data, bool outlined);
 // One label of the seal picture, drawn where write_seal_picture draws it (side A's foot is the
-// seal height plus 2 mm up), so that a picture whose origin lies at that foot holds just it.
-void write_seal_label(TexWriter& out, const LabelData& data, int side);
+// seal height plus 2 mm up), so that a picture whose origin lies at that foot holds just it;
+// its outline only when `outlined`.
+void write_seal_label(TexWriter& out, const LabelData& data, int side, bool outlined);
 // The seal picture's end line and the document's end line.
 void write_document_end(TexWriter& out);

@@ -28,7 +28,8 @@ printf '*T\r\nWide\r\n*\r\n*P\r\n w 300\r\n h 12\r\n*\r\n' > wide.dat
 mkdir folder.dat
 : > none.txt
 usage='Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]
-                   [--marks crop|fold|none] [--copies N] [--tex] DATAFILE...
+                   [--printable-margin MM] [--marks crop|fold|none] [--no-numbers]
+                   [--no-outline] [--copies N] [--tex] DATAFILE...
 Try '"'quarn-sheet --help'"' for more.'
 
 printf 'quarn-sheet: error: no data file given\n%s\n' "$usage" > want.err
@@ -42,7 +43,7 @@ printf '%s\n' "missing.dat: error: cannot be opened: No such file or directory" 
 run "refused files" 1 want.err --tex -o out.tex good.dat missing.dat good.dat folder.dat
 expect "nothing written after refused files" test ! -e out.tex
 
-printf '%s\n' "wide.dat: error: its card and seals do not fit on one page of 210.00 x 297.00 mm inside the 5 mm margin" \
+printf '%s\n' "wide.dat: error: its card and seals do not fit on one page of 210.00 x 297.00 mm inside the 5.7 mm margin" \
   "quarn-sheet: nothing written" > want.err
 run "a seal wider than the page" 1 want.err --tex -o out.tex good.dat wide.dat
 expect "nothing written after a piece too large" test ! -e out.tex
@@ -59,6 +60,23 @@ expect "the data file is kept" cmp -s good.dat <(printf '*T\r\nMorning\r\n*\r\n'
 printf 'paper a4\ncard\norigin 0 0\ncell 300 10\ncolumns 1\nrows 1\n' > bad.tpl
 printf 'bad.tpl:2: error: this grid reaches past the edge of the paper\n' > want.err
 run "a template past the paper" 2 want.err --tex --template bad.tpl good.dat
+
+printf 'quarn-sheet: error: --printable-margin takes a number of mm from 0 to 50, not 5mm\n%s\n' "$usage" > want.err
+run "a printable margin that is no number" 2 want.err --tex --printable-margin 5mm good.dat
+# Two grids whose cells overlap: named in the compilers' form with both cells.
+printf 'paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 1\nseal\norigin 100 90\ncell 80 12\ncolumns 1\nrows 1\n' > over.tpl
+printf '%s\n' "over.tpl:7: error: the seal cell in row 1, column 1 of this grid overlaps the card cell in row 1, column 1 of the grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller" > want.err
+run "overlapping grids" 2 want.err --tex --template over.tpl good.dat
+# Numbers and outlines: on by default, each left out by its option (the tape's number, 1, in
+# \tiny digits below its card; the card's frame of 102 x 95).
+: > empty.err
+run "numbered and outlined" 0 empty.err --tex -o marked.tex good.dat
+expect "the tape's number by default" grep -q 'scalebox{0.85}{\\tiny 1}' marked.tex
+expect "the outline by default" grep -q 'framebox(102.00,95.00)' marked.tex
+run "without numbers or outlines" 0 empty.err --tex -o bare.tex --no-numbers --no-outline good.dat
+expect "no number with --no-numbers" test "$(grep -c 'scalebox' bare.tex)" = 0
+expect "no outline with --no-outline" test "$(grep -c 'framebox' bare.tex)" = 0
+expect "the list of tapes" test "$(tail -n 1 got.out)" = '   1  page 1  good.dat'
 
 # A written document: whole, CR LF, its end line last, and no temporary file beside it.
 printf 'quarn-sheet: note: the template has no cells for cards; cards are left out\n' > want.err

@@ -32,7 +32,8 @@ name=$sjis
 printf '*T\r\nMorning\r\n*\r\n' > "$name.dat"
 : > empty.txt
 
-printf 'quarn-sheet: wrote %s.tex (1 tape on 1 page)\n' "$sjis" > want.out
+# The sheet's list: the tape's number, as printed beside its pieces, its page and its file.
+printf 'quarn-sheet: wrote %s.tex (1 tape on 1 page)\n   1  page 1  %s.dat\n' "$sjis" "$sjis" > want.out
 run "data file and output" 0 want.out empty.txt --tex -o "$name.tex" "$name.dat"
 expect "the document under its name" grep -q '^\\end{document}' "$name.tex"
 expect "no temporary file left" test -z "$(find . -name '*quarn-sheet-part*')"
@@ -50,8 +51,10 @@ run "the output is the data file" 1 empty.txt want.err --tex -o "$name.dat" "$na
 
 # A template by a Japanese file name: read from there, and named in its own errors.
 cp "$templates/a4-6up.tpl" "$name.tpl"
-printf 'quarn-sheet: wrote cells.tex (1 tape on 1 page)\n' > want.out
-printf 'quarn-sheet: note: the template has no cells for seals; seals are left out\n' > want.err
+printf 'quarn-sheet: wrote cells.tex (1 tape on 1 page)\n   1  page 1  %s.dat\n' "$sjis" > want.out
+# The first cell's card (102 x 95 centred in 105 x 99) lies 1.5 mm from the paper's left edge.
+printf '%s\n' "quarn-sheet: note: the template has no cells for seals; seals are left out" \
+  "$sjis.tpl:5: warning: card cell 1 (row 1, column 1): the outline of $sjis.dat's card lies 1.50 mm from the paper's edge, inside the 4.2 mm most printers cannot print, and would be clipped; on pre-cut stock leave it out with --no-outline, or use a smaller card" > want.err
 run "a template by its Japanese name" 0 want.out want.err --tex -o cells.tex --template "$name.tpl" "$name.dat"
 expect "the card in a template cell" grep -q '^% Tape 1: the card of ' cells.tex
 printf 'paper a4\ncard\norigin 0 0\ncell 300 10\ncolumns 1\nrows 1\n' > "$name 2.tpl"

@@ -111,6 +111,17 @@ TEST(Template, Errors) {
         {"paper a4\ncard\norigin 0 287\ncell 10 10\ncolumns 1\nrows 2\n",
          "t:2: error: this grid reaches past the edge of the paper"},
         {"paper a4\ncard 2\n", "t:2: error: \"card\" and \"seal\" start a grid and take no value"},
+        // Two grids whose cells share area, by 0.01 mm: the later grid's cell is named, then the
+        // earlier's (the first it meets: the new cell spans the first two across).
+        {"paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 3\n"
+         "card\norigin 104.99 0\ncell 10 10\ncolumns 1\nrows 1\n",
+         "t:7: error: the card cell in row 1, column 1 of this grid overlaps the card cell in row 1, column 1 of the "
+         "grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller"},
+        // A seal grid inside a card cell (the second row's first card cell spans 99 to 198 down).
+        {"paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 3\n"
+         "seal\norigin 10 150\npitch 20 10\ncell 20 10\ncolumns 2\nrows 2\n",
+         "t:7: error: the seal cell in row 1, column 1 of this grid overlaps the card cell in row 2, column 1 of the "
+         "grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -125,6 +136,10 @@ TEST(Template, Errors) {
     std::string error;
     EXPECT_FALSE(parse_template(with_nul, sizeof with_nul - 1, "t", sheet, error));
     EXPECT_EQ(error, "t:2: error: a template is text: this line holds a NUL byte");
+    // Grids whose cells only touch are apart.
+    const std::string touching = "paper a4\ncard\norigin 0 0\ncell 105 99\ncolumns 2\nrows 2\n"
+                                 "seal\norigin 0 198\ncell 80 12\ncolumns 1\nrows 2\n";
+    EXPECT_TRUE(parse_template(touching.data(), touching.size(), "t", sheet, error)) << error;
     // Exactly at the edge of the paper is inside it.
     const std::string edge = "paper a4\ncard\norigin 200 287\ncell 10 10\ncolumns 1\nrows 1\n";
     EXPECT_TRUE(parse_template(edge.data(), edge.size(), "t", sheet, error)) << error;
@@ -133,8 +148,8 @@ TEST(Template, Errors) {
 
 TEST(Template, CellLimitOverManyGrids) {
     std::string text = "paper 2000 2000\n";
-    // 3 grids of 400 cells: the third passes the limit of 1000.
-    for (int g = 0; g < 3; ++g) text += "seal\norigin 0 0\ncell 1 1\ncolumns 20\nrows 20\n";
+    // 3 grids of 400 cells, one below the other: the third passes the limit of 1000.
+    for (int g = 0; g < 3; ++g) text += "seal\norigin 0 " + std::to_string(20 * g) + "\ncell 1 1\ncolumns 20\nrows 20\n";
     SheetTemplate sheet;
     std::string error;
     EXPECT_FALSE(parse_template(text.data(), text.size(), "t", sheet, error));
@@ -217,7 +232,7 @@ TEST(PlainPaper, TapesPerPage) {
         const std::vector<Tape> tapes = copies_of(make_tape("T", c.case_kind, c.seal_width, c.seal_height), c.tapes);
         SheetLayout layout;
         std::vector<PlacementError> errors;
-        place_on_paper(tapes, c.paper, c.margin, layout, errors);
+        place_on_paper(tapes, c.paper, c.margin, 0.0, layout, errors);
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(static_cast<int>(layout.pages.size()), c.pages);
         check_layout(tapes, layout, c.margin);
@@ -231,7 +246,7 @@ TEST(PlainPaper, MoreSlimTapesWithSmallSeals) {
     const std::vector<Tape> tapes = copies_of(make_tape("S", CASE_SLIM_NO_DATA, 40, 10), 10);
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_on_paper(tapes, A4, DEFAULT_MARGIN, layout, errors);
+    place_on_paper(tapes, A4, DEFAULT_MARGIN, 0.0, layout, errors);
     ASSERT_TRUE(errors.empty());
     ASSERT_FALSE(layout.pages.empty());
     EXPECT_GE(layout.pages[0].pieces.size(), 10u);  // at least 5 tapes
@@ -243,7 +258,7 @@ TEST(PlainPaper, UprightWhereTurningSavesNothing) {
     const std::vector<Tape> tapes = {make_tape("T", CASE_NORMAL, 80, 12)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_on_paper(tapes, A4, DEFAULT_MARGIN, layout, errors);
+    place_on_paper(tapes, A4, DEFAULT_MARGIN, 0.0, layout, errors);
     ASSERT_EQ(layout.pages.size(), 1u);
     for (const Piece& piece : layout.pages[0].pieces) EXPECT_FALSE(piece.turned);
     // The card at the top-left corner inside the margin: x 5, top 297 - 5 = 292, foot 292 - 95.
@@ -260,10 +275,51 @@ TEST(PlainPaper, MixedKindsAndSeals) {
     for (const Size paper : {A4, LETTER}) {
         SheetLayout layout;
         std::vector<PlacementError> errors;
-        place_on_paper(tapes, paper, DEFAULT_MARGIN, layout, errors);
+        place_on_paper(tapes, paper, DEFAULT_MARGIN, 0.0, layout, errors);
         EXPECT_TRUE(errors.empty());
         EXPECT_LE(layout.pages.size(), 6u);  // at least 4 tapes a page
         check_layout(tapes, layout, DEFAULT_MARGIN);
+    }
+}
+
+TEST(PlainPaper, EachKindInTapeOrderAndRoomForMarks) {
+    // Cards of three sizes and seals of two: on each page the cards, and the seals, read in tape
+    // order from the top left (the higher top first, then the one further left).
+    std::vector<Tape> tapes;
+    const std::int16_t kinds[] = {CASE_SLIM_NO_DATA, CASE_NORMAL, CASE_SLIM_DATA, CASE_NORMAL, CASE_SLIM_NO_DATA};
+    for (int i = 0; i < 10; ++i) tapes.push_back(make_tape("O", kinds[i % 5], 80, 10.0 + (i % 2) * 2.0));
+    for (const Size paper : {A4, LETTER}) {
+        SheetLayout layout;
+        std::vector<PlacementError> errors;
+        place_on_paper(tapes, paper, pieces_inset(DEFAULT_MARGIN, DEFAULT_PRINTABLE_MARGIN), DEFAULT_PRINTABLE_MARGIN,
+                       layout, errors);
+        ASSERT_TRUE(errors.empty());
+        for (const SheetPage& page : layout.pages) {
+            for (const PieceKind kind : {PIECE_CARD, PIECE_SEALS}) {
+                const Piece* last = nullptr;
+                for (const Piece& piece : page.pieces) {
+                    if (piece.kind != kind) continue;
+                    if (last != nullptr) {
+                        const double top = covered(piece).y1;
+                        const double last_top = covered(*last).y1;
+                        EXPECT_TRUE(top < last_top - 1e-6 || (top < last_top + 1e-6 && piece.x > last->x))
+                            << "tape " << piece.tape << " reads before tape " << last->tape;
+                    }
+                    last = &piece;
+                }
+            }
+            // The room beside each piece: half the gap less the clearance, and, toward an edge,
+            // what is left outside the printable margin (the pieces lie 4.2 + 1.5 mm in).
+            for (const Piece& piece : page.pieces) {
+                const Rect r = covered(piece);
+                const double to_edge[PIECE_SIDES] = {r.x0, r.y0, paper.width - r.x1, paper.height - r.y1};
+                for (int side = 0; side < PIECE_SIDES; ++side) {
+                    EXPECT_DOUBLE_EQ(piece.room[side], std::min(1.75, to_edge[side] - 4.2));
+                    EXPECT_GE(piece.room[side], 1.5 - 1e-9);
+                }
+            }
+        }
+        check_layout(tapes, layout, 5.7);
     }
 }
 
@@ -272,7 +328,7 @@ TEST(PlainPaper, TapesThatFitNoPage) {
                                make_tape("none", CASE_NORMAL, 0, 12), make_tape("nan", CASE_NORMAL, NAN, 12)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_on_paper(tapes, A4, DEFAULT_MARGIN, layout, errors);
+    place_on_paper(tapes, A4, DEFAULT_MARGIN, 0.0, layout, errors);
     EXPECT_TRUE(layout.pages.empty());
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].tape, 1);
@@ -299,7 +355,7 @@ TEST(TemplateCells, CardsCentredInOrder) {
     tapes.push_back(make_tape("S", CASE_SLIM_NO_DATA, 80, 12));
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, 0.0, layout, errors);
     ASSERT_TRUE(errors.empty());
     ASSERT_EQ(layout.pages.size(), 2u);
     ASSERT_EQ(layout.pages[0].pieces.size(), 6u);
@@ -329,7 +385,7 @@ TEST(TemplateCells, SealLabelsSideAThenB) {
     const std::vector<Tape> tapes = copies_of(make_tape("L", CASE_NORMAL, 79, 12), 21);
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, 0.0, layout, errors);
     ASSERT_TRUE(errors.empty());
     // 42 labels in 40 cells: two pages, the last tape's two labels on the second.
     ASSERT_EQ(layout.pages.size(), 2u);
@@ -358,7 +414,7 @@ TEST(TemplateCells, PieceLargerThanItsCell) {
                                      make_tape("tall", CASE_NORMAL, 70, 12.71)};
     SheetLayout layout;
     std::vector<PlacementError> errors;
-    place_in_template(tapes, sheet, layout, errors);
+    place_in_template(tapes, sheet, 0.0, layout, errors);
     EXPECT_TRUE(layout.pages.empty());
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].tape, 1);
@@ -427,10 +483,10 @@ TEST(SheetDocument, PiecesAreQuarnsOwnPictures) {
     SheetLayout layout;
     layout.paper = A4;
     layout.pages.resize(1);
-    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 95}, false, 5, 197});
-    layout.pages[0].pieces.push_back({0, PIECE_SEALS, {80, 26}, true, 111, 5});
+    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 95}, false, 5, 197, {2, 2, 2, 2}, -1});
+    layout.pages[0].pieces.push_back({0, PIECE_SEALS, {80, 26}, true, 111, 5, {2, 2, 2, 2}, -1});
     Memory sheet(256 * 1024);
-    write_sheet_document(sheet.out, {tape}, layout, MARKS_NONE);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_NONE, false, true});
     const std::string text = sheet.text();
     EXPECT_EQ(between(text, "% Tape 1: the card of TAPE.DAT\r\n\\put(5.00,197.00){\\begin{picture}(102.00,95.00)(0,0.00)\r\n",
                       "\\end{picture}}\r\n"),
@@ -451,10 +507,10 @@ TEST(SheetDocument, OneSealLabelStartsAtItsFoot) {
     SheetLayout layout;
     layout.paper = LETTER;
     layout.pages.resize(1);
-    layout.pages[0].pieces.push_back({0, PIECE_SEAL_A, {79, 12}, false, 22.35, 254.35});
-    layout.pages[0].pieces.push_back({0, PIECE_SEAL_B, {79, 12}, false, 114.55, 254.35});
+    layout.pages[0].pieces.push_back({0, PIECE_SEAL_A, {79, 12}, false, 22.35, 254.35, {2, 2, 2, 2}, -1});
+    layout.pages[0].pieces.push_back({0, PIECE_SEAL_B, {79, 12}, false, 114.55, 254.35, {2, 2, 2, 2}, -1});
     Memory sheet(64 * 1024);
-    write_sheet_document(sheet.out, {tape}, layout, MARKS_NONE);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_NONE, false, true});
     const std::string text = sheet.text();
     // Side A: quarn draws it 12 + 2 mm up; its picture starts there.
     EXPECT_EQ(between(text, "\\put(22.35,254.35){\\begin{picture}(79.00,12.00)(0,14.00)\r\n", "\\end{picture}}\r\n"),
@@ -477,9 +533,9 @@ TEST(SheetDocument, CropAndFoldMarks) {
     layout.paper = A4;
     layout.pages.resize(1);
     // A turned slim card covers 75 across and 102 up from (10, 20).
-    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 75}, true, 10, 20});
+    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 75}, true, 10, 20, {2, 2, 2, 2}, -1});
     Memory sheet(64 * 1024);
-    write_sheet_document(sheet.out, {tape}, layout, MARKS_FOLD);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_FOLD, false, true});
     const std::string marks = between(sheet.text(), "\\end{picture}}}\r\n", "\\end{picture}\r\n");
     EXPECT_EQ(marks,
               // corners: (10, 20), (85, 20), (10, 122), (85, 122); marks from 0.5 to 1.5 mm out
@@ -494,6 +550,58 @@ TEST(SheetDocument, CropAndFoldMarks) {
               // the fold 65 mm above the card's foot, which lies on the right once turned: x 85 - 65
               "\\put(20.00,18.50){\\line(0,1){1.00}}\r\n"
               "\\put(20.00,122.50){\\line(0,1){1.00}}\r\n");
+}
+
+TEST(SheetDocument, NumbersOutlineAndStamp) {
+    // A slim card without data band: its title band's top is the card's edge, where quarn's own
+    // document puts the stamp above it; on the sheet the stamp keeps inside.
+    const Tape tape = make_tape("M", CASE_SLIM_NO_DATA, 80, 12);
+    SheetLayout layout;
+    layout.paper = A4;
+    layout.pages.resize(1);
+    // Room for a number below (1.75), none above (1.0): it goes below, at the left end.
+    layout.pages[0].pieces.push_back({0, PIECE_CARD, {102, 75}, false, 10, 20, {1.75, 1.75, 1.75, 1.0}, -1});
+    Memory sheet(64 * 1024);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_NONE, true, false});
+    const std::string text = sheet.text();
+    const std::string card = between(text, "(0,0.00)\r\n", "\\end{picture}}\r\n");
+    EXPECT_EQ(card.find("framebox"), std::string::npos);
+    EXPECT_NE(card.find("\t\\put(0,65.00){\\line(1,0){102.00}}\r\n"), std::string::npos);  // the rules stay
+    // 65 + 10 + 0.5 would reach 77 on a 75 mm card: the stamp goes 0.5 mm under the edge.
+    EXPECT_NE(card.find("\t\\put(96.00,73.00){\\makebox(6.00,1.50)[]{"), std::string::npos);
+    EXPECT_EQ(between(text, "\\end{picture}}\r\n", "\\end{picture}\r\n"),
+              "\\put(11.00,18.55){\\makebox(0,0)[lb]{\\scalebox{0.85}{\\tiny 1}}}\r\n");
+    // Without room on either side there is no number.
+    layout.pages[0].pieces[0].room[SIDE_BOTTOM] = 1.4;
+    Memory bare(64 * 1024);
+    write_sheet_document(bare.out, {tape}, layout, SheetStyle{MARKS_NONE, true, true});
+    EXPECT_EQ(between(bare.text(), "\\end{picture}}\r\n", "\\end{picture}\r\n"), "");
+}
+
+TEST(SheetDocument, MarksKeepToTheRoom) {
+    // An upright seal picture (80 x 26: labels of 12 with 2 between) in a cell that leaves
+    // 1.2 mm on the left, 0.7 below and 2 elsewhere: the marks run 0.7 mm on the left, none
+    // below (0.2 would be too short), and none into the gap between the two labels.
+    const Tape tape = make_tape("S", CASE_NORMAL, 80, 12);
+    SheetLayout layout;
+    layout.paper = A4;
+    layout.pages.resize(1);
+    layout.pages[0].pieces.push_back({0, PIECE_SEALS, {80, 26}, false, 10, 20, {1.2, 0.7, 2, 2}, -1});
+    Memory sheet(64 * 1024);
+    write_sheet_document(sheet.out, {tape}, layout, SheetStyle{MARKS_CROP, false, true});
+    EXPECT_EQ(between(sheet.text(), "\\end{picture}}\r\n", "\\end{picture}\r\n"),
+              // side B's label, 20 to 32 up
+              "\\put(8.80,20.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,20.00){\\line(1,0){1.00}}\r\n"
+              "\\put(8.80,32.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,32.00){\\line(1,0){1.00}}\r\n"
+              // side A's label, 34 to 46 up
+              "\\put(8.80,34.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,34.00){\\line(1,0){1.00}}\r\n"
+              "\\put(8.80,46.00){\\line(1,0){0.70}}\r\n"
+              "\\put(90.50,46.00){\\line(1,0){1.00}}\r\n"
+              "\\put(10.00,46.50){\\line(0,1){1.00}}\r\n"
+              "\\put(90.00,46.50){\\line(0,1){1.00}}\r\n");
 }
 
 // ---- The command line ----

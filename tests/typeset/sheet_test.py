@@ -13,6 +13,7 @@ with QUARN_REQUIRE_TYPESET set (as in CI) missing tools are a failure instead.
 """
 
 import glob
+import math
 import os
 import re
 import shutil
@@ -36,6 +37,11 @@ CARD_BY_CASE = {0: (102.0, 95.0, 66.0), 1: (102.0, 91.0, 65.0), 2: (102.0, 75.0,
 PAPER = {"a4": (210.0, 297.0), "letter": (215.9, 279.4)}
 MARGIN_MM = 5.0
 GAP_MM = 4.0
+# Nothing is inked nearer the paper's edge than this on plain paper (quarn-sheet's default), and
+# a piece's ink keeps this far from the middle of the gap, or from its cell's edge, so that no
+# two neighbours' marks can touch.
+PRINTABLE_MM = 4.2
+CLEAR_MM = 0.1
 
 PIECE = re.compile(rb"^% Tape (\d+): the (card|seals|seal A|seal B) of (.*)\r$")
 PUT = re.compile(rb"^\\put\(([-\d.]+),([-\d.]+)\)\{(\\rotatebox\{90\}\{)?\\begin\{picture\}")
@@ -189,6 +195,7 @@ def measure_sheet(failures, pdf, tex, paper, facts_by_name, label):
     paper_w, paper_h = paper
     placements = pieces_in_document(tex)
     pages = render(pdf, len(placements))
+    words = words_on_pages(pdf)
     failures.check(len(pages) == len(placements),
                    f"{label}: {len(pages)} pages rendered, the document has {len(placements)}")
     for number, (page, pieces) in enumerate(zip(pages, placements), 1):
@@ -213,6 +220,9 @@ def measure_sheet(failures, pdf, tex, paper, facts_by_name, label):
                 got = rule_down(page, rx, paper_h - (ry + rh), paper_h - ry)
                 failures.check(got is not None and close(got, rx),
                                f"{what}: the list area's top rule is not at x {rx:.2f} (turned the wrong way?)")
+        if label.startswith("plain"):
+            check_plain_page(failures, page, pieces, facts_by_name, paper_h, words[number - 1] if words else [],
+                             f"{label}, page {number}")
         # Pieces keep the gap between them (the boxes that the document claims).
         claimed = []
         for tape, kind, name, x, y, turned in pieces:
@@ -227,6 +237,98 @@ def measure_sheet(failures, pdf, tex, paper, facts_by_name, label):
                 if label.startswith("plain"):
                     failures.check(apart, f"{label}, page {number}: {a[4]} and {b[4]} closer than {GAP_MM} mm")
     return pages
+
+
+# ---- Ink on the rendered page: each piece's within its own gap half, none in the margin ----
+
+def stray_ink(page, zones):
+    """Where the page has ink outside every zone (mm rectangles (x0, y0, x1, y1), y up): the
+    first such pixel as (x mm, y mm from the top) and how many, or None."""
+    mask = bytearray(page.mask)
+    height_mm = page.mm(page.height)
+    for x0, y0, x1, y1 in zones:
+        # The pixels that the zone's edge cuts count as inside: a line that ends on the edge
+        # inks the pixel it ends in (0.085 mm at 300 dpi).
+        c0, c1 = max(0, int(page.px(x0))), min(page.width, math.ceil(page.px(x1)))
+        r0, r1 = max(0, int(page.px(height_mm - y1))), min(page.height, math.ceil(page.px(height_mm - y0)))
+        blank = b"." * max(0, c1 - c0)
+        for r in range(r0, r1):
+            mask[r * page.width + c0:r * page.width + c1] = blank
+    count = mask.count(b"#")
+    if count == 0:
+        return None
+    at = mask.index(b"#")
+    return page.mm(at % page.width), page.mm(at // page.width), count
+
+
+def check_ink(failures, page, zones, what, printable_mm=None):
+    """Every ink pixel lies in one piece's zone, and, with printable_mm, none within that
+    distance of the paper's edge."""
+    stray = stray_ink(page, zones)
+    failures.check(stray is None, f"{what}: {stray and stray[2]} ink pixels outside every piece's own gap half, "
+                                  f"the first at {stray and stray[0]:.2f} mm across, "
+                                  f"{stray and stray[1]:.2f} mm down" if stray else "")
+    if printable_mm is None:
+        return
+    inner = (printable_mm, printable_mm, page.mm(page.width) - printable_mm, page.mm(page.height) - printable_mm)
+    stray = stray_ink(page, [inner])
+    failures.check(stray is None, f"{what}: ink within {printable_mm} mm of the paper's edge, at "
+                                  f"{stray and stray[0]:.2f} mm across, {stray and stray[1]:.2f} mm down"
+                   if stray else "")
+
+
+def words_on_pages(pdf):
+    """Per page, the words pdftotext finds, as (text, x0, top, x1, bottom) in mm from the top-left."""
+    html = run(["pdftotext", "-bbox", pdf, "-"]).stdout.decode("utf-8", "replace")
+    pages = []
+    for chunk in html.split("<page ")[1:]:
+        words = []
+        for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                             chunk):
+            x0, y0, x1, y1 = (float(m.group(i)) * 25.4 / 72.0 for i in range(1, 5))
+            words.append((m.group(5), x0, y0, x1, y1))
+        pages.append(words)
+    return pages
+
+
+def check_numbers(failures, words, pieces_with_zones, paper_h, what):
+    """Each piece's tape number is a word of the page's text lying in its gap half, outside it."""
+    for tape, rect, zone in pieces_with_zones:
+        found = False
+        for text, x0, top, x1, bottom in words:
+            cx, cy = (x0 + x1) / 2.0, paper_h - (top + bottom) / 2.0
+            in_zone = zone[0] <= cx <= zone[2] and zone[1] <= cy <= zone[3]
+            in_piece = rect[0] <= cx <= rect[2] and rect[1] <= cy <= rect[3]
+            found = found or (text == str(tape) and in_zone and not in_piece)
+        failures.check(found, f"{what}, tape {tape}: its number is not in the text beside its piece")
+
+
+def piece_rect(kind, facts, x, y, turned):
+    boxes = expected_boxes(kind, facts, x, y, turned)[0]
+    return (min(b[0] for b in boxes), min(b[1] for b in boxes),
+            max(b[0] + b[2] for b in boxes), max(b[1] + b[3] for b in boxes))
+
+
+def check_plain_page(failures, page, pieces, facts_by_name, paper_h, words, what):
+    """On plain paper: the ink of each piece in its gap half and out of the printable margin,
+    each piece's number beside it, and the pieces of each kind in tape order, read from the top
+    left (a higher top first, then the one further left)."""
+    grow = GAP_MM / 2.0 - CLEAR_MM
+    numbered = []
+    zones = []
+    for tape, kind, name, x, y, turned in pieces:
+        rect = piece_rect(kind, facts_by_name[name], x, y, turned)
+        zone = (rect[0] - grow, rect[1] - grow, rect[2] + grow, rect[3] + grow)
+        zones.append(zone)
+        numbered.append((tape, rect, zone))
+    check_ink(failures, page, zones, what, PRINTABLE_MM)
+    check_numbers(failures, words, numbered, paper_h, what)
+    for kind in ("card", "seals"):
+        placed = [(tape, piece_rect(k, facts_by_name[name], x, y, turned))
+                  for tape, k, name, x, y, turned in pieces if k == kind]
+        read = sorted(placed, key=lambda p: (-round(p[1][3], 2), round(p[1][0], 2)))
+        failures.check([t for t, _ in read] == sorted(t for t, _ in placed),
+                       f"{what}: the {kind} read in the order of tapes {[t for t, _ in read]}")
 
 
 def render(pdf, count):
@@ -315,18 +417,31 @@ def case_templates(failures, env):
     os.makedirs(work, exist_ok=True)
     files = sorted(glob.glob(os.path.join(env["source"], "examples", "*.DAT")))
     facts = {f: data_file_facts(f) for f in files}
-    # a4-6up: cells of 105 x 99 from the top-left corner, two across, three down.
-    result = sheet(["--template", "a4-6up", "-o", "cards.pdf"] + files, work, env["sheet"])
+    # a4-6up: cells of 105 x 99 from the top-left corner, two across, three down; with fold marks,
+    # whose neighbours in the 3 mm between two cards must not meet.
+    result = sheet(["--template", "a4-6up", "--marks", "fold", "-o", "cards.pdf"] + files, work, env["sheet"])
     if failures.check(result.returncode == 0, f"a4-6up: quarn-sheet failed: {result.stderr!r}"):
         pdf = os.path.join(work, "cards.pdf")
         failures.check(page_count(pdf) == 1, "a4-6up: want one page")
         page = render(pdf, 1)[0]
+        cells, numbered = [], []
         for i, name in enumerate(files):
             w, h, _ = CARD_BY_CASE[facts[name]["case"]]
             column, row = i % 2, i // 2
             cell_x, cell_y = 105.0 * column, 297.0 - 99.0 * (row + 1)
-            check_box(failures, page, 297.0, (cell_x + (105.0 - w) / 2, cell_y + (99.0 - h) / 2, w, h),
-                      f"a4-6up, cell {i + 1} ({os.path.basename(name)})")
+            box = (cell_x + (105.0 - w) / 2, cell_y + (99.0 - h) / 2, w, h)
+            check_box(failures, page, 297.0, box, f"a4-6up, cell {i + 1} ({os.path.basename(name)})")
+            cell = (cell_x + CLEAR_MM, cell_y + CLEAR_MM, cell_x + 105.0 - CLEAR_MM, cell_y + 99.0 - CLEAR_MM)
+            cells.append(cell)
+            numbered.append((i + 1, (box[0], box[1], box[0] + w, box[1] + h), cell))
+        check_ink(failures, page, cells, "a4-6up")
+        check_numbers(failures, words_on_pages(pdf)[0], numbered, 297.0, "a4-6up")
+        # The outlines of the cards in the outer cells lie where printers cannot print: each cell
+        # named with the way out.
+        err = result.stderr.decode("utf-8", "replace")
+        failures.check("a4-6up.tpl:5: warning: card cell 1 (row 1, column 1): the outline of " in err and
+                       "on pre-cut stock leave it out with --no-outline, or use a smaller card" in err,
+                       f"a4-6up: no warning of the clipped outline: {err!r}")
     # letter-2x20 with seals that fit its 79.5 x 12.7 mm cells: side A then side B, row by row.
     small = os.path.join(work, "SMALL.DAT")
     with open(small, "wb") as f:
@@ -342,6 +457,11 @@ def case_templates(failures, env):
             y = 279.4 - 12.7 - 12.7 * (row + 1) + (12.7 - 12.0) / 2
             check_box(failures, pages[0], 279.4, (x, y, 79.0, 12.0), f"letter-2x20, cell {cell + 1}")
         check_box(failures, pages[1], 279.4, (22.35, 254.35, 79.0, 12.0), "letter-2x20, page 2, cell 1")
+        cells = [(22.1 + 92.2 * column + CLEAR_MM, 279.4 - 12.7 - 12.7 * (row + 1) + CLEAR_MM,
+                  22.1 + 92.2 * column + 79.5 - CLEAR_MM, 279.4 - 12.7 - 12.7 * row - CLEAR_MM)
+                 for row in range(20) for column in range(2)]
+        for number, page in enumerate(pages, 1):
+            check_ink(failures, page, cells, f"letter-2x20, page {number}")
         text = run(["pdftotext", pdf, "-"]).stdout.decode("utf-8", "replace")
         failures.check(text.count("A : Small seal") == 21 and text.count("B : Small seal") == 21,
                        "letter-2x20: want 21 labels of each side in the text")

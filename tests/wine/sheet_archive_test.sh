@@ -34,7 +34,7 @@ cd data || exit 1
 printf '*T\r\nMorning\r\n*\r\n*X\r\n' > "$name.dat"
 sheet --template a4-6up --tex -o "$name.tex" "$name.dat" > got.out 2> got.err
 expect "a bundled template by its name: status" [ $? -eq 0 ]
-printf 'quarn-sheet: wrote %s.tex (1 tape on 1 page)\n' "$sjis" > want.out
+printf 'quarn-sheet: wrote %s.tex (1 tape on 1 page)\n   1  page 1  %s.dat\n' "$sjis" "$sjis" > want.out
 expect "a bundled template by its name: the message" cmp -s got.out want.out
 expect "the document under the Japanese name" grep -q '^% Tape 1: the card of ' "$name.tex"
 expect "quarn-check beside it found and its finding shown" \
@@ -49,7 +49,7 @@ QUARN_STAND_IN_LOG=$(windows_name "$work/stand-in.log")
 WINEPATH=$(windows_name "$work/tools")
 sheet --template a4-6up -o "$name.pdf" "$name.dat" > got.out 2> /dev/null
 expect "typeset: status" [ $? -eq 0 ]
-printf 'quarn-sheet: wrote %s.pdf (1 tape on 1 page)\n' "$sjis" > want.out
+printf 'quarn-sheet: wrote %s.pdf (1 tape on 1 page)\n   1  page 1  %s.dat\n' "$sjis" "$sjis" > want.out
 expect "typeset: the message" cmp -s got.out want.out
 expect "the PDF is dvipdfmx's, under the Japanese name" [ "$(cat "$name.pdf")" = "%PDF-1.5 stand-in" ]
 expect "no temporary file left" test -z "$(find . -name '*quarn-sheet-part*')"
