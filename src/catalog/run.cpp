@@ -40,7 +40,7 @@ const char HELP[] =
     "  --version              show the version\n"
     "\n"
     "Exit status: 0 written, 1 written without a data file that cannot be read (named on standard\n"
-    "error), 2 an output that cannot be written or a wrong command line.\n";
+    "error), 2 an output that cannot be written or is an input, or a wrong command line.\n";
 
 struct CatalogRun {
     bool recursive = false;

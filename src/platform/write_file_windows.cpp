@@ -7,8 +7,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cwchar>
-#include <system_error>
 
 #include "write_file_system.h"
 
@@ -24,7 +25,26 @@ BOOL WINAPI remove_temporary_on_stop(DWORD) {
     return FALSE;
 }
 
-std::string last_error_text() { return std::system_category().message(static_cast<int>(GetLastError())); }
+// The reason for the system's error `error` in the C runtime's words, as the other programs'
+// messages give it ("Permission denied"), rather than in the system's sentences.
+std::string error_text(DWORD error) {
+    struct Meaning {
+        DWORD error;
+        int number;
+    };
+    static const Meaning meanings[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT},      {ERROR_PATH_NOT_FOUND, ENOENT},   {ERROR_INVALID_NAME, ENOENT},
+        {ERROR_ACCESS_DENIED, EACCES},       {ERROR_SHARING_VIOLATION, EACCES}, {ERROR_LOCK_VIOLATION, EACCES},
+        {ERROR_WRITE_PROTECT, EROFS},        {ERROR_DISK_FULL, ENOSPC},        {ERROR_HANDLE_DISK_FULL, ENOSPC},
+        {ERROR_FILE_EXISTS, EEXIST},         {ERROR_ALREADY_EXISTS, EEXIST},   {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+        {ERROR_NOT_SAME_DEVICE, EXDEV},
+    };
+    for (const Meaning& meaning : meanings)
+        if (meaning.error == error) return std::strerror(meaning.number);
+    return "Windows error " + std::to_string(error);
+}
+
+std::string last_error_text() { return error_text(GetLastError()); }
 
 void forget_temporary_file() {
     InterlockedExchange(&temporary_exists, 0);
@@ -57,7 +77,7 @@ std::FILE* create_temporary_file(const fs::path& path, const fs::path&, bool& na
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         name_taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-        reason = std::system_category().message(static_cast<int>(error));
+        reason = error_text(error);
         return nullptr;
     }
     std::wmemcpy(temporary_name, name.c_str(), name.size() + 1);

@@ -54,7 +54,7 @@ const char HELP[] =
     "  -h, --help          show this text;  --version  show the version\n"
     "\n"
     "Exit status: 0 written, 1 a data file, the typesetting or the writing failed (nothing written),\n"
-    "2 a wrong command line or template.\n";
+    "2 a wrong command line or template, or an output that is an input.\n";
 
 const char PROGRAM[] = "quarn-sheet";
 
