@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "catalog.h"
-#include "convert/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -41,7 +40,7 @@ const char HELP[] =
     "  --version              show the version\n"
     "\n"
     "Exit status: 0 written, 1 written without a data file that cannot be read (named on standard\n"
-    "error), 2 an output that cannot be written or a wrong command line.\n";
+    "error), 2 an output that cannot be written or is an input, or a wrong command line.\n";
 
 struct CatalogRun {
     bool recursive = false;
@@ -110,7 +109,8 @@ int parse_arguments(int argc, char** argv, CatalogRun& run) {
     if (run.arguments.empty()) return usage_error("no data file named");
     if (run.per_track && run.csv.empty()) return usage_error("--tracks goes with --csv");
     if (!page_named && run.csv.empty()) run.page = DEFAULT_PAGE_NAME;
-    if (!run.page.empty() && !run.csv.empty() && (run.page == run.csv || is_same_file(run.page, run.csv))) {
+    if (!run.page.empty() && !run.csv.empty() &&
+        (run.page == run.csv || names_same_file(run.page.c_str(), run.csv.c_str()))) {
         return usage_error("the page and the CSV file must be two files");
     }
     return -1;
@@ -123,14 +123,22 @@ void report_left_out(const std::string& name, const LoadFailure& failure) {
     say(where + ": error: " + failure.reason + "; left out of the catalogue");
 }
 
-// Writes `bytes` to `name` whole or not at all, unless `name` is one of the data files read.
-bool write_output(const std::string& name, const std::string& bytes, const std::vector<Tape>& tapes) {
-    for (const Tape& tape : tapes) {
-        if (is_same_file(name, tape.name)) {
-            say(name_in_utf8(name) + ": error: is one of the data files; not written over");
-            return false;
+// True, having said so, when an output named on the command line would write over one of the
+// data files found, whether it can be read or not.
+bool output_over_data_file(const CatalogRun& run, const std::vector<std::string>& names) {
+    for (const std::string* output : {&run.page, &run.csv}) {
+        if (output->empty()) continue;
+        if (const std::string* input = input_written_over(*output, names)) {
+            say(output_is_input_message(name_in_utf8(*output), name_in_utf8(*input),
+                                        "name another output file with -o or --csv"));
+            return true;
         }
     }
+    return false;
+}
+
+// Writes `bytes` to `name` whole or not at all.
+bool write_output(const std::string& name, const std::string& bytes) {
     std::string reason;
     if (write_whole_file(name, bytes, reason)) return true;
     say(name_in_utf8(name) + ": error: cannot be written: " + reason);
@@ -148,6 +156,8 @@ int run_quarn_catalog(int argc, char** argv) {
     std::vector<std::string> names;
     std::vector<std::pair<std::string, LoadFailure>> failures;
     for (const std::string& argument : run.arguments) find_data_files(argument, run.recursive, names, failures);
+    // Nothing is read, and nothing written, when an output is one of the inputs.
+    if (output_over_data_file(run, names)) return OUTPUT_IS_INPUT_STATUS;
     for (const auto& failure : failures) {
         say(name_in_utf8(failure.first) + ": error: " + failure.second.reason);
         status = STATUS_LEFT_OUT;
@@ -169,8 +179,8 @@ int run_quarn_catalog(int argc, char** argv) {
     if (!run.page.empty()) {
         fs::path directory = path_from_name(run.page).parent_path();
         if (directory.empty()) directory = ".";
-        if (!write_output(run.page, catalogue_page(tapes, directory), tapes)) return STATUS_FAILED;
+        if (!write_output(run.page, catalogue_page(tapes, directory))) return STATUS_FAILED;
     }
-    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track), tapes)) return STATUS_FAILED;
+    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track))) return STATUS_FAILED;
     return status;
 }

@@ -1,8 +1,9 @@
 // Converts between the UTF-8 texts that editors write and quarn's data files (Microsoft's CP932,
 // CR LF line ends), in both directions, without loss: owns the CP932 table, the substitutions for
-// the characters that CP932 lacks, the wording of the conversion's messages, and the writing of
-// an output file whole or not at all. Reading UTF-8 itself is utf8.h's; the command line, the
-// console and the exit status are up to the entry (main.cpp).
+// the characters that CP932 lacks, the wording of the conversion's messages, and the naming and
+// reading of its files (writing them whole is the platform module's, platform/files.h). Reading
+// UTF-8 itself is utf8.h's; the command line, the console and the exit status are up to the
+// entry (main.cpp).
 #pragma once
 
 #include <cstddef>
@@ -85,10 +86,3 @@ std::string default_output_name(const std::string& input, const std::string& ext
 // be read (a directory cannot).
 bool read_whole_file(const std::string& name, std::string& bytes, std::string& reason);
 
-// True when both names exist and name the very same file.
-bool is_same_file(const std::string& name, const std::string& other);
-
-// Writes `bytes` to the file `name` whole or not at all: into a new file beside it, renamed over
-// `name` only once every byte is written and the file is closed. A device or a pipe is written
-// to directly. False, with the reason in `reason` and `name` as it was, on any failure.
-bool write_whole_file(const std::string& name, const std::string& bytes, std::string& reason);

@@ -130,10 +130,12 @@ int main(int argc, char** argv) {
                             reason.c_str());
         return STATUS_FILE_ERROR;
     }
-    if (is_same_file(args.input, output)) {
-        console_utf8_printf(stderr, "quarn-convert: %s: is the input file itself; name another output file\n",
-                            name_in_utf8(output).c_str());
-        return STATUS_FILE_ERROR;
+    if (input_written_over(output, {args.input}) != nullptr) {
+        console_utf8_printf(stderr, "quarn-convert: %s\n",
+                            output_is_input_message(name_in_utf8(output), name_in_utf8(args.input),
+                                                    "name another output file")
+                                .c_str());
+        return OUTPUT_IS_INPUT_STATUS;
     }
     ConvertResult result;
     const bool converted = args.to_utf8 ? convert_to_utf8(bytes, result) : convert_to_data_file(bytes, result);

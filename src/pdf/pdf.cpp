@@ -320,6 +320,20 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
     return true;
 }
 
+// True, having said so, when a file made from `data` (its document, its PDF, with --png its
+// preview) would write over one of the data files named, whether that one can be read or not.
+bool outputs_over_inputs(const PdfRun& run, const std::string& data, const std::vector<std::string>& names) {
+    std::vector<std::string> outputs = {replace_last_three(data, "tex"), replace_last_three(data, "pdf")};
+    if (run.png) outputs.push_back(replace_last_three(data, "png"));
+    for (const std::string& output : outputs) {
+        if (const std::string* input = input_written_over(output, names)) {
+            say(output_is_input_message(output, *input, "rename the data file, whose name the outputs take"));
+            return true;
+        }
+    }
+    return false;
+}
+
 int calibrate(PdfRun& run, const std::string& output) {
     if (!find_tex_tools(run, false)) return STATUS_FAILED;
     TemporaryDirectory work;
@@ -397,7 +411,11 @@ int run_quarn_pdf(int argc, char** argv) {
         if (!find_tex_tools(run, run.png) || !find_quarn(run)) return STATUS_FAILED;
         // One PDF for each data file; one that fails does not stop the others.
         for (const std::string& data : names) {
-            if (!typeset_data_file(run, data)) status = STATUS_FAILED;
+            if (outputs_over_inputs(run, data, names)) {
+                status = OUTPUT_IS_INPUT_STATUS;
+            } else if (!typeset_data_file(run, data) && status == STATUS_OK) {
+                status = STATUS_FAILED;
+            }
             if (interrupted()) break;
         }
     }

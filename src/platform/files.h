@@ -1,11 +1,13 @@
-// Asks the file system about the names the programs are given. A name is bytes as the command
-// line brought them: on POSIX the system takes them as they are; on Windows they are in the
-// active code page (CP932 on Japanese Windows), as the C runtime's fopen reads them, and are
+// Asks the file system about the names the programs are given, and writes the companion
+// programs' files whole or not at all, never over one of a run's inputs. A name is bytes as the
+// command line brought them: on POSIX the system takes them as they are; on Windows they are in
+// the active code page (CP932 on Japanese Windows), as the C runtime's fopen reads them, and are
 // asked about through the same code page.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // True when `name` names a directory.
 bool is_directory(const char* name);
@@ -26,3 +28,27 @@ std::string name_in_utf8(const std::string& name);
 // so and removes its temporary file, rather than being ended with the file half-written. POSIX
 // only: Windows has no such limit, and there it does nothing.
 void ignore_file_size_signal();
+
+// ---- the companions' output files (write_file.cpp; the system's part in write_file_*.cpp)
+
+// The exit status of a companion program that refuses an output because it is one of the run's
+// inputs: that of a wrong command line, since the names given are what must change.
+constexpr int OUTPUT_IS_INPUT_STATUS = 2;
+
+// The first of `inputs` that writing `output` would write over: the same name, or the same file
+// under another name (a link, a hard link, a letter case the file system ignores), whether or
+// not that input could be read. Null when there is none.
+const std::string* input_written_over(const std::string& output, const std::vector<std::string>& inputs);
+// The companions' refusal of such an output, to follow "PROGRAM: " (the names as the program's
+// console shows them): "OUTPUT: error: would write over the input file INPUT; HOW_TO_AVOID".
+std::string output_is_input_message(const std::string& output, const std::string& input, const char* how_to_avoid);
+
+// Writes `bytes` to the file `name` whole or not at all, as the shell's ">" would let this user:
+// into a new file beside the file `name` names (through every symbolic link, whether that file
+// is there yet or not; the links stay), renamed over it only once every byte is written and the
+// file is closed, with the replaced file's permission bits. A file this user may not write, a
+// directory that cannot be written and a read-only file system are refused. A device or a pipe
+// is written to directly. A stopping signal (Ctrl-C, SIGTERM, SIGHUP) while the new file exists
+// removes it, unless the program catches that signal itself. False, with the reason in
+// `reason` and `name` as it was, on any failure.
+bool write_whole_file(const std::string& name, const std::string& bytes, std::string& reason);

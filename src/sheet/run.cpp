@@ -59,7 +59,7 @@ const char HELP[] =
     "  -h, --help          show this text;  --version  show the version\n"
     "\n"
     "Exit status: 0 written, 1 a data file, the typesetting or the writing failed (nothing written),\n"
-    "2 a wrong command line or template.\n";
+    "2 a wrong command line or template, or an output that is an input.\n";
 
 const char PROGRAM[] = "quarn-sheet";
 
@@ -506,6 +506,14 @@ int run_sheet(int argc, char** argv) {
 
     const std::string output = !options.output.empty() ? options.output
                                                        : options.tex_only ? "quarn-sheet.tex" : "quarn-sheet.pdf";
+    // A template file is read too, and a later run would read a file of its name first.
+    std::vector<std::string> inputs = options.files;
+    if (on_template) inputs.push_back(options.template_name);
+    if (const std::string* input = input_written_over(output, inputs)) {
+        console_printf(stderr, "%s: %s\n", PROGRAM,
+                       output_is_input_message(output, *input, "name another output file with -o").c_str());
+        return OUTPUT_IS_INPUT_STATUS;
+    }
     // Every file is read before anything is said about one, so that all refused files are listed.
     std::vector<Tape> read;
     read.reserve(options.files.size());
@@ -513,11 +521,6 @@ int run_sheet(int argc, char** argv) {
     for (const std::string& name : options.files) {
         Tape tape;
         std::string reason;
-        if (names_same_file(output.c_str(), name.c_str())) {
-            say_error(name + " is the output file too; name another with -o");
-            refused = true;
-            continue;
-        }
         if (!read_tape(name, tape, reason)) {
             console_printf(stderr, "%s: error: %s\n", name.c_str(), reason.c_str());
             refused = true;

@@ -200,6 +200,6 @@ struct SheetOptions {
 bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error);
 
 // The program: returns the exit status (0 written, 1 a data file or the typesetting failed and
-// nothing was written, 2 the command line or a template is wrong, 128 + the signal when asked to
+// nothing was written, 2 the command line or a template is wrong or the output is an input, 128 + the signal when asked to
 // stop while typesetting).
 int run_sheet(int argc, char** argv);

@@ -102,11 +102,28 @@ listing > ../after
 expect "nothing left behind" cmp -s ../before ../after
 cp examples/TAPE.DAT keep.dat
 listing > ../before
-printf 'quarn-catalog: keep.dat: error: is one of the data files; not written over\n' > ../keep.err
+printf 'quarn-catalog: keep.dat: error: would write over the input file keep.dat; name another output file with -o or --csv\n' > ../keep.err
 run "output is a data file" 2 ../keep.err -- -o keep.dat keep.dat
 listing > ../after
 expect "data file kept" cmp -s keep.dat examples/TAPE.DAT
 expect "data file not written over" cmp -s ../before ../after
+# Also one that is left out of the catalogue, as the page or as the CSV, and one found in a
+# directory: nothing is written at all.
+printf '*T\nx\xf0\x9f\x98\x80\n' > bad.DAT
+cp bad.DAT ../bad.DAT
+mkdir found && cp examples/TAPE.DAT found/TAPE.DAT
+listing > ../before
+for outputs in "-o bad.DAT" "--csv bad.DAT" "-o out.html --csv bad.DAT"; do
+  printf 'quarn-catalog: bad.DAT: error: would write over the input file bad.DAT; name another output file with -o or --csv\n' > ../keep.err
+  # shellcheck disable=SC2086
+  run "output is a data file left out ($outputs)" 2 ../keep.err -- $outputs bad.DAT examples/TAPE.DAT
+done
+printf 'quarn-catalog: found/TAPE.DAT: error: would write over the input file found/TAPE.DAT; name another output file with -o or --csv\n' > ../keep.err
+run "output is a data file found in a directory" 2 ../keep.err -- --csv found/TAPE.DAT found
+listing > ../after
+expect "data file left out: kept" cmp -s bad.DAT ../bad.DAT
+expect "data files: nothing written" cmp -s ../before ../after
+rm -r bad.DAT found
 
 # Past the file size limit: status 2, the reason, nothing written and nothing left behind.
 if [ -z "$windows" ]; then

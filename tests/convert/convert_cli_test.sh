@@ -58,10 +58,10 @@ rm ./- dash.txt
 
 # The input itself is never the output.
 cp ../TAPE.want SAME.DAT
-printf 'quarn-convert: SAME.DAT: is the input file itself; name another output file\n' > ../same.err
+printf 'quarn-convert: SAME.DAT: error: would write over the input file SAME.DAT; name another output file\n' > ../same.err
 run "default output is the input" 2 ../same.err -- SAME.DAT
 ln -s SAME.DAT link.DAT
-printf 'quarn-convert: link.DAT: is the input file itself; name another output file\n' > ../link.err
+printf 'quarn-convert: link.DAT: error: would write over the input file SAME.DAT; name another output file\n' > ../link.err
 run "output links to the input" 2 ../link.err -- --to-utf8 SAME.DAT link.DAT
 expect "input untouched" cmp -s SAME.DAT ../TAPE.want
 
@@ -134,6 +134,130 @@ if [ -z "$windows" ]; then
   expect "size limit: message" cmp -s "$work/got.err" ../big.err
   expect "size limit: output as it was" cmp -s BIG.DAT ../old
   expect "no temporary file left" no_temporaries
+fi
+
+# The output is written as the shell's ">" would write it (POSIX: links, modes, users, mounts).
+if [ -z "$windows" ]; then
+  cp ../TAPE.want ../want.DAT
+  # Through links, also a chain and one to a file not there yet: the file named is written, the
+  # links stay.
+  mkdir sub
+  cp ../old real.DAT
+  ln -s real.DAT to-real.DAT
+  ln -s sub/new.DAT dangling.DAT
+  ln -s chain2.DAT chain1.DAT
+  ln -s sub/end.DAT chain2.DAT
+  ln -s ../real.DAT sub/up.DAT
+  for link in to-real.DAT dangling.DAT chain1.DAT sub/up.DAT; do
+    run "through the link $link" 0 "$none" -- TAPE.txt "$link"
+    expect "$link: still a link" [ -L "$link" ]
+  done
+  expect "the file a link names is replaced" cmp -s real.DAT ../want.DAT
+  expect "a dangling link's file is made" cmp -s sub/new.DAT ../want.DAT
+  expect "a chain's last file is made" cmp -s sub/end.DAT ../want.DAT
+  expect "links: no temporary file left" no_temporaries
+  # A replaced file keeps its permission bits, which no umask would give a new one.
+  cp ../old mode.DAT
+  chmod 0604 mode.DAT
+  run "mode kept" 0 "$none" -- TAPE.txt mode.DAT
+  expect "mode kept: 0604" [ "$(stat -c %a mode.DAT)" = 604 ]
+
+  # What this user may not write is refused, as the shell refuses it. Root may write anything,
+  # so these run as nobody.
+  mkdir user
+  cp TAPE.txt user/
+  cp ../old user/locked.DAT
+  chmod 0444 user/locked.DAT
+  mkdir user/shut
+  cp ../old user/shut/open.DAT
+  chmod 0555 user/shut
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup user
+    chmod 0755 "$work"
+    printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups "%s" "$@"\n' "$convert" > ../as-user
+  else
+    printf '#!/bin/sh\nexec "%s" "$@"\n' "$convert" > ../as-user
+  fi
+  chmod +x ../as-user
+  program=$work/as-user
+  cd user || exit 1
+  printf 'quarn-convert: locked.DAT: cannot be written: Permission denied; it is left as it was\n' > ../../locked.err
+  run "a write-protected output" 2 ../../locked.err -- TAPE.txt locked.DAT
+  expect "write-protected: as it was" cmp -s locked.DAT ../../old
+  expect "write-protected: still 0444" [ "$(stat -c %a locked.DAT)" = 444 ]
+  printf 'quarn-convert: shut/new.DAT: cannot be written: Permission denied; it is left as it was\n' > ../../shut.err
+  run "a new file in a folder that cannot be written" 2 ../../shut.err -- TAPE.txt shut/new.DAT
+  printf 'quarn-convert: shut/open.DAT: cannot be written: Permission denied; it is left as it was\n' > ../../open.err
+  run "a writable file in a folder that cannot be written" 2 ../../open.err -- TAPE.txt shut/open.DAT
+  expect "shut folder: the file as it was" cmp -s shut/open.DAT ../../old
+  expect "shut folder: nothing new" [ "$(ls shut)" = open.DAT ]
+  cd .. || exit 1
+  program=$convert
+  # Root replaces another user's file as the shell would: it stays that user's.
+  if [ "$(id -u)" -eq 0 ]; then
+    cp ../old owned.DAT
+    chown nobody:nogroup owned.DAT
+    run "another user's file, by root" 0 "$none" -- TAPE.txt owned.DAT
+    expect "another user's file: still theirs" [ "$(stat -c %U:%G owned.DAT)" = nobody:nogroup ]
+  fi
+  chmod -R u+w user
+
+  # A read-only file system, where this system lets us mount one in a namespace of our own.
+  mkdir rofs
+  if unshare -m true 2> /dev/null; then
+    unshare -m sh -c '
+      mount -t tmpfs none rofs && cp ../old rofs/old.DAT && mount -o remount,ro rofs || exit 99
+      "$1" TAPE.txt rofs/old.DAT 2> rofs.err; echo $? > rofs.status
+      cmp -s rofs/old.DAT ../old && echo kept > rofs.kept
+      "$1" TAPE.txt rofs/new.DAT 2>> rofs.err; echo $? >> rofs.status
+      ls -A rofs > rofs.list' sh "$convert"
+    printf 'quarn-convert: rofs/%s.DAT: cannot be written: Read-only file system; it is left as it was\n' old new > ../rofs.err
+    expect "read-only file system: status 2 twice" [ "$(cat rofs.status 2> /dev/null)" = "2
+2" ]
+    expect "read-only file system: the reason" cmp -s rofs.err ../rofs.err
+    expect "read-only file system: the file as it was" [ -e rofs.kept ]
+    expect "read-only file system: nothing new" [ "$(cat rofs.list 2> /dev/null)" = old.DAT ]
+    rm -f rofs.err rofs.status rofs.kept rofs.list
+  else
+    echo "note: no mount namespace here; the read-only file system is not tried"
+  fi
+
+  # Ctrl-C or SIGTERM while the output is being written: no temporary file is left, the old
+  # output stays, and the shell learns of the signal (128 + its number). The input is large
+  # enough that the write lasts; a run that ends before its temporary file is seen is tried
+  # again with twice the input.
+  for signal in INT:130 TERM:143; do
+    name=${signal%%:*}
+    lines=200000
+    caught=
+    for _ in 1 2 3 4 5; do
+      yes 'A title of some fifty bytes on a line of the tape list' | head -n "$lines" > HUGE.txt
+      cp ../old SIG.DAT
+      # Only this run's temporary file counts (a broken build leaves its own behind).
+      rm -f SIG.DAT.*.tmp
+      # A program started in the background of a script has SIGINT ignored: give it back.
+      env --default-signal=INT "$convert" HUGE.txt SIG.DAT 2> sig.err &
+      pid=$!
+      while kill -0 "$pid" 2> /dev/null; do
+        temporaries=(SIG.DAT.*.tmp)
+        if [ -e "${temporaries[0]}" ]; then
+          kill -s "$name" "$pid"
+          caught=1
+          break
+        fi
+      done
+      wait "$pid"
+      status=$?
+      [ -n "$caught" ] && break
+      lines=$((lines * 2))
+    done
+    expect "SIG$name mid-write: caught while writing" [ -n "$caught" ]
+    expect "SIG$name mid-write: status ${signal#*:}" [ "$status" -eq "${signal#*:}" ]
+    expect "SIG$name mid-write: no temporary file left" no_temporaries
+    expect "SIG$name mid-write: the old output stays" cmp -s SIG.DAT ../old
+    expect "SIG$name mid-write: nothing said" [ ! -s sig.err ]
+  done
+  rm -f HUGE.txt SIG.DAT sig.err
 fi
 
 # The round trip: every bundled data file that is valid CP932 comes back byte for byte.

@@ -53,8 +53,13 @@ printf '%s\n' "good.dat: error: its seal label of 80.00 x 12.00 mm is larger tha
 run "a seal larger than its cell" 1 want.err --tex -o out.tex --template "$templates/letter-2x20.tpl" small.dat good.dat
 expect "nothing written after a piece larger than its cell" test ! -e out.tex
 
-printf '%s\n' "quarn-sheet: error: good.dat is the output file too; name another with -o" "quarn-sheet: nothing written" > want.err
-run "the output is a data file" 1 want.err --tex -o good.dat good.dat
+printf '%s\n' "quarn-sheet: good.dat: error: would write over the input file good.dat; name another output file with -o" > want.err
+run "the output is a data file" 2 want.err --tex -o good.dat good.dat
+# The template file is an input too.
+cp "$templates/a4-6up.tpl" mine.tpl
+printf '%s\n' "quarn-sheet: mine.tpl: error: would write over the input file mine.tpl; name another output file with -o" > want.err
+run "the output is the template file" 2 want.err --tex -o mine.tpl --template mine.tpl good.dat
+expect "the template file is kept" cmp -s mine.tpl "$templates/a4-6up.tpl"
 expect "the data file is kept" cmp -s good.dat <(printf '*T\r\nMorning\r\n*\r\n')
 
 printf 'paper a4\ncard\norigin 0 0\ncell 300 10\ncolumns 1\nrows 1\n' > bad.tpl

@@ -45,9 +45,8 @@ expect "the same document again" cmp -s "$name.tex" first.tex
 printf '%s\n' "$sjis-2.dat: error: cannot be opened: No such file or directory" "quarn-sheet: nothing written" > want.err
 run "a missing data file named" 1 empty.txt want.err --tex -o "$name 2.tex" "$name.dat" "$name-2.dat"
 expect "nothing written after a missing file" test ! -e "$name 2.tex"
-printf '%s\n' "quarn-sheet: error: $sjis.dat is the output file too; name another with -o" \
-  "quarn-sheet: nothing written" > want.err
-run "the output is the data file" 1 empty.txt want.err --tex -o "$name.dat" "$name.dat"
+printf '%s\n' "quarn-sheet: $sjis.dat: error: would write over the input file $sjis.dat; name another output file with -o" > want.err
+run "the output is the data file" 2 empty.txt want.err --tex -o "$name.dat" "$name.dat"
 
 # A template by a Japanese file name: read from there, and named in its own errors.
 cp "$templates/a4-6up.tpl" "$name.tpl"
