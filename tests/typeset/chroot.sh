@@ -4,6 +4,7 @@
 #
 #   chroot.sh make             build the chroot unless it is there (root, debootstrap, network)
 #   chroot.sh run BUILD_DIR    run the typeset tests inside it on BUILD_DIR's programs
+#   chroot.sh deb PACKAGE.deb  install the Debian package in it, typeset with it, purge it
 #
 # The chroot lives in $QUARN_CHROOT, by default /var/cache/quarn/trixie-texlive. Debian 12's
 # programs run unchanged on Debian 13, so the tests take the ones built on the host.
@@ -23,7 +24,7 @@ die() {
 }
 
 usage() {
-  sed -n '5,6s/^#   /usage: /p' "${BASH_SOURCE[0]}" >&2
+  sed -n '5,7s/^#   /usage: /p' "${BASH_SOURCE[0]}" >&2
   exit 2
 }
 
@@ -152,6 +153,75 @@ run_tests() {
   return "$status"
 }
 
+# The package as a Debian 13 user gets it: apt-get installs it, quarn-pdf and quarn-sheet make
+# PDFs of an example it brings, apt-get purge removes it, and /usr and /etc are as they were.
+# All of it happens in an overlay on the chroot, so that the chroot the typeset tests share is
+# never written; the overlay goes when the test ends.
+test_deb() {
+  local deb=$1
+  [ -f "$READY" ] || die "no chroot at $ROOT: run 'chroot.sh make' first."
+  [ "$(id -u)" = 0 ] || die "installing a package in the chroot needs root."
+  local scratch merged name status=0
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarn-deb.XXXXXX")
+  merged=$scratch/root
+  mkdir -- "$scratch/upper" "$scratch/work" "$merged"
+  mount -t overlay overlay -o "lowerdir=$ROOT,upperdir=$scratch/upper,workdir=$scratch/work" \
+    "$merged"
+  mounted+=("$merged")
+  mount_proc "$merged"
+  name=$(basename -- "$deb")
+  cp -- "$deb" "$merged/tmp/$name"
+
+  # What a package may change for good: everything of /usr and /etc by name, kind, mode, owner
+  # and size (and the target of a link), and /etc by content too. A folder's size is left out:
+  # the overlay gives a folder that it copies up a size of its own.
+  listing() {
+    (cd "$merged" && find usr etc -printf '%p %y %m %u:%g %s %l\n' |
+      awk '$2 == "d" { $5 = "-" } { print }' | LC_ALL=C sort &&
+      find etc -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
+  }
+  listing >"$scratch/before"
+
+  check() {
+    local what=$1
+    shift
+    if "$@"; then
+      printf 'chroot.sh: ok: %s\n' "$what"
+    else
+      printf 'chroot.sh: FAILED: %s\n' "$what" >&2
+      status=1
+    fi
+  }
+  # Its dependencies are the chroot's already, so apt fetches nothing.
+  check "apt-get install ./$name" \
+    in_chroot "$merged" sh -c 'cd /tmp && apt-get install -y -o Dpkg::Use-Pty=0 "./$1"' sh "$name"
+  local files
+  files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|; /[^/]$/p')
+  check "every file of the package installed" \
+    in_chroot "$merged" sh -c 'for f; do [ -f "$f" ] || { echo "missing: $f"; exit 1; }; done' sh $files
+  # A user's first label and a sheet from a bundled template, from the installed example.
+  check "quarn-pdf TAPE.DAT writes a PDF that shows the title" \
+    in_chroot "$merged" sh -c 'mkdir /tmp/label && cd /tmp/label &&
+      cp /usr/share/doc/quarn/examples/TAPE.DAT . && quarn-pdf TAPE.DAT &&
+      pdftotext TAPE.pdf - | grep -qx "Road Songs"'
+  check "quarn-sheet finds its installed template" \
+    in_chroot "$merged" sh -c 'cd /tmp/label &&
+      quarn-sheet --template a4-6up -o sheet.pdf TAPE.DAT &&
+      pdftotext sheet.pdf - | grep -qx "Road Songs"'
+  check "apt-get purge quarn" in_chroot "$merged" apt-get purge -y -o Dpkg::Use-Pty=0 quarn
+  check "dpkg no longer knows quarn" \
+    in_chroot "$merged" sh -c 'state=$(dpkg-query -W -f="\${db:Status-Status}" quarn 2>/dev/null)
+      [ -z "$state" ] || [ "$state" = not-installed ]'
+  check "none of the package's files left" \
+    in_chroot "$merged" sh -c 'for f; do [ ! -e "$f" ] || { echo "left: $f"; exit 1; }; done' sh $files
+  listing >"$scratch/after"
+  check "/usr and /etc as they were" diff -u "$scratch/before" "$scratch/after"
+
+  unmount_all
+  rm -rf --one-file-system -- "$scratch"
+  return "$status"
+}
+
 [ "$#" -ge 1 ] || usage
 case $1 in
 make)
@@ -162,6 +232,11 @@ run)
   [ "$#" -eq 2 ] || usage
   [ -d "$2" ] || die "no build directory $2"
   run_tests "$(cd -- "$2" && pwd)"
+  ;;
+deb)
+  [ "$#" -eq 2 ] || usage
+  [ -f "$2" ] || die "no package $2"
+  test_deb "$2"
   ;;
 *) usage ;;
 esac

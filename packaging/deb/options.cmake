@@ -1,0 +1,15 @@
+# Read by cpack for each generator it runs (CPACK_PROJECT_CONFIG_FILE). Only the Debian package
+# is changed here: a Release build for /usr, its folders 0755 (stage.cmake strips the programs).
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+# quarn-sheet has the template folder of CMAKE_INSTALL_PREFIX built in, and a package holds no
+# debugging information: anything else would be a package that lies about itself.
+if(NOT CPACK_QUARN_BUILD_TYPE STREQUAL "Release" OR NOT CPACK_QUARN_INSTALL_PREFIX STREQUAL "/usr")
+  message(FATAL_ERROR "the Debian package is made from a Release build for /usr, and this build "
+    "is '${CPACK_QUARN_BUILD_TYPE}' for ${CPACK_QUARN_INSTALL_PREFIX}: "
+    "cmake -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr, "
+    "then cpack -G DEB in build-deb")
+endif()
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
