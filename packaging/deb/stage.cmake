@@ -45,8 +45,9 @@ file(COPY ${source}/copyright DESTINATION ${doc}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(COPY ${source}/changelog DESTINATION ${doc}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-file(RENAME ${doc}/changelog ${doc}/changelog.Debian)
-quarn_gzip(${doc}/changelog.Debian)
+# quarn is its own upstream, so its version has no Debian revision: a native package, whose
+# changelog Debian names changelog.gz.
+quarn_gzip(${doc}/changelog)
 # The bundled examples, to try the programs on: cp /usr/share/doc/quarn/examples/TAPE.DAT .
 file(GLOB examples ${CPACK_QUARN_SOURCE_DIR}/examples/*.DAT)
 file(COPY ${examples} DESTINATION ${doc}/examples
