@@ -35,7 +35,8 @@ constexpr double MAX_MARGIN = 50.0;
 
 const char USAGE[] =
     "Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]\n"
-    "                   [--marks crop|fold|none] [--copies N] [--tex] DATAFILE...\n";
+    "                   [--marks crop|fold|none] [--copies N] [--tex] [--tex-time-limit SECONDS]\n"
+    "                   DATAFILE...\n";
 
 const char HELP[] =
     "\n"
@@ -51,6 +52,7 @@ const char HELP[] =
     "                      default crop on plain paper, none on a template\n"
     "  --copies N          each tape N times (default 1)\n"
     "  --tex               write only the LaTeX document\n"
+    "  --tex-time-limit SECONDS  stop a TeX tool that runs longer (default 60)\n"
     "  -h, --help          show this text;  --version  show the version\n"
     "\n"
     "Exit status: 0 written, 1 a data file, the typesetting or the writing failed (nothing written),\n"
@@ -277,7 +279,33 @@ int tex_error_line(const std::string& error) {
     return 0;
 }
 
-int typeset(const std::string& output, const std::vector<Tape>& tapes, const SheetLayout& layout, MarkKind marks) {
+// Says that `step` was stopped at a limit, or its DVI file refused, naming the data file that
+// asked for the special (and its line) where one of `tapes` holds it. False when it was neither.
+bool said_unsafe(const TexStep& step, const std::vector<Tape>& tapes) {
+    if (step.limit == RunLimit::none && !step.refused) return false;
+    if (!step.refused) {
+        std::string error = step.error;
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        say_error(error + "; nothing written: " + limit_advice(step.limit, "--tex-time-limit"));
+        return true;
+    }
+    std::string where;
+    for (const Tape& tape : tapes) {
+        std::string bytes, reason;
+        if (!read_whole_file(tape.name, bytes, reason)) continue;
+        const int line = data_line_with_special(bytes, step.refused_special);
+        if (line == 0) continue;
+        where = tape.name + ":" + std::to_string(line);
+        break;
+    }
+    const std::string text = describe_refusal(step) + "; nothing written. Take the TeX command out of the data file.";
+    if (where.empty()) say_error(text);
+    else console_printf(stderr, "%s: %s: error: %s\n", PROGRAM, where.c_str(), text.c_str());
+    return true;
+}
+
+int typeset(const std::string& output, const std::vector<Tape>& tapes, const SheetLayout& layout, MarkKind marks,
+            unsigned time_limit) {
     const fs::path platex = find_tex_tool(TexTool::platex);
     const fs::path dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
     for (const auto& [tool, path] : {std::pair{TexTool::platex, platex}, std::pair{TexTool::dvipdfmx, dvipdfmx}}) {
@@ -298,9 +326,10 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
         return STATUS_FAILED;
     }
-    const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex");
+    const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex", time_limit);
     // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
     if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    if (said_unsafe(typeset, tapes)) return STATUS_FAILED;
     if (!typeset.ok) {
         const int line = tex_error_line(typeset.error);
         const std::string piece = line > 0 ? piece_at_line(document, line) : std::string();
@@ -309,9 +338,10 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         console_puts(typeset.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    const TexStep converted =
-        convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(), "sheet.dvi", "sheet.pdf");
+    const TexStep converted = convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(),
+                                                    "sheet.dvi", "sheet.pdf", time_limit);
     if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    if (said_unsafe(converted, tapes)) return STATUS_FAILED;
     const bool utf8 = locale_wants_utf8();
     for (const GlyphWarning& warning : converted.glyph_warnings) {
         console_printf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
@@ -365,7 +395,8 @@ bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions
             continue;
         }
         const bool takes_value = name == "-o" || name == "--output" || name == "--paper" || name == "--margin" ||
-                                 name == "--template" || name == "--marks" || name == "--copies";
+                                 name == "--template" || name == "--marks" || name == "--copies" ||
+                                 name == "--tex-time-limit";
         if (!takes_value) {
             error = "unknown option " + argument;
             return false;
@@ -408,6 +439,12 @@ bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions
                 return false;
             }
             options.marks = value;
+        } else if (name == "--tex-time-limit") {
+            if (!read_tex_time_limit(value, options.tex_time_limit)) {
+                error = "--tex-time-limit takes a whole number of seconds from 1 to " +
+                        std::to_string(MAX_TEX_TIME_LIMIT) + ", not " + value;
+                return false;
+            }
         } else {
             if (!read_copies(value, options.copies)) {
                 error = "--copies takes a whole number from 1 to 100, not " + value;
@@ -530,7 +567,8 @@ int run_sheet(int argc, char** argv) {
             return STATUS_FAILED;
         }
     } else {
-        const int status = typeset(output, tapes, layout, marks);
+        const int status = typeset(output, tapes, layout, marks,
+                                   options.tex_time_limit != 0 ? options.tex_time_limit : DEFAULT_TEX_TIME_LIMIT);
         if (status != STATUS_WRITTEN) return status;
     }
     const int tape_count = static_cast<int>(tapes.size());
