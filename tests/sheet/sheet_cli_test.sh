@@ -28,7 +28,8 @@ printf '*T\r\nWide\r\n*\r\n*P\r\n w 300\r\n h 12\r\n*\r\n' > wide.dat
 mkdir folder.dat
 : > none.txt
 usage='Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]
-                   [--marks crop|fold|none] [--copies N] [--tex] DATAFILE...
+                   [--marks crop|fold|none] [--copies N] [--tex] [--tex-time-limit SECONDS]
+                   DATAFILE...
 Try '"'quarn-sheet --help'"' for more.'
 
 printf 'quarn-sheet: error: no data file given\n%s\n' "$usage" > want.err
