@@ -63,6 +63,21 @@ def active_content(pdf):
     return found
 
 
+def inflated(pdf):
+    """The file's bytes with every stream that inflates put in inflated, so that a file's bytes
+    embedded in it can be looked for."""
+    with open(pdf, "rb") as f:
+        data = f.read()
+    parts = [data]
+    for match in _STREAM.finditer(data):
+        end = data.find(b"endstream", match.end())
+        try:
+            parts.append(zlib.decompressobj().decompress(data[match.end():end if end >= 0 else len(data)]))
+        except zlib.error:
+            pass
+    return b"".join(parts)
+
+
 def pdfs_under(folder):
     for root, _, files in os.walk(folder):
         for name in sorted(files):

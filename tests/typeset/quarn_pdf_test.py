@@ -244,7 +244,7 @@ def unsafe_tex(run, checks, work):
     checks.expect("a data file named as TeX is typeset as a harmless file",
                   result.returncode == 0 and os.path.exists(pdf), shown(result))
     checks.expect("and nothing of an outside file comes into its PDF",
-                  os.path.exists(pdf) and SECRET_WORD not in qdf_bytes(pdf))
+                  os.path.exists(pdf) and SECRET_WORD not in pdfsafety.inflated(pdf))
 
     limits = [
         ("loop", b"\\gdef\\x{\\x}\\x", ["--tex-time-limit", "2"],
@@ -264,17 +264,22 @@ def unsafe_tex(run, checks, work):
                       result.returncode == 1 and seconds < 15
                       and result.stderr.endswith(f"quarn-pdf: {data}: error: ".encode() + want)
                       and not os.path.exists(data[:-3] + "pdf"), shown(result))
+    # A dvipdfmx that fails leaves its scratch file where TMPDIR says: in the run's own directory,
+    # which goes with the run. The stand-in does as dvipdfmx does on a failure.
+    bin_dir = os.path.join(folder, "failing-dvipdfmx")
+    executable(os.path.join(bin_dir, "dvipdfmx"),
+               '#!/bin/sh\nmktemp "${TMPDIR:-/tmp}/dvipdfmx.XXXXXX" >/dev/null\necho "dvipdfmx:fatal: stand-in"\nexit 1\n')
+    data = os.path.join(folder, "scratch.DAT")
+    write(data, data_file(HARMLESS))
+    result = run([data], env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+    checks.expect("a failing dvipdfmx leaves nothing in TMPDIR",
+                  result.returncode == 1 and b"dvipdfmx failed on" in result.stderr and not run.leftovers(),
+                  f"left {run.leftovers()}\n" + shown(result))
     result = run(["--tex-time-limit", "0", data])
     checks.expect("--tex-time-limit 0 is refused",
                   result.returncode == 1 and result.stderr.endswith(
                       b"quarn-pdf: --tex-time-limit takes a whole number of seconds from 1 to 86400, not '0'\n"),
                   shown(result))
-
-
-def qdf_bytes(pdf):
-    """The PDF with every stream uncompressed, so that a file's bytes inside it can be seen."""
-    return subprocess.run(["qpdf", "--qdf", "--object-streams=disable", pdf, "-"], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL).stdout
 
 
 def glyph_warnings(run, checks, source_dir, work):
