@@ -24,15 +24,16 @@ std::filesystem::path find_tex_tool(TexTool tool);
 // (a Debian package, or TeX Live for Windows), with no program name before it.
 std::string missing_tool_message(TexTool tool, bool windows);
 
-// The time a TeX tool's run may take when the user does not say: a sheet of a thousand pages
-// typesets in well under it, a document that loops for ever is stopped by it.
+// The time a TeX tool's run may take when the user does not say: a label typesets in under a
+// second, the largest sheet (4000 tapes, 1000 pages) in about 20 s of platex and 10 s of
+// dvipdfmx; a document that loops for ever is stopped by it.
 inline constexpr unsigned DEFAULT_TEX_TIME_LIMIT = 60;
 // The most seconds --tex-time-limit takes.
 inline constexpr unsigned MAX_TEX_TIME_LIMIT = 86400;
 
 // The limits of each TeX tool's run (platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich):
-// `time_seconds`, 1 GB of memory, 256 MB for any file it writes, 8 MB of what it prints. No
-// label or sheet comes near the last three.
+// `time_seconds`, 1 GB of memory, 256 MB for any file it writes, 8 MB of what it prints. The
+// largest sheet needs 40 MB of memory, a DVI file of 58 MB and a log of 180 KB.
 ProcessLimits tex_tool_limits(unsigned time_seconds);
 // Reads a --tex-time-limit value: a whole number of seconds from 1 to MAX_TEX_TIME_LIMIT.
 bool read_tex_time_limit(const std::string& text, unsigned& seconds);

@@ -411,6 +411,15 @@ def case_unsafe(failures, env):
         failures.check(result.returncode == 1 and want in err, f"unsafe: {shows}: {result.returncode} {err!r}")
         failures.check(not os.path.exists(os.path.join(work, "out.pdf")), f"unsafe: {shows}: out.pdf was written")
         failures.check(os.listdir(tmp) == [], f"unsafe: {shows}: left in TMPDIR: {os.listdir(tmp)}")
+    # A harmless data file whose name is TeX: the sheet's document names it only in a comment.
+    name = (b"a\n\\AtBeginDocument{\\special{pdf:fstream @x (" + outside +
+            b")}\\special{pdf:put @catalog << ^^2fLeak @x >>}}\n%.DAT")
+    with open(os.path.join(work.encode(), name), "wb") as f:
+        f.write(b"*T\r\nTitle\r\n*\r\n")
+    result = run([env["sheet"], "-o", "named.pdf", name], cwd=work.encode(), env=dict(os.environ, TMPDIR=tmp))
+    pdf = os.path.join(work, "named.pdf")
+    failures.check(result.returncode == 0 and os.path.exists(pdf) and b"QUARNOUTSIDEWORD" not in pdfsafety.inflated(pdf),
+                   f"unsafe: a data file named as TeX: {result.returncode} {result.stderr!r}")
 
 
 def case_no_active_content(failures, env):
