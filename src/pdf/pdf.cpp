@@ -171,7 +171,8 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
     std::string error = step.error;
     while (!error.empty() && error.back() == '\n') error.pop_back();
     if (step.refused)
-        say(where + ": error: " + describe_refusal(step) + "; nothing written. Take the TeX command out of the data file.");
+        say(where + ": error: " + describe_refusal(step) +
+            "; nothing written. Take the TeX command out of the data file.");
     else
         say(where + ": error: " + error + "; nothing written: " + limit_advice(step.limit, "--tex-time-limit"));
     return true;
@@ -293,17 +294,20 @@ const char TYPESET_DATA_NAME[] = "tape.dat";
 // Makes work/label.tex with quarn from a copy of the data file under TYPESET_DATA_NAME in
 // `work`. False, with the message said, when it cannot.
 bool make_typeset_document(const PdfRun& run, const QuarnInput& input, const fs::path& work, const std::string& data) {
-    const std::string source = input.directory.empty() ? input.argument : name_from_path(input.directory / path_from_name(input.argument));
+    const std::string source = input.directory.empty()
+                                   ? input.argument
+                                   : name_from_path(input.directory / path_from_name(input.argument));
     if (!put_file(path_from_name(source), name_from_path(work / TYPESET_DATA_NAME))) return false;
     const RunResult quarn = run_program({{name_from_path(run.quarn), TYPESET_DATA_NAME}, work, {}});
     if (interrupted()) return false;
+    const fs::path made = work / replace_last_three(TYPESET_DATA_NAME, "tex");
     std::error_code error;
-    if (!succeeded(quarn) || !fs::is_regular_file(work / "tape.tex", error)) {
+    if (!succeeded(quarn) || !fs::is_regular_file(made, error)) {
         say("quarn failed on the copy of " + data + " in the temporary directory:");
         show_console_text(run, quarn.output);
         return false;
     }
-    fs::rename(work / "tape.tex", work / "label.tex", error);
+    fs::rename(made, work / "label.tex", error);
     if (error) {
         say("cannot rename the document in the temporary directory: " + error.message());
         return false;

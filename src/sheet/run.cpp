@@ -289,14 +289,15 @@ bool said_unsafe(const TexStep& step, const std::vector<Tape>& tapes) {
         say_error(error + "; nothing written: " + limit_advice(step.limit, "--tex-time-limit"));
         return true;
     }
+    // The file that holds the special's text, else the first that holds the command's name.
     std::string where;
-    for (const Tape& tape : tapes) {
-        std::string bytes, reason;
-        if (!read_whole_file(tape.name, bytes, reason)) continue;
-        const int line = data_line_with_special(bytes, step.refused_special);
-        if (line == 0) continue;
-        where = tape.name + ":" + std::to_string(line);
-        break;
+    for (const bool or_command : {false, true}) {
+        for (const Tape& tape : tapes) {
+            std::string bytes, reason;
+            if (!where.empty() || !read_whole_file(tape.name, bytes, reason)) continue;
+            const int line = data_line_with_special(bytes, or_command ? std::string() : step.refused_special, or_command);
+            if (line > 0) where = tape.name + ":" + std::to_string(line);
+        }
     }
     const std::string text = describe_refusal(step) + "; nothing written. Take the TeX command out of the data file.";
     if (where.empty()) say_error(text);

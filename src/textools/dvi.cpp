@@ -265,7 +265,7 @@ std::string printable_special(const std::string& text, std::size_t limit) {
     return shown;
 }
 
-int data_line_with_special(const std::string& data, const std::string& special) {
+int data_line_with_special(const std::string& data, const std::string& special, bool or_command) {
     const auto line_at = [&data](std::size_t at) {
         int line = 1;
         for (std::size_t i = 0; i < at; ++i) line += data[i] == '\n';
@@ -275,12 +275,8 @@ int data_line_with_special(const std::string& data, const std::string& special) 
         const std::size_t at = data.find(special);
         if (at != std::string::npos) return line_at(at);
     }
-    static const char WORD[] = "special";
-    const std::size_t length = sizeof WORD - 1;
-    for (std::size_t at = 0; at + length <= data.size(); ++at) {
-        std::size_t i = 0;
-        while (i < length && (data[at + i] | 0x20) == WORD[i]) ++i;
-        if (i == length) return line_at(at);
-    }
-    return 0;
+    if (!or_command) return 0;
+    // TeX's command names are case-sensitive: a title "Special Edition" is no special.
+    const std::size_t at = data.find("special");
+    return at != std::string::npos ? line_at(at) : 0;
 }

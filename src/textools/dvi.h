@@ -47,7 +47,7 @@ const DviSpecial* first_refused_special(const DviScan& scan);
 std::string printable_special(const std::string& text, std::size_t limit);
 
 // The line of the data file `data` (its bytes, lines counted from 1 by LF) where the text of the
-// special `special` stands, else the first line that holds "special" in any case (the command's
-// name however it is built up around it), else 0: the special came from somewhere else, such as
-// the file's name.
-int data_line_with_special(const std::string& data, const std::string& special);
+// special `special` stands, else (when `or_command`) the first line that holds "special" (the
+// command's name however it is built up around it: \special, ^^5cspecial, \csname special),
+// else 0: the special came from somewhere else. An empty `special` is looked for as the command.
+int data_line_with_special(const std::string& data, const std::string& special, bool or_command = true);

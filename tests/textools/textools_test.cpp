@@ -160,7 +160,10 @@ TEST(DataLineWithSpecial, FindsTheLineThatHoldsItsTextElseTheCommand) {
     };
     const Case cases[] = {
         {"#A\r\nOne\r\nTwo \\special{pdf:image (x.pdf)}\r\n", "pdf:image (x.pdf)", 3, "the text as it is"},
-        {"#A\r\n\\def\\s{\\SPECIAL}\r\n\\s{pdf:ima}ge\r\n", "pdf:image", 2, "built up: the command's name"},
+        {"#A\r\nSpecial Edition\r\n\\let\\s=\\special\r\n\\s{pdf:ima}ge\r\n", "pdf:image", 3,
+         "built up: the command's name, not a title's word"},
+        {"#A\r\n^^5cspecial{pdf:fstream @x (^^2fetc^^2fhostname)}\r\n", "pdf:fstream @x (/etc/hostname)", 2,
+         "^^ forms: the command's name"},
         {"#A\r\n\\csname spe\\endcsname\r\n", "pdf:image", 0, "nothing to find"},
         {"\\special{x}", "x", 1, "the first line"},
         {"", "x", 0, "an empty file"},
@@ -170,6 +173,9 @@ TEST(DataLineWithSpecial, FindsTheLineThatHoldsItsTextElseTheCommand) {
         SCOPED_TRACE(c.shows);
         EXPECT_EQ(data_line_with_special(c.data, c.special), c.want);
     }
+    // The text alone: what a sheet looks for in every file before it looks for the command.
+    EXPECT_EQ(data_line_with_special("\\special{x}\nx\n", "y", false), 0);
+    EXPECT_EQ(data_line_with_special("a\n\\special{x}\n", "x", false), 2);
 }
 
 TEST(CheckDviFile, HandsDvipdfmxOnlyACheckedFile) {
