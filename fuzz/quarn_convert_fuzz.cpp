@@ -76,8 +76,11 @@ void check_data_file(const std::string& text, const ConvertResult& result) {
     }
     check(long_lines == static_cast<long>(result.messages.size()) + result.unlisted_warnings,
           "long lines counted otherwise than warned");
+    // A text with 0x00 bytes may make a data file whose 0x00 bytes fall as in UTF-16 or UTF-32,
+    // which is refused whole; without them it always comes back.
     ConvertResult back;
-    check(convert_to_utf8(data, back), "a converted data file is no CP932");
+    check(convert_to_utf8(data, back) || (back.wide != NOT_WIDE && text.find('\0') != std::string::npos),
+          "a converted data file is no CP932");
 }
 
 bool is_ascii(const std::string& text) {
@@ -227,8 +230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(to_text.output.find("\r\n") == std::string::npos || input.find("\r\r\n") != std::string::npos,
               "CR LF in the UTF-8 output");
         ConvertResult again;
-        check(convert_to_data_file(to_text.output, again), "a data file's characters do not all come back");
-        if (!has_neighbour_chosen(to_text.output) && is_canonical_data_file(input)) {
+        check(convert_to_data_file(to_text.output, again) ||
+                  (again.wide != NOT_WIDE && input.find('\0') != std::string::npos),
+              "a data file's characters do not all come back");
+        if (again.wide == NOT_WIDE && !has_neighbour_chosen(to_text.output) && is_canonical_data_file(input)) {
             check(again.output == input, "round trip changed the data file");
         }
     }

@@ -379,11 +379,11 @@ WideReading read_wide(const std::string& input, std::size_t unit_size, bool big_
     return reading;
 }
 
-// A reading that makes a text: valid throughout, nine in ten units text, and a line feed, or
-// ASCII for half the units (a short file of one line).
+// A reading that makes a text: valid throughout, nine in ten units text, and a line feed among
+// them, or ASCII throughout (a file of one short line, "*T" without its line end).
 bool makes_text(const WideReading& reading) {
     return reading.units > 0 && !reading.invalid && reading.text_units * 10 >= reading.units * 9 &&
-           (reading.line_feed || reading.ascii_units * 2 >= reading.units);
+           (reading.line_feed || (reading.units >= 2 && reading.ascii_units == reading.units));
 }
 
 // The order of the bytes in a unit of `unit_size` that makes `input` a text: `little` or `big`,

@@ -77,8 +77,8 @@ constexpr std::size_t WIDE_SNIFF_BYTES = 512;
 // The wide encoding that `input` is in, by its byte order mark (UTF-32's FF FE 00 00 and
 // 00 00 FE FF before UTF-16's FF FE and FE FF), or without one by its first WIDE_SNIFF_BYTES
 // bytes: read in that encoding they are valid characters, nine in ten of them from the scripts
-// and symbols that texts are written in, with a line feed among them or ASCII for half; UTF-8
-// and CP932 texts hold no 0x00 byte and never pass. NOT_WIDE for every other input.
+// and symbols that texts are written in, with a line feed among them, or ASCII throughout.
+// UTF-8 and CP932 texts hold no 0x00 byte and never pass. NOT_WIDE for every other input.
 WideText find_wide_encoding(const std::string& input);
 // The encoding's name as iconv knows it ("UTF-16LE"), or null for NOT_WIDE.
 const char* wide_encoding_name(WideEncoding encoding);
