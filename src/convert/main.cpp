@@ -164,14 +164,14 @@ int run(const Arguments& args) {
 
 int main(int argc, char** argv) {
     ignore_file_size_signal();
-    Arguments args;
-    const int early = parse_arguments(argc, argv, args);
-    if (early >= 0) return early;
     // Memory grows with the input alone, but an input larger than the memory there is still
     // runs out of it: a message and the status of a file that cannot be read, never an abort.
     // The output is written only after the conversion, so nothing is written then.
-    const char* failure = nullptr;
+    Arguments args{false, nullptr, nullptr};
+    std::string failure;
     try {
+        const int early = parse_arguments(argc, argv, args);
+        if (early >= 0) return early;
         return run(args);
     } catch (const std::bad_alloc&) {
         failure = "not enough memory to convert it";
@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
     } catch (...) {
         failure = "an unexpected failure";
     }
-    console_utf8_printf(stderr, "quarn-convert: %s: %s; nothing written\n", name_in_utf8(args.input).c_str(), failure);
+    console_utf8_printf(stderr, "quarn-convert: %s: %s; nothing written\n",
+                        args.input != nullptr ? name_in_utf8(args.input).c_str() : "(no input)", failure.c_str());
     return STATUS_FILE_ERROR;
 }
