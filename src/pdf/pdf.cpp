@@ -179,10 +179,14 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
 }
 
 // Typesets work/label.tex into work/label.pdf; on failure says why, naming the document as
-// `document` and the data file it came from as `data` (empty for none).
-bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data) {
+// `document` and the data file it came from as `data` (empty for none). `unsafe` is set when
+// the run was refused or stopped at a limit, rather than failing as TeX fails.
+bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data,
+                   bool& unsafe) {
+    unsafe = false;
     const TexStep platex = typeset_with_platex(run.platex, work, "label.tex", run.tex_time_limit);
-    if (interrupted() || said_unsafe(platex, data, document)) return false;
+    if (interrupted()) return false;
+    if (said_unsafe(platex, data, document)) return !(unsafe = true);
     if (!platex.ok) {
         say("platex failed on " + document + ":");
         show_console_text(run, platex.error);
@@ -190,7 +194,8 @@ bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& d
     }
     const TexStep dvipdfmx =
         convert_with_dvipdfmx(run.dvipdfmx, run.kpsewhich, work, "label.dvi", "label.pdf", run.tex_time_limit);
-    if (interrupted() || said_unsafe(dvipdfmx, data, document)) return false;
+    if (interrupted()) return false;
+    if (said_unsafe(dvipdfmx, data, document)) return !(unsafe = true);
     if (!dvipdfmx.ok) {
         say("dvipdfmx failed on " + document + ":");
         show_output(dvipdfmx.error);
@@ -315,33 +320,10 @@ bool make_typeset_document(const PdfRun& run, const QuarnInput& input, const fs:
     return true;
 }
 
-// The whole way from one data file to its PDF (and PNG). False when it failed; what failed
-// has been said.
-bool typeset_data_file(PdfRun& run, const std::string& data) {
-    TemporaryDirectory work;
-    std::string reason;
-    if (!work.create("quarn-pdf", reason)) {
-        say("cannot create a temporary directory.");
-        return false;
-    }
-    QuarnInput input{data, fs::path(), replace_last_three(data, "tex")};
-    std::string bytes;
-    // An unreadable file is left to quarn, which says so in its own words.
-    if (read_whole_file(data, bytes, reason) && is_utf8_text(bytes) &&
-        !convert_from_utf8(run, data, work.path(), input))
-        return false;
-
-    if (!run.quarn_check.empty()) {
-        // Findings are advice: show them beside the other messages and go on. They quote the
-        // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
-        // file called "-x.DAT" a file name rather than an option; quarn-check reads standard input
-        // for "-" even so, where quarn reads the file of that name.
-        const std::string checked = input.argument == "-" ? "./-" : input.argument;
-        const RunResult findings =
-            run_program({{name_from_path(run.quarn_check), "--", checked}, input.directory, {}});
-        if (interrupted()) return false;
-        show_console_text(run, findings.output, input.argument);
-    }
+// Runs quarn on the data file as the user named it, so that its document goes beside the data
+// file (a converted file's document goes there too, as quarn puts it for a Shift-JIS one).
+// False, with quarn's messages shown, when it fails.
+bool write_document_beside(const PdfRun& run, const QuarnInput& input, const std::string& data) {
     const RunResult quarn = run_program({{name_from_path(run.quarn), input.argument}, input.directory, {}});
     if (interrupted()) return false;
     if (!succeeded(quarn)) {
@@ -359,11 +341,45 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
         say("quarn wrote no " + tex);
         return false;
     }
-    // A converted file's document goes beside the data file too, as quarn puts it for a
-    // Shift-JIS one.
-    if (input.made_tex != tex && !put_file(input.made_tex, tex)) return false;
-    if (!make_typeset_document(run, input, work.path(), data)) return false;
-    if (!typeset_label(run, work.path(), tex, data)) return false;
+    return input.made_tex == tex || put_file(input.made_tex, tex);
+}
+
+// The whole way from one data file to its PDF (and PNG). False when it failed; what failed
+// has been said.
+bool typeset_data_file(PdfRun& run, const std::string& data) {
+    TemporaryDirectory work;
+    std::string reason;
+    if (!work.create("quarn-pdf", reason)) {
+        say("cannot create a temporary directory.");
+        return false;
+    }
+    QuarnInput input{data, fs::path(), replace_last_three(data, "tex")};
+    std::string bytes;
+    const bool readable = read_whole_file(data, bytes, reason);
+    if (readable && is_utf8_text(bytes) && !convert_from_utf8(run, data, work.path(), input)) return false;
+
+    if (!run.quarn_check.empty()) {
+        // Findings are advice: show them beside the other messages and go on. They quote the
+        // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
+        // file called "-x.DAT" a file name rather than an option; quarn-check reads standard input
+        // for "-" even so, where quarn reads the file of that name.
+        const std::string checked = input.argument == "-" ? "./-" : input.argument;
+        const RunResult findings =
+            run_program({{name_from_path(run.quarn_check), "--", checked}, input.directory, {}});
+        if (interrupted()) return false;
+        show_console_text(run, findings.output, input.argument);
+    }
+    // quarn's own document beside the data file, as quarn writes it. It is written once the run
+    // is known not to be refused or stopped at a limit, so that such a run leaves nothing; after
+    // a TeX error it is still written, as the document the error's line points into. A file
+    // that cannot be read is left to quarn first, which says so in its own words.
+    if (!readable && !write_document_beside(run, input, data)) return false;
+    bool unsafe = false;
+    const bool typeset = make_typeset_document(run, input, work.path(), data) &&
+                         typeset_label(run, work.path(), replace_last_three(data, "tex"), data, unsafe);
+    if (interrupted() || unsafe) return false;
+    if (readable && !write_document_beside(run, input, data)) return false;
+    if (!typeset) return false;
     const std::string pdf = replace_last_three(data, "pdf");
     if (!put_file(work.path() / "label.pdf", pdf)) return false;
     announce("wrote " + pdf);
@@ -397,7 +413,8 @@ int calibrate(PdfRun& run, const std::string& output) {
         say("cannot write the calibration document: " + reason);
         return STATUS_FAILED;
     }
-    if (!typeset_label(run, work.path(), "the calibration page", "")) return STATUS_FAILED;
+    bool unsafe = false;
+    if (!typeset_label(run, work.path(), "the calibration page", "", unsafe)) return STATUS_FAILED;
     if (!put_file(work.path() / "label.pdf", output)) return STATUS_FAILED;
     announce("wrote " + output);
     return STATUS_OK;

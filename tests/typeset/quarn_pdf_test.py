@@ -233,7 +233,8 @@ def unsafe_tex(run, checks, work):
                       result.returncode == 1 and want in result.stderr
                       and b"; nothing written. Take the TeX command out of the data file.\n" in result.stderr,
                       shown(result))
-        checks.expect(f"and writes no PDF ({name})", not os.path.exists(data[:-3] + "pdf"))
+        checks.expect(f"and writes nothing: no PDF, no document ({name})",
+                      not any(os.path.exists(data[:-3] + e) for e in ("pdf", "tex")))
 
     # A harmless data file whose name is TeX: quarn writes the name into its document.
     name_tex = (b"a\n\\AtBeginDocument{" + leak.replace(b"/", b"^^2f") + b"}\n%.DAT")
@@ -263,7 +264,7 @@ def unsafe_tex(run, checks, work):
         checks.expect(f"{shows} is stopped at its limit, in {seconds:.1f} s",
                       result.returncode == 1 and seconds < 15
                       and result.stderr.endswith(f"quarn-pdf: {data}: error: ".encode() + want)
-                      and not os.path.exists(data[:-3] + "pdf"), shown(result))
+                      and not any(os.path.exists(data[:-3] + e) for e in ("pdf", "tex")), shown(result))
     # A dvipdfmx that fails leaves its scratch file where TMPDIR says: in the run's own directory,
     # which goes with the run. The stand-in does as dvipdfmx does on a failure.
     bin_dir = os.path.join(folder, "failing-dvipdfmx")
