@@ -76,12 +76,12 @@ bool parse_command_line(const std::vector<ShellOption>& table, const std::vector
                 attached = true;
             }
             const std::string name = spelled.substr(2);
-            if (!attached && name == "help") {
-                help = true;
-                continue;
-            }
-            if (!attached && name == "version") {
-                version = true;
+            if (name == "help" || name == "version") {
+                if (attached) {
+                    error = spelled + " takes no value";
+                    return false;
+                }
+                (name == "help" ? help : version) = true;
                 continue;
             }
             option = find_long(table, name);
@@ -109,6 +109,7 @@ bool parse_command_line(const std::vector<ShellOption>& table, const std::vector
         }
         if (!option->take(value, error)) return false;
     }
+    error.clear();
     return true;
 }
 
