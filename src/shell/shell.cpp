@@ -40,6 +40,13 @@ void put(const ShellProgram& program, std::FILE* stream, const std::string& text
     }
 }
 
+// One message on standard error: the program's name, `head`, the formatted text. Standard
+// output goes first, so that the two stay in order on one terminal.
+void say_line(const ShellProgram& program, const std::string& head, const char* format, std::va_list args) {
+    std::fflush(stdout);
+    put(program, stderr, std::string(program.name) + ": " + head + formatted(format, args) + "\n");
+}
+
 // An argument as the messages show it: on Windows the command line's code page is not the
 // messages', so a UTF-8 program shows it converted.
 std::string shown(const ShellProgram& program, const std::string& argument) {
@@ -143,29 +150,23 @@ int usage_error(const ShellProgram& program, const std::string& text) {
 void say(const ShellProgram& program, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    const std::string text = formatted(format, args);
+    say_line(program, "", format, args);
     va_end(args);
-    std::fflush(stdout);
-    put(program, stderr, std::string(program.name) + ": " + text + "\n");
 }
 
 void say_error(const ShellProgram& program, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    const std::string text = formatted(format, args);
+    say_line(program, "error: ", format, args);
     va_end(args);
-    std::fflush(stdout);
-    put(program, stderr, std::string(program.name) + ": error: " + text + "\n");
 }
 
 void say_warning_at(const ShellProgram& program, const char* file, long line, const char* format, ...) {
+    const std::string where = line > 0 ? std::string(file) + ":" + std::to_string(line) : std::string(file);
     std::va_list args;
     va_start(args, format);
-    const std::string text = formatted(format, args);
+    say_line(program, where + ": warning: ", format, args);
     va_end(args);
-    const std::string where = line > 0 ? std::string(file) + ":" + std::to_string(line) : std::string(file);
-    std::fflush(stdout);
-    put(program, stderr, std::string(program.name) + ": " + where + ": warning: " + text + "\n");
 }
 
 void print_version(const ShellProgram& program, std::FILE* stream) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,37 @@ TEST(ParseCommandLine, ReadsEachForm) {
         EXPECT_EQ(help, c.help);
         EXPECT_EQ(version, c.version);
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// The message forms, as standard error gets them.
+TEST(ShellMessages, HaveOneFormEach) {
+    const ShellProgram program = {"quarn-x", "usage: quarn-x [-o OUT] FILE...\n       quarn-x --y\n", "", CONSOLE_UTF8};
+    struct Case {
+        std::function<void()> say_it;
+        const char* want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {[&] { say(program, "wrote %s", "a.pdf"); }, "quarn-x: wrote a.pdf\n", "a plain message"},
+        {[&] { say_error(program, "%s: cannot be read", "a.dat"); }, "quarn-x: error: a.dat: cannot be read\n",
+         "an error"},
+        {[&] { say_warning_at(program, "a.dat", 12, "%d%% of the line", 50); },
+         "quarn-x: a.dat:12: warning: 50% of the line\n", "a warning at a line"},
+        {[&] { say_warning_at(program, "a.dat", 0, "empty"); }, "quarn-x: a.dat: warning: empty\n",
+         "a warning about the whole file"},
+        {[&] { EXPECT_EQ(usage_error(program, "unknown option --z"), EXIT_USAGE); },
+         "quarn-x: error: unknown option --z\n"
+         "usage: quarn-x [-o OUT] FILE...\n"
+         "       quarn-x --y\n"
+         "Try 'quarn-x --help' for more.\n",
+         "a usage error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        testing::internal::CaptureStderr();
+        c.say_it();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.want);
     }
 }
 
