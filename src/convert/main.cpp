@@ -80,7 +80,7 @@ void print_messages(const char* input, const ConvertResult& result) {
     if (more_warnings > 0)
         more += std::to_string(more_warnings) + (more_warnings == 1 ? " more warning" : " more warnings");
     say(CONVERT, "%s: %s, not listed; the first %lu are above",
-                        name_in_utf8(input).c_str(), more.c_str(), static_cast<unsigned long>(MESSAGE_LIMIT));
+        name_in_utf8(input).c_str(), more.c_str(), static_cast<unsigned long>(MESSAGE_LIMIT));
 }
 
 // A hint when the input seems to be in the other encoding already.
@@ -88,8 +88,7 @@ void print_other_encoding(const Arguments& args, const std::string& bytes, WideE
     if (result_wide != NOT_WIDE) return;  // its own error says what it is
     if (args.to_utf8) {
         if (looks_like_utf8(bytes.data(), bytes.size())) {
-            say(CONVERT, "%s looks like UTF-8 already",
-                                name_in_utf8(args.input).c_str());
+            say(CONVERT, "%s looks like UTF-8 already", name_in_utf8(args.input).c_str());
         }
         return;
     }
@@ -100,9 +99,8 @@ void print_other_encoding(const Arguments& args, const std::string& bytes, WideE
     for (const char byte : bytes) beyond_ascii = beyond_ascii || static_cast<unsigned char>(byte) >= 0x80;
     ConvertResult as_data_file;
     if (beyond_ascii && convert_to_utf8(bytes, as_data_file)) {
-        say(CONVERT,
-                            "%s reads as Shift-JIS (CP932): it looks like a data file already",
-                            name_in_utf8(args.input).c_str());
+        say(CONVERT, "%s reads as Shift-JIS (CP932): it looks like a data file already",
+            name_in_utf8(args.input).c_str());
     }
 }
 
@@ -118,9 +116,8 @@ int run(const Arguments& args) {
     }
     if (input_written_over(output, {args.input}) != nullptr) {
         say(CONVERT, "%s",
-                            output_is_input_message(name_in_utf8(output), name_in_utf8(args.input),
-                                                    "name another output file")
-                                .c_str());
+            output_is_input_message(name_in_utf8(output), name_in_utf8(args.input), "name another output file")
+            .c_str());
         return OUTPUT_IS_INPUT_STATUS;
     }
     ConvertResult result;
@@ -129,12 +126,12 @@ int run(const Arguments& args) {
     if (!converted) {
         print_other_encoding(args, bytes, result.wide);
         say(CONVERT, "%ld error%s: %s not written", result.errors,
-                            result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
+            result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
         return STATUS_NOT_CONVERTED;
     }
     if (!write_whole_file(output, result.output, reason)) {
         say(CONVERT, "%s: cannot be written: %s; it is left as it was",
-                            name_in_utf8(output).c_str(), reason.c_str());
+            name_in_utf8(output).c_str(), reason.c_str());
         return STATUS_FILE_ERROR;
     }
     return STATUS_WRITTEN;
@@ -162,6 +159,6 @@ int main(int argc, char** argv) {
         failure = "an unexpected failure";
     }
     say(CONVERT, "%s: %s; nothing written",
-                        args.input != nullptr ? name_in_utf8(args.input).c_str() : "(no input)", failure.c_str());
+        args.input != nullptr ? name_in_utf8(args.input).c_str() : "(no input)", failure.c_str());
     return STATUS_FILE_ERROR;
 }
