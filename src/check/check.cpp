@@ -123,14 +123,6 @@ void check_bytes(const void* bytes, std::size_t size, const char* name, bool fil
 
 }  // namespace
 
-bool read_whole_stream(std::FILE* file, std::string& bytes) {
-    bytes.clear();
-    char block[INPUT_BLOCK_SIZE];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-    return std::ferror(file) == 0;
-}
-
 bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const TapeChoice& tape) {
     // The whole file first, so that a pipe reads as well as a file that can seek.
     std::string bytes;

@@ -108,13 +108,4 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result);
 // error. True when there are no errors.
 bool convert_to_utf8(const std::string& input, ConvertResult& result);
 
-// ---- the files (files.cpp)
-
-// The default output name: `input` with its extension replaced by `extension` (".DAT", ".txt"),
-// or with `extension` added when it has none.
-std::string default_output_name(const std::string& input, const std::string& extension);
-
-// Reads the whole file `name` into `bytes`. False, with the reason in `reason`, when it cannot
-// be read (a directory cannot).
-bool read_whole_file(const std::string& name, std::string& bytes, std::string& reason);
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "../paths/paths.h"
 #include "../platform/console.h"
 #include "../platform/files.h"
 #include "convert.h"

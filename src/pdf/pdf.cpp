@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "paths/paths.h"
 #include "pdf.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "textools/process.h"
+#include "platform/process.h"
 #include "textools/textools.h"
 
 #ifndef QUARN_VERSION
@@ -152,8 +153,8 @@ bool find_quarn(PdfRun& run) {
 
 // Copies the file `from` to `to`, whole or not at all.
 bool put_file(const fs::path& from, const std::string& to) {
-    std::string bytes, reason;
-    if (read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(to, bytes, reason)) return true;
+    std::string reason;
+    if (copy_whole_file(name_from_path(from), to, reason)) return true;
     say("cannot write " + to + ": " + reason);
     return false;
 }
@@ -426,11 +427,6 @@ int usage_error() {
 }
 
 }  // namespace
-
-std::string replace_last_three(const std::string& argument, const char* letters) {
-    const std::size_t replaced = argument.size() < 3 ? argument.size() : 3;
-    return argument.substr(0, argument.size() - replaced) + std::string(letters + 3 - replaced);
-}
 
 int run_quarn_pdf(int argc, char** argv) {
     catch_interrupts();

@@ -16,11 +16,6 @@
 // make is one of the data files named; 128 + the signal's number when it was interrupted).
 int run_quarn_pdf(int argc, char** argv);
 
-// The name quarn gives a file made from `argument`: the argument with its last three bytes
-// replaced by `letters` (three of them); an argument of fewer bytes gets as many of the last
-// letters as it has bytes.
-std::string replace_last_three(const std::string& argument, const char* letters);
-
 // ---- the preview (preview.cpp)
 
 // A grey picture as pdftoppm writes it (binary PGM, one byte per pixel).

@@ -116,3 +116,8 @@ bool write_whole_file(const std::string& name, const std::string& bytes, std::st
     }
     return true;
 }
+
+bool copy_whole_file(const std::string& from, const std::string& to, std::string& reason) {
+    std::string bytes;
+    return read_whole_file(from, bytes, reason) && write_whole_file(to, bytes, reason);
+}

@@ -85,25 +85,6 @@ bool read_copies(const std::string& text, int& copies) {
     return copies >= 1 && copies <= MAX_COPIES;
 }
 
-bool read_whole(const fs::path& path, std::string& text, std::size_t limit, std::string& reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char block[4096];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        text.append(block, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > limit) break;
-    }
-    if (in.bad()) {
-        reason = "read error";
-        return false;
-    }
-    return true;
-}
-
 bool is_path_like(const std::string& name) {
     return name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
            (name.size() > 4 && name.compare(name.size() - 4, 4, ".tpl") == 0);
@@ -151,7 +132,7 @@ bool load_template(const std::string& name, const char* program, SheetTemplate& 
     }
     std::string text;
     std::string reason;
-    if (!read_whole(path, text, TEMPLATE_MAX_SIZE, reason)) {
+    if (!read_whole_file(shown, text, reason, TEMPLATE_MAX_SIZE)) {
         say_error(shown + ": cannot be read: " + reason);
         return false;
     }
@@ -244,11 +225,6 @@ bool write_document_file(const fs::path& path, const std::vector<Tape>& tapes, c
         }
         memory.resize(memory.size() * 2);
     }
-}
-
-bool copy_file_whole(const fs::path& from, const fs::path& to, std::string& reason) {
-    std::string bytes;
-    return read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(name_from_path(to), bytes, reason);
 }
 
 // True when everything written to standard output has reached it; else says why.
@@ -384,7 +360,7 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         console_puts(converted.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    if (!copy_file_whole(work.path() / "sheet.pdf", path_from_name(output), reason)) {
+    if (!copy_whole_file(name_from_path(work.path() / "sheet.pdf"), output, reason)) {
         say_error(output + ": " + reason);
         return STATUS_FAILED;
     }

@@ -4,7 +4,7 @@
 // specials are quarn's own (dvi.h), how their logs are read (pLaTeX's first error with its
 // context, dvipdfmx's glyphs it could not map, pdffonts's fonts left out), and where a missing
 // tool comes from. What to typeset, and what the user is told, stays with the caller; the
-// running itself with process.h.
+// running itself with the platform's process.h.
 #pragma once
 
 #include <filesystem>
@@ -12,14 +12,20 @@
 #include <vector>
 
 #include "dvi.h"
-#include "process.h"
+#include "platform/process.h"
 
 enum class TexTool { platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich };
 
 // The tool's program name ("platex").
 const char* tex_tool_name(TexTool tool);
-// The tool's full path, or an empty path when it is nowhere to be found.
+// The tool's full path, or an empty path when it is nowhere to be found: on the PATH, and on
+// Windows after it in the newest TeX Live's bin\windows (then bin\win32) under
+// %SystemDrive%\texlive.
 std::filesystem::path find_tex_tool(TexTool tool);
+// The folders of TeX Live for Windows's programs under `root` (the folder that holds the
+// year folders, such as C:\texlive): newest year first, bin\windows before bin\win32 and
+// bin\win64. Only folders that exist.
+std::vector<std::filesystem::path> tex_live_windows_folders(const std::filesystem::path& root);
 // One sentence for a tool that is not found, naming where it comes from on this kind of system
 // (a Debian package, or TeX Live for Windows), with no program name before it.
 std::string missing_tool_message(TexTool tool, bool windows);
