@@ -185,30 +185,13 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
 
 // quarn-check's findings are advice: shown, as they come, and the run goes on.
 void show_findings(const char* program, const std::vector<std::string>& files) {
-    fs::path checker;
-    const fs::path self = own_program_path(program);
-    if (self.has_parent_path()) {
-        const fs::path beside = self.parent_path() / (is_windows_host() ? "quarn-check.exe" : "quarn-check");
-        if (is_executable_file(beside)) checker = beside;
-    }
-    if (checker.empty()) checker = find_program("quarn-check");
+    const fs::path checker = find_quarn_check(own_program_path(program).parent_path());
     if (checker.empty()) return;
-    // A few dozen files a run keep the command line short enough for every system (Windows
-    // takes 32767 characters).
-    constexpr std::size_t FILES_A_RUN = 50;
-    for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
-        ProgramRun run;
-        run.arguments.push_back(name_from_path(checker));
-        // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
-        run.arguments.push_back(locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis");
-        run.arguments.push_back("--");
-        // quarn-check reads standard input for "-", even after "--"; quarn reads a file of that name.
-        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i)
-            run.arguments.push_back(files[i] == "-" ? "./-" : files[i]);
-        const RunResult result = run_program(run);
-        if (result.outcome == RunOutcome::interrupted) return;
-        if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
-    }
+    // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
+    run_quarn_check(checker, {locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis"}, files, fs::path(),
+                    [](const RunResult& result) {
+                        if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
+                    });
 }
 
 // The sheet's document, written whole or not at all by the one writer of the programs' files.
@@ -335,32 +318,32 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
         return STATUS_FAILED;
     }
-    const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex", time_limit);
+    // No font check: a sheet's fonts are a label's.
+    const TypesetResult typeset =
+        typeset_document({platex, dvipdfmx, find_tex_tool(TexTool::kpsewhich), fs::path()}, work.path(), "sheet.tex",
+                         time_limit);
     // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
     if (interrupting_signal() != 0) return 128 + interrupting_signal();
-    if (said_unsafe(typeset, tapes)) return STATUS_FAILED;
-    if (!typeset.ok) {
-        const int line = tex_error_line(typeset.error);
+    const TexStep* stopped = typeset.stopped_step();
+    if (stopped != nullptr && said_unsafe(*stopped, tapes)) return STATUS_FAILED;
+    if (typeset.stopped == TypesetStop::platex) {
+        const int line = tex_error_line(typeset.platex.error);
         const std::string piece = line > 0 ? piece_at_line(document, line) : std::string();
         say_error("platex failed on the sheet" + (piece.empty() ? std::string() : " in " + piece) +
                   "; nothing written:");
-        console_puts(typeset.error.c_str(), stderr);
+        console_puts(typeset.platex.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    const TexStep converted = convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(),
-                                                    "sheet.dvi", "sheet.pdf", time_limit);
-    if (interrupting_signal() != 0) return 128 + interrupting_signal();
-    if (said_unsafe(converted, tapes)) return STATUS_FAILED;
     const bool utf8 = locale_wants_utf8();
-    for (const GlyphWarning& warning : converted.glyph_warnings) {
+    for (const GlyphWarning& warning : typeset.dvipdfmx.glyph_warnings) {
         console_printf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
     }
-    if (!converted.ok) {
+    if (typeset.stopped == TypesetStop::dvipdfmx) {
         say_error("dvipdfmx failed on the sheet; nothing written:");
-        console_puts(converted.error.c_str(), stderr);
+        console_puts(typeset.dvipdfmx.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    if (!copy_whole_file(name_from_path(work.path() / "sheet.pdf"), output, reason)) {
+    if (!put_typeset_pdf(typeset, output, reason)) {
         say_error(output + ": " + reason);
         return STATUS_FAILED;
     }

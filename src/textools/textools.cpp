@@ -477,3 +477,82 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
         if (warning.has_cid) warning.character = cmap_character(cmap, warning.cid);
     return step;
 }
+
+const TexStep* TypesetResult::stopped_step() const {
+    switch (stopped) {
+    case TypesetStop::none: return nullptr;
+    case TypesetStop::platex: return &platex;
+    case TypesetStop::dvipdfmx: return &dvipdfmx;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// True when `step` lets the typesetting go on.
+bool goes_on(const TexStep& step) {
+    return step.ok && !step.refused && step.limit == RunLimit::none && interrupting_signal() == 0;
+}
+
+}  // namespace
+
+TypesetResult typeset_document(const TypesetTools& tools, const fs::path& directory, const std::string& tex_name,
+                               unsigned time_seconds) {
+    TypesetResult result;
+    const std::string stem = tex_name.size() > 4 && tex_name.compare(tex_name.size() - 4, 4, ".tex") == 0
+                                 ? tex_name.substr(0, tex_name.size() - 4)
+                                 : tex_name;
+    result.platex = typeset_with_platex(tools.platex, directory, tex_name, time_seconds);
+    if (!goes_on(result.platex)) {
+        result.stopped = TypesetStop::platex;
+        return result;
+    }
+    result.dvipdfmx =
+        convert_with_dvipdfmx(tools.dvipdfmx, tools.kpsewhich, directory, stem + ".dvi", stem + ".pdf", time_seconds);
+    if (!goes_on(result.dvipdfmx)) {
+        result.stopped = TypesetStop::dvipdfmx;
+        return result;
+    }
+    result.pdf = directory / path_from_name(stem + ".pdf");
+    if (!tools.pdffonts.empty()) {
+        const RunResult fonts = run_program({{name_from_path(tools.pdffonts), stem + ".pdf"}, directory,
+                                             scratch_environment(directory), tex_tool_limits(time_seconds)});
+        result.unembedded_font = succeeded(fonts) && lists_unembedded_font(fonts.output);
+    }
+    return result;
+}
+
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason) {
+    return copy_whole_file(name_from_path(result.pdf), output, reason);
+}
+
+fs::path find_quarn_check(const fs::path& beside) {
+    if (!beside.empty()) {
+        const fs::path checker = find_program(name_from_path(beside / "quarn-check"));
+        if (!checker.empty()) return checker;
+    }
+    return find_program("quarn-check");
+}
+
+void run_quarn_check(const fs::path& checker, const std::vector<std::string>& options,
+                     const std::vector<std::string>& files, const fs::path& directory,
+                     const std::function<void(const RunResult&)>& show) {
+    // A few dozen files a run keep the command line short enough for every system (Windows
+    // takes 32767 characters).
+    constexpr std::size_t FILES_A_RUN = 50;
+    for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
+        ProgramRun run;
+        run.arguments.push_back(name_from_path(checker));
+        run.arguments.insert(run.arguments.end(), options.begin(), options.end());
+        // "--" keeps a data file called "-x.DAT" a file name rather than an option; quarn-check
+        // reads standard input for "-" even after "--", where quarn reads the file of that name.
+        run.arguments.push_back("--");
+        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i)
+            run.arguments.push_back(files[i] == "-" ? "./-" : files[i]);
+        run.directory = directory;
+        const RunResult result = run_program(run);
+        if (result.outcome == RunOutcome::interrupted || interrupting_signal() != 0) return;
+        show(result);
+    }
+}
+

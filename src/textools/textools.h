@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,4 +159,49 @@ bool mentions_missing_font_file(const std::string& output);
 
 // True when the output of `pdffonts FILE` lists a font that is not embedded.
 bool lists_unembedded_font(const std::string& pdffonts_output);
+
+// ---- the typesetting of a document, for every program that makes a PDF
+
+// The tools of a typesetting: platex and dvipdfmx; kpsewhich (to name the glyphs dvipdfmx
+// cannot map) and pdffonts (to look for fonts left out) where found, empty otherwise.
+struct TypesetTools {
+    std::filesystem::path platex, dvipdfmx, kpsewhich, pdffonts;
+};
+
+// The step a typesetting stopped at: it failed, was refused or stopped at a limit, or we were
+// asked to stop while it ran.
+enum class TypesetStop { none, platex, dvipdfmx };
+
+// What a typesetting did, for the caller to tell the user.
+struct TypesetResult {
+    TexStep platex;
+    TexStep dvipdfmx;  // run only once platex has made the DVI file
+    TypesetStop stopped = TypesetStop::none;
+    bool unembedded_font = false;  // pdffonts lists a font that is not embedded in the PDF
+    std::filesystem::path pdf;     // the PDF made, in the document's directory
+    // The step that stopped the typesetting; null when none did.
+    const TexStep* stopped_step() const;
+};
+
+// Typesets the document `tex_name` (NAME.tex in `directory`) into NAME.pdf there: platex, the
+// DVI file's check, dvipdfmx with its glyph warnings, and pdffonts's look for fonts left out;
+// each tool within `time_seconds`. Stops at the first step that does not succeed, and when we
+// are asked to stop. Says nothing.
+TypesetResult typeset_document(const TypesetTools& tools, const std::filesystem::path& directory,
+                               const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT);
+// Copies the typeset PDF to the file `output`, whole or not at all. False, with the reason.
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason);
+
+// ---- quarn-check's findings, for the programs that show them as advice
+
+// quarn-check in the folder `beside` (where the programs are installed together), else on the
+// PATH; an empty path when there is none.
+std::filesystem::path find_quarn_check(const std::filesystem::path& beside);
+// Runs `checker` on the data files `files` from the folder `directory` (empty: ours), with
+// `options` before them, a few dozen files a run, handing each run's result to `show` as it
+// ends. A file named "-" is checked as the file of that name, as quarn reads it. Stops when we
+// are asked to stop.
+void run_quarn_check(const std::filesystem::path& checker, const std::vector<std::string>& options,
+                     const std::vector<std::string>& files, const std::filesystem::path& directory,
+                     const std::function<void(const RunResult&)>& show);
 
