@@ -2,8 +2,9 @@
 // findings are advice) on each data file, converts a UTF-8 one with quarn-convert first,
 // typesets the document with the TeX tools in a temporary directory, and puts the PDF and the
 // cropped PNG preview beside the data file; or writes the calibration page. Owns the command
-// line, which programs run in which order, the messages and the exit status. Running the tools
-// and reading their logs is the textools module's; the document is quarn's.
+// line, which programs run in which order, the messages and the exit status. The typesetting
+// itself and the call of quarn-check are the textools module's, the files' names the paths
+// module's; the document is quarn's.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// Runs other programs for the companion programs, and keeps their scratch files: finds a program
+// The platform's process module. Runs other programs for the companion programs, and keeps
+// their scratch files: finds a program
 // on the PATH, runs it from an argument vector without a shell (so a blank or a quote in a name is
 // just part of the name), in a working directory of its own and with extra environment variables,
 // and collects what it printed and how it ended; makes a temporary directory that goes away with

@@ -2,8 +2,9 @@
 // read as Shift-JIS and shut in its working directory, dvipdfmx, pdftoppm and pdffonts. Owns how
 // each is called and within which limits, that dvipdfmx only ever sees a DVI file whose
 // specials are quarn's own (dvi.h), how their logs are read (pLaTeX's first error with its
-// context, dvipdfmx's glyphs it could not map, pdffonts's fonts left out), and where a missing
-// tool comes from. What to typeset, and what the user is told, stays with the caller; the
+// context, dvipdfmx's glyphs it could not map, pdffonts's fonts left out), where a missing
+// tool comes from (TeX Live's folders on Windows), the one typesetting of a document that
+// quarn-pdf and quarn-sheet share (typeset_document), and the one way they run quarn-check. What to typeset, and what the user is told, stays with the caller; the
 // running itself with the platform's process.h.
 #pragma once
 
