@@ -53,6 +53,9 @@ void ignore_file_size_signal();
 // inputs: that of a wrong command line, since the names given are what must change.
 constexpr int OUTPUT_IS_INPUT_STATUS = 2;
 
+// True when writing the file `output` would write over the file `input`: the same name, or the
+// same file under another name, whether or not that file is there to be read.
+bool writes_over(const char* output, const char* input);
 // The first of `inputs` that writing `output` would write over: the same name, or the same file
 // under another name (a link, a hard link, a letter case the file system ignores), whether or
 // not that input could be read. Null when there is none.
