@@ -7,9 +7,17 @@
 #include <system_error>
 
 #include "process.h"
+#include "process_system.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
+
+RunResult not_started(const std::string& reason) {
+    RunResult result;
+    result.outcome = RunOutcome::not_started;
+    result.reason = reason;
+    return result;
+}
 
 bool succeeded(const RunResult& result) {
     return result.outcome == RunOutcome::exited && result.status == 0;
