@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -54,8 +55,11 @@ void ignore_file_size_signal();
 constexpr int OUTPUT_IS_INPUT_STATUS = 2;
 
 // True when writing the file `output` would write over the file `input`: the same name, or the
-// same file under another name, whether or not that file is there to be read.
-bool writes_over(const char* output, const char* input);
+// same file under another name, whether or not that file is there to be read. Inline, so that a
+// program that asks only this takes in nothing of the writer's.
+inline bool writes_over(const char* output, const char* input) {
+    return std::strcmp(output, input) == 0 || names_same_file(output, input);
+}
 // The first of `inputs` that writing `output` would write over: the same name, or the same file
 // under another name (a link, a hard link, a letter case the file system ignores), whether or
 // not that input could be read. Null when there is none.

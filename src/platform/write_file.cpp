@@ -60,10 +60,6 @@ std::mt19937_64 new_random_names() {
 
 }  // namespace
 
-bool writes_over(const char* output, const char* input) {
-    return std::strcmp(output, input) == 0 || names_same_file(output, input);
-}
-
 const std::string* input_written_over(const std::string& output, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs) {
         if (writes_over(output.c_str(), input.c_str())) return &input;
