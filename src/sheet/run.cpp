@@ -152,17 +152,9 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
         reason = "the name is too long for quarn to name its document";
         return false;
     }
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    std::FILE* file = open_file_to_read(name.c_str(), reason);
     if (file == nullptr) {
-        // Windows refuses to open a directory at all; POSIX opens it, and the next test tells.
-        const int error = errno;
-        reason = std::string("cannot be opened: ") +
-                 (is_directory(name.c_str()) ? "it is a directory" : std::strerror(error));
-        return false;
-    }
-    if (is_directory(name.c_str())) {
-        std::fclose(file);
-        reason = "cannot be opened: it is a directory";
+        reason = "cannot be opened: " + reason;
         return false;
     }
     // The stream and its block are too large for the stack.
