@@ -56,7 +56,8 @@ struct PdfRun {
     bool utf8_console = false;
     unsigned tex_time_limit = DEFAULT_TEX_TIME_LIMIT;
     fs::path own_directory;  // where quarn-pdf itself lies
-    fs::path platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich;
+    TypesetTools tex;  // the typesetting's tools
+    fs::path pdftoppm;
     fs::path quarn, quarn_check, quarn_convert;
 };
 
@@ -104,13 +105,13 @@ fs::path find_companion(const PdfRun& run, const char* name) {
 // Finds the tools every typesetting needs, and pdftoppm for a preview. False, with the
 // message given, when one is missing.
 bool find_tex_tools(PdfRun& run, bool preview) {
-    run.platex = find_tex_tool(TexTool::platex);
-    if (run.platex.empty()) {
+    run.tex.platex = find_tex_tool(TexTool::platex);
+    if (run.tex.platex.empty()) {
         say(missing_tool_message(TexTool::platex, is_windows_host()));
         return false;
     }
-    run.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
-    if (run.dvipdfmx.empty()) {
+    run.tex.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
+    if (run.tex.dvipdfmx.empty()) {
         say(missing_tool_message(TexTool::dvipdfmx, is_windows_host()));
         return false;
     }
@@ -122,8 +123,8 @@ bool find_tex_tools(PdfRun& run, bool preview) {
         }
     }
     // Optional: only for warnings.
-    run.pdffonts = find_tex_tool(TexTool::pdffonts);
-    run.kpsewhich = find_tex_tool(TexTool::kpsewhich);
+    run.tex.pdffonts = find_tex_tool(TexTool::pdffonts);
+    run.tex.kpsewhich = find_tex_tool(TexTool::kpsewhich);
     return true;
 }
 
@@ -184,8 +185,7 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
 bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data,
                    bool& unsafe) {
     unsafe = false;
-    const TypesetResult typeset =
-        typeset_document({run.platex, run.dvipdfmx, run.kpsewhich, run.pdffonts}, work, "label.tex", run.tex_time_limit);
+    const TypesetResult typeset = typeset_document(run.tex, work, "label.tex", run.tex_time_limit);
     if (interrupted()) return false;
     if (const TexStep* step = typeset.stopped_step()) {
         if (said_unsafe(*step, data, document)) return !(unsafe = true);
