@@ -115,7 +115,9 @@ check "output name is a link to the data file" 1 want.txt -- link.dat
 expect "linked data file unchanged" cmp -s real.dat saved
 
 # A full disk: the run completes but the document cannot be written: status 255, no message.
-if [ -w /dev/full ] && [ -z "$windows" ]; then
+# The document fits the output buffer, so its one block goes out at the end; under Wine the
+# Windows program writes through the same link to Linux's full device.
+if [ -w /dev/full ]; then
   cp TAPE.DAT full.dat
   ln -s /dev/full full.tex
   check "full disk" 255 banner.txt -- full.dat

@@ -1,5 +1,13 @@
-# Read by cpack for each generator it runs (CPACK_PROJECT_CONFIG_FILE). Only the Debian package
-# is changed here: a Release build for /usr, its folders 0755 (stage.cmake strips the programs).
+# Read by cpack for each generator it runs (CPACK_PROJECT_CONFIG_FILE). The Windows zip is
+# checked to be a Release build; only the Debian package is changed here: a Release build for
+# /usr, its folders 0755 (stage.cmake strips the programs).
+# The Windows zip carries optimised programs (stripped as they are packed), never a build with
+# debugging information.
+if(CPACK_GENERATOR STREQUAL "ZIP" AND NOT CPACK_QUARN_BUILD_TYPE STREQUAL "Release")
+  message(FATAL_ERROR "the Windows zip is made from a Release build, and this build is "
+    "'${CPACK_QUARN_BUILD_TYPE}': cmake -B build-win --toolchain cmake/mingw-w64-x86_64.cmake "
+    "(Release is its default), then cpack in build-win")
+endif()
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()

@@ -2,8 +2,9 @@
 // as the user wrote them, LaTeX markup shown plainly, the characters pLaTeX cannot print marked),
 // the finding of data files and of the previews beside them, the web page and the spreadsheet
 // file, and their escaping. Reading a data file is the datafile and layout modules' work, called
-// in one place (read_label); the CP932 table, the UTF-8 reading and the whole-or-nothing writing
-// of files are quarn-convert's; the preview's name is quarn-pdf's. The command line, the messages
+// in one place (read_label); the CP932 table and the UTF-8 reading are the convert library's, the
+// files' reading and whole-or-nothing writing the platform module's, and the preview's name,
+// by quarn's rule, the paths module's. The command line, the messages
 // and the exit status are up to run.cpp.
 #pragma once
 

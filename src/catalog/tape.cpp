@@ -7,7 +7,7 @@
 #include "catalog.h"
 #include "convert/convert.h"
 #include "convert/utf8.h"
-#include "pdf/pdf.h"
+#include "paths/paths.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;

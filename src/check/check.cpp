@@ -110,7 +110,7 @@ void check_bytes(const void* bytes, std::size_t size, const char* name, bool fil
     }
     char output_name[NAME_SIZE];
     if (file_name && make_output_name(name, output_name, sizeof output_name)) {
-        if (std::strcmp(output_name, name) == 0 || names_same_file(output_name, name)) {
+        if (writes_over(output_name, name)) {
             add_finding(run->findings, 1,
                         "quarn would write its document to \"%s\", which is this data file itself, so quarn refuses "
                         "to run on it: give the data file a name that does not end in \"tex\", such as one ending in "
@@ -122,14 +122,6 @@ void check_bytes(const void* bytes, std::size_t size, const char* name, bool fil
 }
 
 }  // namespace
-
-bool read_whole_stream(std::FILE* file, std::string& bytes) {
-    bytes.clear();
-    char block[INPUT_BLOCK_SIZE];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-    return std::ferror(file) == 0;
-}
 
 bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const TapeChoice& tape) {
     // The whole file first, so that a pipe reads as well as a file that can seek.

@@ -21,10 +21,6 @@
 // How a data file read from standard input is named in its findings.
 constexpr char STDIN_NAME[] = "(standard input)";
 
-// Reads all that is left of the open stream `file` (a file, a pipe or standard input) into
-// `bytes`. False on a read error.
-bool read_whole_stream(std::FILE* file, std::string& bytes);
-
 // Checks the data file open in `file` (binary mode, at its start; it may be a pipe) and known
 // as `name`, the output name included, and writes its findings to `out` in line order. False,
 // with nothing written, when the file cannot be read to its end. The sides' timed totals are

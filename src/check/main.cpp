@@ -59,17 +59,9 @@ int report_unreadable(const char* name, const char* reason) {
 // Opens the data file `name` for reading as bytes. Returns STATUS_CLEAN with `file` open, or
 // STATUS_UNREADABLE once the reason is reported.
 int open_named_file(const char* name, std::FILE*& file) {
-    file = std::fopen(name, "rb");
-    if (file == nullptr) {
-        // Windows refuses to open a directory at all; POSIX opens it, and the next test tells.
-        const int error = errno;
-        return report_unreadable(name, is_directory(name) ? "it is a directory" : std::strerror(error));
-    }
-    if (is_directory(name)) {
-        std::fclose(file);
-        return report_unreadable(name, "it is a directory");
-    }
-    return STATUS_CLEAN;
+    std::string reason;
+    file = open_file_to_read(name, reason);
+    return file != nullptr ? STATUS_CLEAN : report_unreadable(name, reason.c_str());
 }
 
 // Reads the whole data file `name` ("-" for standard input) into `bytes`. Returns STATUS_CLEAN, or

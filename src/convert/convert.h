@@ -1,9 +1,9 @@
 // Converts between the UTF-8 texts that editors write and quarn's data files (Microsoft's CP932,
 // CR LF line ends), in both directions, without loss: owns the CP932 table, the substitutions for
-// the characters that CP932 lacks, the wording of the conversion's messages, and the naming and
-// reading of its files (writing them whole is the platform module's, platform/files.h). Reading
-// UTF-8 itself is utf8.h's; the command line, the console and the exit status are up to the
-// entry (main.cpp).
+// the characters that CP932 lacks and the wording of the conversion's messages: a library that
+// the other companions use too. Reading and writing the files whole is the platform module's
+// (platform/files.h), the default output name the paths module's. Reading UTF-8 itself is
+// utf8.h's; the command line, the console and the exit status are up to the entry (main.cpp).
 #pragma once
 
 #include <cstddef>
@@ -108,13 +108,4 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result);
 // error. True when there are no errors.
 bool convert_to_utf8(const std::string& input, ConvertResult& result);
 
-// ---- the files (files.cpp)
-
-// The default output name: `input` with its extension replaced by `extension` (".DAT", ".txt"),
-// or with `extension` added when it has none.
-std::string default_output_name(const std::string& input, const std::string& extension);
-
-// Reads the whole file `name` into `bytes`. False, with the reason in `reason`, when it cannot
-// be read (a directory cannot).
-bool read_whole_file(const std::string& name, std::string& bytes, std::string& reason);
 

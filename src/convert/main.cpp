@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../paths/paths.h"
 #include "../platform/console.h"
 #include "../platform/files.h"
 #include "../shell/shell.h"

@@ -99,7 +99,9 @@ int run_quarn(int argc, char** argv) {
         std::remove(output_name);
         return report_data_file_error(argument);
     }
-    const bool write_failed = std::ferror(output) != 0;
+    // The last block goes out here, not inside fclose: some C runtimes (Windows') drop the error
+    // of the flush that fclose does, and a full disk would then pass for a written document.
+    const bool write_failed = std::fflush(output) != 0 || std::ferror(output) != 0;
     const int closed = std::fclose(output);
     return (closed != 0 || write_failed) ? -1 : 0;
 }

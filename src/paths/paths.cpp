@@ -4,12 +4,15 @@
 
 #include <cstring>
 
-bool make_output_name(const char* argument, char* name, std::size_t size) {
-    const std::size_t length = std::strlen(argument);
+bool replace_last_three(const char* argument, std::size_t length, const char* letters, char* name,
+                        std::size_t size) {
     if (length >= size) return false;
     std::memcpy(name, argument, length + 1);
-    static const char EXTENSION[] = "tex";
     const std::size_t replaced = length < 3 ? length : 3;
-    std::memcpy(name + length - replaced, EXTENSION + 3 - replaced, replaced);
+    std::memcpy(name + length - replaced, letters + 3 - replaced, replaced);
     return true;
+}
+
+bool make_output_name(const char* argument, char* name, std::size_t size) {
+    return replace_last_three(argument, std::strlen(argument), "tex", name, size);
 }

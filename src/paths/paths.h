@@ -1,18 +1,36 @@
-// The names of files on the system: the output name that quarn forms from its argument, and
-// whether a name is a directory or the same file as another. Shared by quarn and quarn-check,
-// which must agree on which file quarn would write. The two questions to the file system are
-// the platform module's (platform/files.h), which asks each system in its own way: on POSIX the C
-// library's stat, so that a run of quarn loads the C library alone.
+// The names of the files the programs make: the output name that quarn forms from its argument
+// (shared by quarn and quarn-check, which must agree on which file quarn would write), the same
+// rule for the companions' files beside a data file (quarn-pdf's PDF and preview, which
+// quarn-catalog looks for), and quarn-convert's default output name. Above the platform module,
+// which answers the questions to the file system (platform/files.h): on POSIX the C library's
+// stat, so that a run of quarn loads the C library alone.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "../platform/files.h"
 
 // Room for the output name: longer arguments name no file the system would open.
 constexpr std::size_t NAME_SIZE = 4096;
 
+// Forms into `name` (`size` bytes) the `length` bytes of `argument` and its NUL with the last three
+// bytes replaced by `letters` (three of them; a shorter argument gets as many of the last letters
+// as it has bytes). False when the argument does not fit. The one rule behind every name below.
+bool replace_last_three(const char* argument, std::size_t length, const char* letters, char* name,
+                        std::size_t size);
 // Forms the output name: the argument with its last three bytes replaced by 't', 'e', 'x' (an
 // argument of fewer bytes gets as many of the last of those letters). False when the argument
 // does not fit `size` bytes.
 bool make_output_name(const char* argument, char* name, std::size_t size);
+
+// ---- the companions' names (output_names.cpp; quarn itself uses none of these)
+
+// The name quarn's rule gives a file made from `argument`: the argument with its last three bytes
+// replaced by `letters` (three of them); an argument of fewer bytes gets as many of the last
+// letters as it has bytes.
+std::string replace_last_three(const std::string& argument, const char* letters);
+
+// The default output name: `input` with its extension replaced by `extension` (".DAT", ".txt"),
+// or with `extension` added when it has none.
+std::string default_output_name(const std::string& input, const std::string& extension);

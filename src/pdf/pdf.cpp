@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "paths/paths.h"
 #include "pdf.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "shell/shell.h"
-#include "textools/process.h"
 #include "textools/textools.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +59,8 @@ struct PdfRun {
     bool utf8_console = false;
     unsigned tex_time_limit = DEFAULT_TEX_TIME_LIMIT;
     fs::path own_directory;  // where quarn-pdf itself lies
-    fs::path platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich;
+    TypesetTools tex;  // the typesetting's tools
+    fs::path pdftoppm;
     fs::path quarn, quarn_check, quarn_convert;
 };
 
@@ -104,13 +106,13 @@ fs::path find_companion(const PdfRun& run, const char* name) {
 // Finds the tools every typesetting needs, and pdftoppm for a preview. False, with the
 // message given, when one is missing.
 bool find_tex_tools(PdfRun& run, bool preview) {
-    run.platex = find_tex_tool(TexTool::platex);
-    if (run.platex.empty()) {
+    run.tex.platex = find_tex_tool(TexTool::platex);
+    if (run.tex.platex.empty()) {
         say(missing_tool_message(TexTool::platex, is_windows_host()));
         return false;
     }
-    run.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
-    if (run.dvipdfmx.empty()) {
+    run.tex.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
+    if (run.tex.dvipdfmx.empty()) {
         say(missing_tool_message(TexTool::dvipdfmx, is_windows_host()));
         return false;
     }
@@ -122,8 +124,8 @@ bool find_tex_tools(PdfRun& run, bool preview) {
         }
     }
     // Optional: only for warnings.
-    run.pdffonts = find_tex_tool(TexTool::pdffonts);
-    run.kpsewhich = find_tex_tool(TexTool::kpsewhich);
+    run.tex.pdffonts = find_tex_tool(TexTool::pdffonts);
+    run.tex.kpsewhich = find_tex_tool(TexTool::kpsewhich);
     return true;
 }
 
@@ -146,8 +148,7 @@ bool find_quarn(PdfRun& run) {
             return false;
         }
     }
-    run.quarn_check = find_program(name_from_path(run.quarn.parent_path() / "quarn-check"));
-    if (run.quarn_check.empty()) run.quarn_check = find_program("quarn-check");
+    run.quarn_check = find_quarn_check(run.quarn.parent_path());
     return true;
 }
 
@@ -156,8 +157,8 @@ bool an_output_not_written = false;
 
 // Copies the file `from` to `to`, whole or not at all.
 bool put_file(const fs::path& from, const std::string& to) {
-    std::string bytes, reason;
-    if (read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(to, bytes, reason)) return true;
+    std::string reason;
+    if (copy_whole_file(name_from_path(from), to, reason)) return true;
     say("cannot write " + to + ": " + reason);
     an_output_not_written = true;
     return false;
@@ -189,38 +190,30 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
 bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data,
                    bool& unsafe) {
     unsafe = false;
-    const TexStep platex = typeset_with_platex(run.platex, work, "label.tex", run.tex_time_limit);
+    const TypesetResult typeset = typeset_document(run.tex, work, "label.tex", run.tex_time_limit);
     if (interrupted()) return false;
-    if (said_unsafe(platex, data, document)) return !(unsafe = true);
-    if (!platex.ok) {
-        say("platex failed on " + document + ":");
-        show_console_text(run, platex.error);
-        return false;
-    }
-    const TexStep dvipdfmx =
-        convert_with_dvipdfmx(run.dvipdfmx, run.kpsewhich, work, "label.dvi", "label.pdf", run.tex_time_limit);
-    if (interrupted()) return false;
-    if (said_unsafe(dvipdfmx, data, document)) return !(unsafe = true);
-    if (!dvipdfmx.ok) {
+    if (const TexStep* step = typeset.stopped_step()) {
+        if (said_unsafe(*step, data, document)) return !(unsafe = true);
+        if (typeset.stopped == TypesetStop::platex) {
+            say("platex failed on " + document + ":");
+            show_console_text(run, step->error);
+            return false;
+        }
         say("dvipdfmx failed on " + document + ":");
-        show_output(dvipdfmx.error);
-        if (mentions_missing_font_file(dvipdfmx.run.output))
+        show_output(step->error);
+        if (mentions_missing_font_file(step->run.output))
             say("a Japanese font file is missing: bold (gothic) Japanese needs fonts-ipaexfont-gothic, the rest "
                 "fonts-ipaexfont-mincho (Debian packages).");
         return false;
     }
     std::set<std::string> told;
-    for (const GlyphWarning& warning : dvipdfmx.glyph_warnings) {
+    for (const GlyphWarning& warning : typeset.dvipdfmx.glyph_warnings) {
         const std::string text = describe_glyph_warning(warning, run.utf8_console);
         if (told.insert(text).second) say("warning: " + document + ": " + text);
     }
-    if (!run.pdffonts.empty()) {
-        const RunResult fonts = run_program({{name_from_path(run.pdffonts), "label.pdf"}, work,
-                                             scratch_environment(work), tex_tool_limits(run.tex_time_limit)});
-        if (succeeded(fonts) && lists_unembedded_font(fonts.output)) {
-            say("warning: a font is not embedded; other machines will print it with a substitute.");
-            say("embed the Japanese font with: sudo kanji-config-updmap-sys ipaex (Debian: fonts-ipaexfont-mincho)");
-        }
+    if (typeset.unembedded_font) {
+        say("warning: a font is not embedded; other machines will print it with a substitute.");
+        say("embed the Japanese font with: sudo kanji-config-updmap-sys ipaex (Debian: fonts-ipaexfont-mincho)");
     }
     return true;
 }
@@ -365,14 +358,10 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
 
     if (!run.quarn_check.empty()) {
         // Findings are advice: show them beside the other messages and go on. They quote the
-        // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
-        // file called "-x.DAT" a file name rather than an option; quarn-check reads standard input
-        // for "-" even so, where quarn reads the file of that name.
-        const std::string checked = input.argument == "-" ? "./-" : input.argument;
-        const RunResult findings =
-            run_program({{name_from_path(run.quarn_check), "--", checked}, input.directory, {}});
+        // data file's own bytes, so they are Shift-JIS like quarn's messages.
+        run_quarn_check(run.quarn_check, {}, {input.argument}, input.directory,
+                        [&](const RunResult& findings) { show_console_text(run, findings.output, input.argument); });
         if (interrupted()) return false;
-        show_console_text(run, findings.output, input.argument);
     }
     // quarn's own document beside the data file, as quarn writes it. It is written once the run
     // is known not to be refused or stopped at a limit, so that such a run leaves nothing; after
@@ -426,11 +415,6 @@ int calibrate(PdfRun& run, const std::string& output) {
 }
 
 }  // namespace
-
-std::string replace_last_three(const std::string& argument, const char* letters) {
-    const std::size_t replaced = argument.size() < 3 ? argument.size() : 3;
-    return argument.substr(0, argument.size() - replaced) + std::string(letters + 3 - replaced);
-}
 
 int run_quarn_pdf(int argc, char** argv) {
     catch_interrupts();

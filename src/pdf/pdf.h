@@ -2,8 +2,9 @@
 // findings are advice) on each data file, converts a UTF-8 one with quarn-convert first,
 // typesets the document with the TeX tools in a temporary directory, and puts the PDF and the
 // cropped PNG preview beside the data file; or writes the calibration page. Owns the command
-// line, which programs run in which order, the messages and the exit status. Running the tools
-// and reading their logs is the textools module's; the document is quarn's.
+// line, which programs run in which order, the messages and the exit status. The typesetting
+// itself and the call of quarn-check are the textools module's, the files' names the paths
+// module's; the document is quarn's.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +16,6 @@
 // The program: returns the shell's exit status (1 when a data file could not be typeset; 2 for a
 // wrong command line, a missing tool, an output not written or one that is a data file named).
 int run_quarn_pdf(int argc, char** argv);
-
-// The name quarn gives a file made from `argument`: the argument with its last three bytes
-// replaced by `letters` (three of them); an argument of fewer bytes gets as many of the last
-// letters as it has bytes.
-std::string replace_last_three(const std::string& argument, const char* letters);
 
 // ---- the preview (preview.cpp)
 

@@ -1,11 +1,16 @@
-// Asks the file system about the names the programs are given, and writes the companion
-// programs' files whole or not at all, never over one of a run's inputs. A name is bytes as the
+// Asks the file system about the names the programs are given, reads the companion programs'
+// input files whole and writes their files whole or not at all, never over one of a run's
+// inputs. A name is bytes as the
 // command line brought them: on POSIX the system takes them as they are; on Windows they are in
 // the active code page (CP932 on Japanese Windows), as the C runtime's fopen reads them, and are
 // asked about through the same code page.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,20 @@ std::string name_from_path(const std::filesystem::path& path);
 // active code page; on POSIX the same bytes, whatever they are.
 std::string name_in_utf8(const std::string& name);
 
+// ---- the companions' input files (read_file.cpp)
+
+// Opens the file `name` for reading as bytes; a directory is refused on every system. Null, with
+// the reason ("it is a directory", or the system's), when it cannot be opened.
+std::FILE* open_file_to_read(const char* name, std::string& reason);
+// Reads all that is left of the open stream `file` (a file, a pipe or standard input) into
+// `bytes`, stopping once more than `limit` bytes are in. False on a read error (errno tells).
+bool read_whole_stream(std::FILE* file, std::string& bytes,
+                       std::size_t limit = std::numeric_limits<std::size_t>::max());
+// Reads the whole file `name` into `bytes` (or more than `limit` of its bytes, where it is
+// longer). False, with the reason in `reason`, when it cannot be read (a directory cannot).
+bool read_whole_file(const std::string& name, std::string& bytes, std::string& reason,
+                     std::size_t limit = std::numeric_limits<std::size_t>::max());
+
 // Makes a write past the file size limit (ulimit -f) fail with EFBIG, so that the program says
 // so and removes its temporary file, rather than being ended with the file half-written. POSIX
 // only: Windows has no such limit, and there it does nothing.
@@ -35,6 +54,12 @@ void ignore_file_size_signal();
 // inputs: that of a wrong command line, since the names given are what must change.
 constexpr int OUTPUT_IS_INPUT_STATUS = 2;
 
+// True when writing the file `output` would write over the file `input`: the same name, or the
+// same file under another name, whether or not that file is there to be read. Inline, so that a
+// program that asks only this takes in nothing of the writer's.
+inline bool writes_over(const char* output, const char* input) {
+    return std::strcmp(output, input) == 0 || names_same_file(output, input);
+}
 // The first of `inputs` that writing `output` would write over: the same name, or the same file
 // under another name (a link, a hard link, a letter case the file system ignores), whether or
 // not that input could be read. Null when there is none.
@@ -52,3 +77,6 @@ std::string output_is_input_message(const std::string& output, const std::string
 // removes it, unless the program catches that signal itself. False, with the reason in
 // `reason` and `name` as it was, on any failure.
 bool write_whole_file(const std::string& name, const std::string& bytes, std::string& reason);
+// Copies the file `from` to `to` by read_whole_file and write_whole_file. False, with the
+// reason, when either fails.
+bool copy_whole_file(const std::string& from, const std::string& to, std::string& reason);

@@ -62,7 +62,7 @@ std::mt19937_64 new_random_names() {
 
 const std::string* input_written_over(const std::string& output, const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs) {
-        if (input == output || names_same_file(output.c_str(), input.c_str())) return &input;
+        if (writes_over(output.c_str(), input.c_str())) return &input;
     }
     return nullptr;
 }
@@ -115,4 +115,9 @@ bool write_whole_file(const std::string& name, const std::string& bytes, std::st
         return false;
     }
     return true;
+}
+
+bool copy_whole_file(const std::string& from, const std::string& to, std::string& reason) {
+    std::string bytes;
+    return read_whole_file(from, bytes, reason) && write_whole_file(to, bytes, reason);
 }

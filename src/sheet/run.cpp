@@ -88,25 +88,6 @@ bool read_copies(const std::string& text, int& copies) {
     return copies >= 1 && copies <= MAX_COPIES;
 }
 
-bool read_whole(const fs::path& path, std::string& text, std::size_t limit, std::string& reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char block[4096];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        text.append(block, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > limit) break;
-    }
-    if (in.bad()) {
-        reason = "read error";
-        return false;
-    }
-    return true;
-}
-
 bool is_path_like(const std::string& name) {
     return name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
            (name.size() > 4 && name.compare(name.size() - 4, 4, ".tpl") == 0);
@@ -154,7 +135,7 @@ bool load_template(const std::string& name, const char* program, SheetTemplate& 
     }
     std::string text;
     std::string reason;
-    if (!read_whole(path, text, TEMPLATE_MAX_SIZE, reason)) {
+    if (!read_whole_file(shown, text, reason, TEMPLATE_MAX_SIZE)) {
         say_error(shown + ": cannot be read: " + reason);
         return false;
     }
@@ -174,17 +155,9 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
         reason = "the name is too long for quarn to name its document";
         return false;
     }
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    std::FILE* file = open_file_to_read(name.c_str(), reason);
     if (file == nullptr) {
-        // Windows refuses to open a directory at all; POSIX opens it, and the next test tells.
-        const int error = errno;
-        reason = std::string("cannot be opened: ") +
-                 (is_directory(name.c_str()) ? "it is a directory" : std::strerror(error));
-        return false;
-    }
-    if (is_directory(name.c_str())) {
-        std::fclose(file);
-        reason = "cannot be opened: it is a directory";
+        reason = "cannot be opened: " + reason;
         return false;
     }
     // The stream and its block are too large for the stack.
@@ -207,30 +180,13 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
 
 // quarn-check's findings are advice: shown, as they come, and the run goes on.
 void show_findings(const char* program, const std::vector<std::string>& files) {
-    fs::path checker;
-    const fs::path self = own_program_path(program);
-    if (self.has_parent_path()) {
-        const fs::path beside = self.parent_path() / (is_windows_host() ? "quarn-check.exe" : "quarn-check");
-        if (is_executable_file(beside)) checker = beside;
-    }
-    if (checker.empty()) checker = find_program("quarn-check");
+    const fs::path checker = find_quarn_check(own_program_path(program).parent_path());
     if (checker.empty()) return;
-    // A few dozen files a run keep the command line short enough for every system (Windows
-    // takes 32767 characters).
-    constexpr std::size_t FILES_A_RUN = 50;
-    for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
-        ProgramRun run;
-        run.arguments.push_back(name_from_path(checker));
-        // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
-        run.arguments.push_back(locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis");
-        run.arguments.push_back("--");
-        // quarn-check reads standard input for "-", even after "--"; quarn reads a file of that name.
-        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i)
-            run.arguments.push_back(files[i] == "-" ? "./-" : files[i]);
-        const RunResult result = run_program(run);
-        if (result.outcome == RunOutcome::interrupted) return;
-        if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
-    }
+    // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
+    run_quarn_check(checker, {locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis"}, files, fs::path(),
+                    [](const RunResult& result) {
+                        if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
+                    });
 }
 
 // The sheet's document, written whole or not at all by the one writer of the programs' files.
@@ -247,11 +203,6 @@ bool write_document_file(const fs::path& path, const std::vector<Tape>& tapes, c
         }
         memory.resize(memory.size() * 2);
     }
-}
-
-bool copy_file_whole(const fs::path& from, const fs::path& to, std::string& reason) {
-    std::string bytes;
-    return read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(name_from_path(to), bytes, reason);
 }
 
 
@@ -354,32 +305,32 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
         return EXIT_NOT_WRITTEN;
     }
-    const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex", time_limit);
+    // No font check: a sheet's fonts are a label's.
+    const TypesetResult typeset =
+        typeset_document({platex, dvipdfmx, find_tex_tool(TexTool::kpsewhich), fs::path()}, work.path(), "sheet.tex",
+                         time_limit);
     // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
     if (interrupting_signal() != 0) return exit_for_signal(interrupting_signal());
-    if (said_unsafe(typeset, tapes)) return STATUS_FAILED;
-    if (!typeset.ok) {
-        const int line = tex_error_line(typeset.error);
+    const TexStep* stopped = typeset.stopped_step();
+    if (stopped != nullptr && said_unsafe(*stopped, tapes)) return STATUS_FAILED;
+    if (typeset.stopped == TypesetStop::platex) {
+        const int line = tex_error_line(typeset.platex.error);
         const std::string piece = line > 0 ? piece_at_line(document, line) : std::string();
         say_error("platex failed on the sheet" + (piece.empty() ? std::string() : " in " + piece) +
                   "; nothing written:");
-        console_puts(typeset.error.c_str(), stderr);
+        console_puts(typeset.platex.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    const TexStep converted = convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(),
-                                                    "sheet.dvi", "sheet.pdf", time_limit);
-    if (interrupting_signal() != 0) return exit_for_signal(interrupting_signal());
-    if (said_unsafe(converted, tapes)) return STATUS_FAILED;
     const bool utf8 = locale_wants_utf8();
-    for (const GlyphWarning& warning : converted.glyph_warnings) {
+    for (const GlyphWarning& warning : typeset.dvipdfmx.glyph_warnings) {
         say(SHEET, "warning: %s", describe_glyph_warning(warning, utf8).c_str());
     }
-    if (!converted.ok) {
+    if (typeset.stopped == TypesetStop::dvipdfmx) {
         say_error("dvipdfmx failed on the sheet; nothing written:");
-        console_puts(converted.error.c_str(), stderr);
+        console_puts(typeset.dvipdfmx.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    if (!copy_file_whole(work.path() / "sheet.pdf", path_from_name(output), reason)) {
+    if (!put_typeset_pdf(typeset, output, reason)) {
         say_error(output + ": " + reason);
         return EXIT_NOT_WRITTEN;
     }

@@ -5,7 +5,7 @@
 // around the pieces, and the program itself: its command line, the messages, the output written
 // whole or not at all, and the exit status. Each piece is drawn by the tex module exactly as
 // quarn's document draws it, only placed; the data files are read through quarn's driver, and
-// the TeX tools and quarn-check run through textools.
+// the typesetting (the TeX tools, copying the PDF out) and quarn-check run through textools.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The TeX tools' calls and the reading of what they print.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,7 +25,35 @@ const char* tex_tool_name(TexTool tool) {
     return "";
 }
 
-fs::path find_tex_tool(TexTool tool) { return find_program(tex_tool_name(tool)); }
+std::vector<fs::path> tex_live_windows_folders(const fs::path& root) {
+    std::vector<std::string> years;
+    std::error_code error;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        const std::string year = it->path().filename().string();
+        if (year.size() == 4 && std::all_of(year.begin(), year.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; }))
+            years.push_back(year);
+    }
+    std::sort(years.rbegin(), years.rend());
+    std::vector<fs::path> folders;
+    // bin\windows since TeX Live 2023; bin\win32 and bin\win64 before.
+    static const char* const BIN_FOLDERS[] = {"windows", "win32", "win64"};
+    for (const std::string& year : years)
+        for (const char* bin : BIN_FOLDERS) {
+            fs::path folder = root / year / "bin" / bin;
+            if (fs::is_directory(folder, error)) folders.push_back(folder);
+        }
+    return folders;
+}
+
+fs::path find_tex_tool(TexTool tool) {
+    std::vector<fs::path> tex_live;
+    if (is_windows_host()) {
+        const char* drive = std::getenv("SystemDrive");
+        tex_live = tex_live_windows_folders(path_from_name(std::string(drive ? drive : "C:") + "\\") / "texlive");
+    }
+    return find_program(tex_tool_name(tool), tex_live);
+}
 
 std::string missing_tool_message(TexTool tool, bool windows) {
     if (windows) {
@@ -105,9 +134,8 @@ ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const s
 bool check_dvi_file(const fs::path& directory, const std::string& dvi_name, CheckedDvi& checked, DviScan& scan,
                     std::string& reason) {
     checked.name_.clear();
-    std::ifstream in(directory / path_from_name(dvi_name), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) {
+    std::string bytes;
+    if (!read_whole_file(name_from_path(directory / path_from_name(dvi_name)), bytes, reason)) {
         reason = "cannot be read";
         return false;
     }
@@ -145,13 +173,6 @@ std::vector<std::string> split_lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
-}
-
-bool read_whole_file(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 bool log_has_error(const std::string& log) {
@@ -384,7 +405,8 @@ TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, c
                                  ? tex_name.substr(0, tex_name.size() - 4)
                                  : tex_name;
     std::string log;
-    const bool have_log = read_whole_file(directory / (stem + ".log"), log);
+    std::string reason;
+    const bool have_log = read_whole_file(name_from_path(directory / (stem + ".log")), log, reason);
     if (succeeded(step.run) && !(have_log && log_has_error(log))) {
         step.ok = true;
         return step;
@@ -450,8 +472,87 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
     std::string cmap_path = found.output;
     while (!cmap_path.empty() && (cmap_path.back() == '\n' || cmap_path.back() == '\r')) cmap_path.pop_back();
     std::string cmap;
-    if (cmap_path.empty() || !read_whole_file(path_from_name(cmap_path), cmap)) return step;
+    if (cmap_path.empty() || !read_whole_file(cmap_path, cmap, reason)) return step;
     for (GlyphWarning& warning : step.glyph_warnings)
         if (warning.has_cid) warning.character = cmap_character(cmap, warning.cid);
     return step;
 }
+
+const TexStep* TypesetResult::stopped_step() const {
+    switch (stopped) {
+    case TypesetStop::none: return nullptr;
+    case TypesetStop::platex: return &platex;
+    case TypesetStop::dvipdfmx: return &dvipdfmx;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// True when `step` lets the typesetting go on.
+bool goes_on(const TexStep& step) {
+    return step.ok && !step.refused && step.limit == RunLimit::none && interrupting_signal() == 0;
+}
+
+}  // namespace
+
+TypesetResult typeset_document(const TypesetTools& tools, const fs::path& directory, const std::string& tex_name,
+                               unsigned time_seconds) {
+    TypesetResult result;
+    const std::string stem = tex_name.size() > 4 && tex_name.compare(tex_name.size() - 4, 4, ".tex") == 0
+                                 ? tex_name.substr(0, tex_name.size() - 4)
+                                 : tex_name;
+    result.platex = typeset_with_platex(tools.platex, directory, tex_name, time_seconds);
+    if (!goes_on(result.platex)) {
+        result.stopped = TypesetStop::platex;
+        return result;
+    }
+    result.dvipdfmx =
+        convert_with_dvipdfmx(tools.dvipdfmx, tools.kpsewhich, directory, stem + ".dvi", stem + ".pdf", time_seconds);
+    if (!goes_on(result.dvipdfmx)) {
+        result.stopped = TypesetStop::dvipdfmx;
+        return result;
+    }
+    result.pdf = directory / path_from_name(stem + ".pdf");
+    if (!tools.pdffonts.empty()) {
+        const RunResult fonts = run_program({{name_from_path(tools.pdffonts), stem + ".pdf"}, directory,
+                                             scratch_environment(directory), tex_tool_limits(time_seconds)});
+        result.unembedded_font = succeeded(fonts) && lists_unembedded_font(fonts.output);
+    }
+    return result;
+}
+
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason) {
+    return copy_whole_file(name_from_path(result.pdf), output, reason);
+}
+
+fs::path find_quarn_check(const fs::path& beside) {
+    if (!beside.empty()) {
+        const fs::path checker = find_program(name_from_path(beside / "quarn-check"));
+        if (!checker.empty()) return checker;
+    }
+    return find_program("quarn-check");
+}
+
+void run_quarn_check(const fs::path& checker, const std::vector<std::string>& options,
+                     const std::vector<std::string>& files, const fs::path& directory,
+                     const std::function<void(const RunResult&)>& show) {
+    // A few dozen files a run keep the command line short enough for every system (Windows
+    // takes 32767 characters).
+    constexpr std::size_t FILES_A_RUN = 50;
+    for (std::size_t first = 0; first < files.size(); first += FILES_A_RUN) {
+        ProgramRun run;
+        run.arguments.push_back(name_from_path(checker));
+        run.arguments.insert(run.arguments.end(), options.begin(), options.end());
+        // "--" keeps a data file called "-x.DAT" a file name rather than an option; quarn-check
+        // reads standard input for "-" even after "--", where quarn reads the file of that name.
+        run.arguments.push_back("--");
+        for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i)
+            run.arguments.push_back(files[i] == "-" ? "./-" : files[i]);
+        run.directory = directory;
+        const RunResult result = run_program(run);
+        if (result.outcome == RunOutcome::interrupted || interrupting_signal() != 0) return;
+        show(result);
+    }
+}
+

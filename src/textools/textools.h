@@ -2,24 +2,32 @@
 // read as Shift-JIS and shut in its working directory, dvipdfmx, pdftoppm and pdffonts. Owns how
 // each is called and within which limits, that dvipdfmx only ever sees a DVI file whose
 // specials are quarn's own (dvi.h), how their logs are read (pLaTeX's first error with its
-// context, dvipdfmx's glyphs it could not map, pdffonts's fonts left out), and where a missing
-// tool comes from. What to typeset, and what the user is told, stays with the caller; the
-// running itself with process.h.
+// context, dvipdfmx's glyphs it could not map, pdffonts's fonts left out), where a missing
+// tool comes from (TeX Live's folders on Windows), the one typesetting of a document that
+// quarn-pdf and quarn-sheet share (typeset_document), and the one way they run quarn-check. What to typeset, and what the user is told, stays with the caller; the
+// running itself with the platform's process.h.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dvi.h"
-#include "process.h"
+#include "platform/process.h"
 
 enum class TexTool { platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich };
 
 // The tool's program name ("platex").
 const char* tex_tool_name(TexTool tool);
-// The tool's full path, or an empty path when it is nowhere to be found.
+// The tool's full path, or an empty path when it is nowhere to be found: on the PATH, and on
+// Windows after it in the newest TeX Live's bin\windows (then bin\win32) under
+// %SystemDrive%\texlive.
 std::filesystem::path find_tex_tool(TexTool tool);
+// The folders of TeX Live for Windows's programs under `root` (the folder that holds the
+// year folders, such as C:\texlive): newest year first, bin\windows before bin\win32 and
+// bin\win64. Only folders that exist.
+std::vector<std::filesystem::path> tex_live_windows_folders(const std::filesystem::path& root);
 // One sentence for a tool that is not found, naming where it comes from on this kind of system
 // (a Debian package, or TeX Live for Windows), with no program name before it.
 std::string missing_tool_message(TexTool tool, bool windows);
@@ -152,4 +160,49 @@ bool mentions_missing_font_file(const std::string& output);
 
 // True when the output of `pdffonts FILE` lists a font that is not embedded.
 bool lists_unembedded_font(const std::string& pdffonts_output);
+
+// ---- the typesetting of a document, for every program that makes a PDF
+
+// The tools of a typesetting: platex and dvipdfmx; kpsewhich (to name the glyphs dvipdfmx
+// cannot map) and pdffonts (to look for fonts left out) where found, empty otherwise.
+struct TypesetTools {
+    std::filesystem::path platex, dvipdfmx, kpsewhich, pdffonts;
+};
+
+// The step a typesetting stopped at: it failed, was refused or stopped at a limit, or we were
+// asked to stop while it ran.
+enum class TypesetStop { none, platex, dvipdfmx };
+
+// What a typesetting did, for the caller to tell the user.
+struct TypesetResult {
+    TexStep platex;
+    TexStep dvipdfmx;  // run only once platex has made the DVI file
+    TypesetStop stopped = TypesetStop::none;
+    bool unembedded_font = false;  // pdffonts lists a font that is not embedded in the PDF
+    std::filesystem::path pdf;     // the PDF made, in the document's directory
+    // The step that stopped the typesetting; null when none did.
+    const TexStep* stopped_step() const;
+};
+
+// Typesets the document `tex_name` (NAME.tex in `directory`) into NAME.pdf there: platex, the
+// DVI file's check, dvipdfmx with its glyph warnings, and pdffonts's look for fonts left out;
+// each tool within `time_seconds`. Stops at the first step that does not succeed, and when we
+// are asked to stop. Says nothing.
+TypesetResult typeset_document(const TypesetTools& tools, const std::filesystem::path& directory,
+                               const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT);
+// Copies the typeset PDF to the file `output`, whole or not at all. False, with the reason.
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason);
+
+// ---- quarn-check's findings, for the programs that show them as advice
+
+// quarn-check in the folder `beside` (where the programs are installed together), else on the
+// PATH; an empty path when there is none.
+std::filesystem::path find_quarn_check(const std::filesystem::path& beside);
+// Runs `checker` on the data files `files` from the folder `directory` (empty: ours), with
+// `options` before them, a few dozen files a run, handing each run's result to `show` as it
+// ends. A file named "-" is checked as the file of that name, as quarn reads it. Stops when we
+// are asked to stop.
+void run_quarn_check(const std::filesystem::path& checker, const std::vector<std::string>& options,
+                     const std::vector<std::string>& files, const std::filesystem::path& directory,
+                     const std::function<void(const RunResult&)>& show);
 

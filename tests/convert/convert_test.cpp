@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "paths/paths.h"
 #include "convert/utf8.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "paths/paths.h"
 #include "pdf/pdf.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "textools/process.h"
+#include "platform/process.h"
+#include "textools/textools.h"
 
 namespace fs = std::filesystem;
 

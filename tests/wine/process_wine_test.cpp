@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "textools/process.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -7,9 +7,17 @@
 #include <system_error>
 
 #include "process.h"
+#include "process_system.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
+
+RunResult not_started(const std::string& reason) {
+    RunResult result;
+    result.outcome = RunOutcome::not_started;
+    result.reason = reason;
+    return result;
+}
 
 bool succeeded(const RunResult& result) {
     return result.outcome == RunOutcome::exited && result.status == 0;
@@ -73,36 +81,13 @@ std::vector<fs::path> program_candidates(const std::string& name, const std::str
     return candidates;
 }
 
-std::vector<fs::path> tex_live_windows_folders(const fs::path& root) {
-    std::vector<std::string> years;
-    std::error_code error;
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        const std::string year = it->path().filename().string();
-        if (year.size() == 4 && std::all_of(year.begin(), year.end(),
-                                            [](char c) { return c >= '0' && c <= '9'; }))
-            years.push_back(year);
-    }
-    std::sort(years.rbegin(), years.rend());
-    std::vector<fs::path> folders;
-    // bin\windows since TeX Live 2023; bin\win32 and bin\win64 before.
-    static const char* const BIN_FOLDERS[] = {"windows", "win32", "win64"};
-    for (const std::string& year : years)
-        for (const char* bin : BIN_FOLDERS) {
-            fs::path folder = root / year / "bin" / bin;
-            if (fs::is_directory(folder, error)) folders.push_back(folder);
-        }
-    return folders;
-}
-
-fs::path find_program(const std::string& name) {
+fs::path find_program(const std::string& name, const std::vector<fs::path>& more_folders) {
     const bool windows = is_windows_host();
     const char* path_value = std::getenv("PATH");
     std::vector<fs::path> candidates = program_candidates(name, path_value ? path_value : "", windows);
-    if (windows && !has_directory_part(name, true)) {
-        const char* drive = std::getenv("SystemDrive");
-        const fs::path root = path_from_name(std::string(drive ? drive : "C:") + "\\") / "texlive";
-        for (const fs::path& folder : tex_live_windows_folders(root)) {
-            std::vector<fs::path> more = program_candidates(name, name_from_path(folder), true);
+    if (!has_directory_part(name, windows)) {
+        for (const fs::path& folder : more_folders) {
+            std::vector<fs::path> more = program_candidates(name, name_from_path(folder), windows);
             candidates.insert(candidates.end(), more.begin(), more.end());
         }
     }

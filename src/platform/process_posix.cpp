@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "process.h"
+#include "process_system.h"
 
 extern char** environ;
 
@@ -47,13 +48,6 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     for (std::string& s : strings) list.push_back(&s[0]);
     list.push_back(nullptr);
     return list;
-}
-
-RunResult not_started(const std::string& reason) {
-    RunResult result;
-    result.outcome = RunOutcome::not_started;
-    result.reason = reason;
-    return result;
 }
 
 // Sets `limit` to `value` (and its hard limit no higher), in the child between fork and exec.

@@ -1,10 +1,12 @@
-// Runs other programs for the companion programs, and keeps their scratch files: finds a program
+// The platform's process module. Runs other programs for the companion programs, and keeps
+// their scratch files: finds a program
 // on the PATH, runs it from an argument vector without a shell (so a blank or a quote in a name is
 // just part of the name), in a working directory of its own and with extra environment variables,
 // and collects what it printed and how it ended; makes a temporary directory that goes away with
 // its owner on every path out. The system calls live in process_posix.cpp and
 // process_windows.cpp, one of which the build picks; everything else is the same on every system.
-// Which programs to run, and what their output means, is up to the callers (textools.h).
+// Which programs to run, where else to look for them, and what their output means, is up to
+// the callers (the TeX tools' in textools.h).
 //
 // Strings are bytes as the program got them in its own arguments: on Windows in the active code
 // page, which process_windows.cpp widens for the system.
@@ -79,19 +81,16 @@ RunResult run_program(const ProgramRun& run);
 bool succeeded(const RunResult& result);
 
 // The full path of the program `name` (a bare name, or a path to check as it is), or an empty
-// path when there is none. On Windows also `name.exe` in each folder, and after the PATH the
-// newest TeX Live's bin\windows (then bin\win32) under %SystemDrive%\texlive.
-std::filesystem::path find_program(const std::string& name);
+// path when there is none: a bare name is looked for in the PATH's folders, then in
+// `more_folders`. On Windows also `name.exe` in each folder.
+std::filesystem::path find_program(const std::string& name,
+                                   const std::vector<std::filesystem::path>& more_folders = {});
 
 // The files find_program tries for `name`, in order, given the PATH's value `path_list` and the
 // system's kind; a name holding a directory part is its only candidate. Pure, for tests.
 std::vector<std::filesystem::path> program_candidates(const std::string& name,
                                                       const std::string& path_list, bool windows);
 
-// The folders of TeX Live for Windows's programs under `root` (the folder that holds the
-// year folders, such as C:\texlive): newest year first, bin\windows before bin\win32 and
-// bin\win64. Only folders that exist.
-std::vector<std::filesystem::path> tex_live_windows_folders(const std::filesystem::path& root);
 
 // The command line for CreateProcessW that hands `arguments` to the program as they are, under
 // the rules of the Microsoft C runtime's parser (CommandLineToArgvW): the program's name

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "process.h"
+#include "process_system.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -67,13 +68,6 @@ std::string system_message(DWORD code) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
     return message;
-}
-
-RunResult not_started(const std::string& reason) {
-    RunResult result;
-    result.outcome = RunOutcome::not_started;
-    result.reason = reason;
-    return result;
 }
 
 // Our environment block with `settings` put over it, sorted as Windows expects it.
