@@ -107,7 +107,7 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     // An artist on a track line only where the tracks have different ones from the album's.
     bool with_artist = false;
     for (const auto& side : split.sides)
-        for (const Track& t : side) with_artist |= !t.artist.empty() && t.artist != header.subtitle;
+        for (const Track& t : side) with_artist |= !t.artist.empty() && t.artist != header.artist;
     const char* directives[2] = {"*A", "*B"};
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
         if (split.sides[side].empty()) continue;

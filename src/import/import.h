@@ -153,6 +153,7 @@ SplitResult split_tracks(const std::vector<Track>& tracks, const SplitRequest& r
 struct ImportHeader {
     std::string title;      // UTF-8; the album title's first line
     std::string subtitle;   // its second line (the artist), empty for one line
+    std::string artist;     // the album's artist, whom the track lines need not name
     std::string date;
     std::string source;
     std::vector<std::string> source_names;  // for the comment that opens the file

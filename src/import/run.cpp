@@ -1,6 +1,7 @@
 // One run of quarn-import, from the sources' files to the data file and its findings.
 #include "run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +220,8 @@ ImportHeader make_header(const ImportOptions& options, const std::vector<TrackLi
         }
         if (one) header.subtitle = artist;
     }
+    header.artist = header.subtitle;
+    // No album: the artist alone names the tape.
     if (header.title.empty() && !header.subtitle.empty()) header.title.swap(header.subtitle);
     for (const std::string& s : options.sources) header.source_names.push_back(name_in_utf8(s == "-" ? STDIN_SOURCE : s));
     return header;
@@ -293,8 +296,12 @@ int run_import(const ImportOptions& options) {
         if (!read_source(run, source, options.format, list)) continue;
         lists.push_back(list);
     }
-    for (const TrackList& list : lists)
+    for (TrackList& list : lists) {
+        // In line order, whichever pass of the reader found them.
+        std::stable_sort(list.diagnostics.begin(), list.diagnostics.end(),
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.file == b.file && a.line < b.line; });
         for (const Diagnostic& d : list.diagnostics) report(run, d);
+    }
     if (run.status == IMPORT_TROUBLE) {
         console_puts("quarn-import: nothing written\n", stderr);
         return IMPORT_TROUBLE;
