@@ -13,7 +13,8 @@ std::string entry_stem(const std::string& entry) {
     std::string stem = slash == std::string::npos ? entry : entry.substr(slash + 1);
     const std::size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.erase(dot);
-    return stem;
+    // A name that ends in a separator has no file name: the entry as written, then.
+    return stem.empty() ? entry : stem;
 }
 
 // Reads "SECONDS[ ATTRIBUTES],TEXT" (after "#EXTINF:") into `track`. False when it is not that.
