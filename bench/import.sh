@@ -4,7 +4,8 @@
 # split for a C60, in RUNS runs (10 unless given), beside `cat` reading the same files (what
 # reading them costs at least). Checks that the sides fit the C60 (quarn-check --times) and that
 # the split is the most even one (worked out here in awk from the files' lengths), reports the
-# median and the target (under a second) as met or missed; never fails on a time.
+# median and the target (under a second) as met or missed; never fails on a time, but fails
+# on a split that is not the most even.
 #
 # Usage: bench/import.sh [--count N] [--runs N] [--build-dir DIR]
 set -euo pipefail
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
     --count) count=${2:?}; shift 2 ;;
     --runs) runs=${2:?}; shift 2 ;;
     --build-dir) build_dir=${2:?}; shift 2 ;;
-    -h | --help) sed -n '9p' "$0" | sed 's/^# //'; exit 0 ;;
+    -h | --help) sed -n '10p' "$0" | sed 's/^# //'; exit 0 ;;
     *) echo "import.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -69,5 +70,9 @@ best=$(for ((i = 1; i <= count; i++)); do length "$i"; done | awk '
           if (m <= 1790 && (best < 0 || m <= bestm)) { best = k; bestm = m; ba = a; bb = b } }
         printf "A %d fits B %d fits ", ba, bb }')
 echo "sides: $sides(most even: $best)"
-[ "$sides" = "$best" ] && echo "split: the most even, both sides fit the C60" || echo "split: NOT the most even"
 awk -v ms="$import_ms" 'BEGIN { print (ms < 1000 ? "target (under 1 s): met" : "target (under 1 s): MISSED") }'
+# A wrong split is a fault, not a slow run: that fails.
+if [ "$sides" = "$best" ]; then echo "split: the most even, both sides fit the C60"; else
+  echo "split: NOT the most even" >&2
+  exit 1
+fi
