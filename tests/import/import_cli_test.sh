@@ -5,7 +5,7 @@
 # file compared with one worked out by hand, the side totals read back with quarn-check --times,
 # and the refusals: an existing output, an output that is a source, nothing understood, a
 # source that cannot be read. In a Windows build (under Wine) the audio cases are left out: it
-# reads no audio files, and says so.
+# reads no audio files, and says so; so does a build made without TagLib.
 # Usage: import_cli_test.sh QUARN_IMPORT QUARN_CHECK
 set -u
 check=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
@@ -36,7 +36,14 @@ tone() {
   ffmpeg -nostdin -loglevel error -y -f lavfi -i anullsrc=r=8000:cl=mono -t "$seconds" "$@" "$file"
 }
 
-if [ -z "$windows" ]; then
+# A build without TagLib (Windows, or one made with QUARN_IMPORT_AUDIO=OFF) says so in --help.
+"$import" --help > help.out
+if grep -q 'This build reads no audio files' help.out; then audio=; else audio=yes; fi
+if [ -n "$windows" ]; then
+  expect "--help says the Windows build reads no audio files" test -z "$audio"
+fi
+
+if [ -n "$audio" ]; then
   for tool in ffmpeg id3v2 iconv; do
     command -v $tool > /dev/null || { echo "FAIL $tool is not installed (Debian: ffmpeg, id3v2, libc-bin)"; exit 1; }
   done
@@ -231,11 +238,5 @@ expect "bad --tape" test "$(status_of --tape X60 long.txt)" -eq 2
 expect "standard input needs -o" test "$(status_of - < pasted)" -eq 2
 leftovers=$(ls -a | grep -c '^\.quarn\|\.tmp' || true)
 expect "no temporary file left" test "$leftovers" -eq 0
-"$import" --help > help.out
-if [ -n "$windows" ]; then
-  expect "--help says the Windows build reads no audio files" grep -q 'This build reads no audio files' help.out
-else
-  expect "--help: audio files read" sh -c '! grep -q "reads no audio" help.out'
-fi
 
 finish import_cli
