@@ -97,13 +97,15 @@ TrackList parse_cue(const std::string& bytes, const std::string& name, const Aud
         if (keyword == "REM") {
             if (words.size() >= 3 && upper_ascii(words[1]) == "DATE" && current == nullptr) list.date = words[2];
         } else if (keyword == "TITLE" || keyword == "PERFORMER") {
-            if (words.size() != 2) {
-                skip("TITLE and PERFORMER take one text, in quotes when it has blanks; left out");
+            if (words.size() < 2) {
+                skip("TITLE and PERFORMER take a text; left out");
                 continue;
             }
             std::string& field = current == nullptr ? (keyword == "TITLE" ? list.title : list.artist)
                                                     : (keyword == "TITLE" ? current->track.title : current->track.artist);
+            // Some rippers leave a text with blanks unquoted: its words, as they stand.
             field = words[1];
+            for (std::size_t w = 2; w < words.size(); ++w) field += " " + words[w];
         } else if (keyword == "FILE") {
             if (words.size() < 2) {
                 skip("FILE without a file name; left out");

@@ -33,9 +33,10 @@ bool read_extinf(const std::string& value, Track& track) {
     const std::string head = trim(value.substr(0, comma));
     const std::size_t blank = head.find_first_of(" \t");
     const std::string length = head.substr(0, blank);
+    // No length at all, like -1, leaves the entry untimed.
     char* end = nullptr;
-    const double seconds = std::strtod(length.c_str(), &end);
-    if (length.empty() || *end != '\0' || !(seconds >= -1 && seconds < 1e7)) return false;
+    const double seconds = length.empty() ? -1 : std::strtod(length.c_str(), &end);
+    if ((!length.empty() && *end != '\0') || !(seconds >= -1 && seconds < 1e7)) return false;
     track.seconds = seconds < 0 ? NO_TIME : static_cast<long>(seconds + 0.5);
     const std::string text = trim(value.substr(comma + 1));
     const std::size_t dash = text.find(" - ");

@@ -123,7 +123,7 @@ TEST(Cue, Quirks) {
         "REM GENRE Rock\r\nREM DATE 1994\r\nREM COMPOSER \"\"\r\nPERFORMER \"The Band\"\r\nTITLE \"Live Disc\"\r\n"
         "FILE \"disc1.flac\" WAVE\r\n\r\n  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    INDEX 01 00:00:00\r\n"
         "  TRACK 02 AUDIO\r\n    TITLE \"Second\"\r\n    REM COMPOSER \"\"\r\n    INDEX 00 01:59:00\r\n    INDEX 01 02:00:38\r\n"
-        "  TRACK 03 AUDIO\r\n    TITLE \"Third\"\r\n    PERFORMER Guest\r\n    INDEX 01 03:30:00\r\n"
+        "  TRACK 03 AUDIO\r\n    TITLE Third\r\n    PERFORMER Guest Star\r\n    INDEX 01 03:30:00\r\n"
         "FILE \"disc2.wav\" WAVE\r\n  TRACK 04 AUDIO\r\n    TITLE \"Long One\"\r\n    INDEX 01 00:00:00\r\n"
         "  TRACK 05 AUDIO\r\n    TITLE \"Bonus\"\r\n    INDEX 01 101:00:00\r\nBOGUS LINE\r\n    INDEX 01 1:2\r\n");
     std::vector<std::string> asked;
@@ -134,7 +134,7 @@ TEST(Cue, Quirks) {
         return true;
     };
     const TrackList list = parse_cue(cue, "live.cue", audio);
-    EXPECT_EQ(shown(list), "-|1|Opening||121\n-|2|Second||89\n-|3|Third|Guest|90\n-|4|Long One||6060\n-|5|Bonus||-1\n");
+    EXPECT_EQ(shown(list), "-|1|Opening||121\n-|2|Second||89\n-|3|Third|Guest Star|90\n-|4|Long One||6060\n-|5|Bonus||-1\n");
     EXPECT_EQ(list.title, "Live Disc");
     EXPECT_EQ(list.artist, "The Band");
     EXPECT_EQ(list.date, "1994");
@@ -152,7 +152,8 @@ TEST(Playlist, ExtinfAndFiles) {
     const std::string m3u = BYTES(
         "#EXTM3U\r\n#PLAYLIST:Road Mix\r\n#EXTINF:245,Deep Purple - Highway Star\r\nhttp://radio.invalid/a.mp3\r\n"
         "#EXTINF:-1,Golden Earring - Radar Love\r\nradar.mp3\r\n#EXTINF:bad\r\nhere.flac\r\n"
-        "C:\\Music\\\x95\x97\x82\xCC\x8AX.mp3\r\n#EXTINF:61.6 tvg-id=\"a,b\",Plain\r\nplain.ogg\r\n");
+        "C:\\Music\\\x95\x97\x82\xCC\x8AX.mp3\r\n#EXTINF:61.6 tvg-id=\"a,b\",Plain\r\nplain.ogg\r\n"
+        "#EXTINF:,No Length\r\nnone.mp3\r\n");
     const AudioLookup audio = [](const std::string& name, Track& track) {
         if (name != "here.flac") return false;
         track.title = "From Tags";
@@ -162,7 +163,7 @@ TEST(Playlist, ExtinfAndFiles) {
     const TrackList list = parse_playlist(m3u, "mix.m3u", false, audio);
     EXPECT_EQ(list.title, "Road Mix");
     EXPECT_EQ(shown(list), "-|0|Highway Star|Deep Purple|245\n-|0|Radar Love|Golden Earring|-1\n-|0|From Tags||65\n"
-                           "-|0|\xE9\xA2\xA8\xE3\x81\xAE\xE8\xA1\x97||-1\n-|0|Plain||62\n");
+                           "-|0|\xE9\xA2\xA8\xE3\x81\xAE\xE8\xA1\x97||-1\n-|0|Plain||62\n-|0|No Length||-1\n");
     EXPECT_EQ(lines_of(list), "7:skipped ");
     // An M3U8 is UTF-8 only: a Shift-JIS line there is an error, left out.
     const TrackList m3u8 = parse_playlist(BYTES("#EXTINF:10,\xE9\xA2\xA8\n\xE9\xA2\xA8.mp3\n\x95\x97.mp3\n"), "a.m3u8", true, nullptr);
