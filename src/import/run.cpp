@@ -269,7 +269,9 @@ int write_output(Run& run, const std::string& output, const std::string& bytes, 
         return OUTPUT_IS_INPUT_STATUS;
     }
     std::error_code error;
-    if (!force && fs::exists(fs::symlink_status(path_from_name(output), error))) {
+    // A file that is there already is kept; a device or a pipe (/dev/null) is written to as the
+    // shell would.
+    if (!force && fs::is_regular_file(path_from_name(output), error)) {
         report_trouble(run, output, "already exists; nothing written (add --force to replace it, or name another with -o)");
         return IMPORT_TROUBLE;
     }

@@ -220,6 +220,9 @@ expect "existing output: status" test "$(status_of long.txt -o kept.DAT)" -eq 2
 printf '%s\n' 'quarn-import: kept.DAT: error: already exists; nothing written (add --force to replace it, or name another with -o)' > want.err
 expect "existing output: message" cmp -s err want.err
 expect "existing output: kept" cmp -s kept.DAT long.DAT
+if [ -z "$windows" ]; then
+  expect "a device is no file to keep" test "$(status_of --title "Road Songs" -o /dev/null - < pasted)" -eq 1
+fi
 expect "--force replaces it" test "$(status_of --force --title "Road Songs" -o kept.DAT - < pasted)" -eq 1
 same "--force: the new file" kept.DAT pasted.DAT
 cp long.txt self.txt
