@@ -77,7 +77,8 @@ void order_audio_tracks(std::vector<Track>& tracks);
 // The encodings a text source is read in, in the order they are tried.
 enum TextEncoding {
     TEXT_UTF8_FIRST,    // a byte order mark (UTF-8 or UTF-16), then strict UTF-8, then CP932
-    TEXT_CP932_FIRST,   // a byte order mark, then CP932 where it decodes so, then UTF-8
+    TEXT_CP932_FIRST,   // a byte order mark, UTF-8 where it has multi-byte characters and no
+                        // fault (utf8.h's rule), else CP932 where it decodes so, else UTF-8
     TEXT_UTF8_ONLY,     // a byte order mark, then UTF-8; other bytes are errors
 };
 

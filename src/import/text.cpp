@@ -87,7 +87,9 @@ std::string decode_text(const std::string& bytes, TextEncoding encoding, const s
     if (bom) {
         utf8 = true;
     } else if (encoding == TEXT_CP932_FIRST) {
-        utf8 = !decodes_as_cp932(body) && is_strict_utf8(body);
+        // Japanese in UTF-8 often decodes as CP932 too (風, E9 A2 A8, as two other characters),
+        // while CP932 text is seldom valid UTF-8: the rule that tells a UTF-8 text comes first.
+        utf8 = looks_like_utf8(body.data(), body.size()) || (!decodes_as_cp932(body) && is_strict_utf8(body));
     } else if (encoding == TEXT_UTF8_FIRST) {
         utf8 = is_strict_utf8(body);
     } else {

@@ -165,6 +165,9 @@ TEST(Playlist, ExtinfAndFiles) {
     EXPECT_EQ(shown(list), "-|0|Highway Star|Deep Purple|245\n-|0|Radar Love|Golden Earring|-1\n-|0|From Tags||65\n"
                            "-|0|\xE9\xA2\xA8\xE3\x81\xAE\xE8\xA1\x97||-1\n-|0|Plain||62\n-|0|No Length||-1\n");
     EXPECT_EQ(lines_of(list), "7:skipped ");
+    // An M3U written in UTF-8 is read so, though its bytes decode as CP932 too.
+    EXPECT_EQ(shown(parse_playlist("#EXTINF:10,\xE9\xA2\xA8\n\xE9\xA2\xA8.mp3\n", "u.m3u", false, nullptr)),
+              "-|0|\xE9\xA2\xA8||10\n");
     // An M3U8 is UTF-8 only: a Shift-JIS line there is an error, left out.
     const TrackList m3u8 = parse_playlist(BYTES("#EXTINF:10,\xE9\xA2\xA8\n\xE9\xA2\xA8.mp3\n\x95\x97.mp3\n"), "a.m3u8", true, nullptr);
     EXPECT_EQ(shown(m3u8), "-|0|\xE9\xA2\xA8||10\n");
