@@ -1,9 +1,11 @@
 // Runs quarn-convert's two conversions on arbitrary bytes and checks what must hold whatever the
 // input: errors and output exclude each other, the messages are in line order and within the
-// file, a data file has CR LF wherever the text had a line end and a warning on each line longer
-// than quarn reads at once, ASCII goes through unchanged, and a data file taken to UTF-8 comes
-// back: always without errors, and byte for byte where it holds no character whose form is
-// chosen by its neighbours, no second code of a character and no line end but CR LF. Built as a
+// file, listed up to their limit and counted past it, a data file has CR LF wherever the text had
+// a line end and a warning on each line longer than quarn reads at once, ASCII goes through
+// unchanged, a file found in a wide encoding (UTF-16, UTF-32) is one error in both directions, a
+// UTF-8 text is never found in one, lines of ASCII in each always are, and a data file taken to
+// UTF-8 comes back: always without errors, and byte for byte where it holds no character whose
+// form is chosen by its neighbours, no second code of a character and no line end but CR LF. Built as a
 // libFuzzer target, and as a replay program that the test suite runs over the seeds.
 #include <cstdint>
 #include <cstdio>
@@ -25,12 +27,12 @@ long count_byte(const std::string& text, char byte) {
     return count;
 }
 
-// The messages: as many errors as counted, in line order, each within the file's lines; an error
-// names a column, a warning the whole line.
+// The messages: as many errors as counted, listed up to the limit and counted past it, in line
+// order, each within the file's lines; an error names a column, a warning the whole line.
 void check_messages(const ConvertResult& result, const std::string& input) {
     const long lines = count_byte(input, '\n') + 1;
     long last_line = 1;
-    int errors = 0;
+    long errors = 0;
     for (const ConvertMessage& m : result.messages) {
         check(m.line >= last_line && m.line <= lines, "message out of line order or past the file");
         check(m.error ? m.column >= 1 : m.column == 0, "message column");
@@ -38,7 +40,10 @@ void check_messages(const ConvertResult& result, const std::string& input) {
         last_line = m.line;
         errors += m.error ? 1 : 0;
     }
-    check(errors == result.errors, "errors counted otherwise than reported");
+    check(result.messages.size() <= MESSAGE_LIMIT, "more messages listed than the limit");
+    check(result.unlisted_errors + result.unlisted_warnings == 0 || result.messages.size() == MESSAGE_LIMIT,
+          "messages counted but not listed below the limit");
+    check(errors + result.unlisted_errors == result.errors, "errors counted otherwise than reported");
     check((result.errors == 0) || result.output.empty(), "output despite errors");
 }
 
@@ -48,7 +53,7 @@ void check_data_file(const std::string& text, const ConvertResult& result) {
     const std::string& data = result.output;
     check(count_byte(data, '\n') == count_byte(text, '\n'), "line ends lost or added");
     std::size_t message = 0;
-    long line = 1;
+    long line = 1, long_lines = 0;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i <= data.size(); ++i) {
         if (i < data.size() && data[i] != '\n') {
@@ -61,12 +66,21 @@ void check_data_file(const std::string& text, const ConvertResult& result) {
             warned = warned || !result.messages[message].error;
             ++message;
         }
-        check(warned == (bytes > QUARN_LINE_BYTES), "long-line warning missing or wrong");
+        // Past the listed ones, the warnings are only counted.
+        if (result.unlisted_warnings == 0 || message < result.messages.size()) {
+            check(warned == (bytes > QUARN_LINE_BYTES), "long-line warning missing or wrong");
+        }
+        long_lines += bytes > QUARN_LINE_BYTES ? 1 : 0;
         bytes = 0;
         ++line;
     }
+    check(long_lines == static_cast<long>(result.messages.size()) + result.unlisted_warnings,
+          "long lines counted otherwise than warned");
+    // A text with 0x00 bytes may make a data file whose 0x00 bytes fall as in UTF-16 or UTF-32,
+    // which is refused whole; without them it always comes back.
     ConvertResult back;
-    check(convert_to_utf8(data, back), "a converted data file is no CP932");
+    check(convert_to_utf8(data, back) || (back.wide != NOT_WIDE && text.find('\0') != std::string::npos),
+          "a converted data file is no CP932");
 }
 
 bool is_ascii(const std::string& text) {
@@ -109,6 +123,56 @@ bool has_neighbour_chosen(const std::string& utf8) {
     return false;
 }
 
+// The characters of `text` (valid UTF-8) in a wide encoding, without a byte order mark.
+std::string encode_wide(const std::string& text, std::size_t unit_size, bool big_endian) {
+    std::string wide;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t pos = 0; pos < text.size();) {
+        unsigned long code_point;
+        std::size_t length;
+        read_utf8(bytes + pos, text.size() - pos, code_point, length);
+        pos += length;
+        unsigned long units[2] = {code_point, 0};
+        int count = 1;
+        if (unit_size == 2 && code_point >= 0x10000) {
+            units[0] = 0xD800 + ((code_point - 0x10000) >> 10);
+            units[1] = 0xDC00 + ((code_point - 0x10000) & 0x3FF);
+            count = 2;
+        }
+        for (int u = 0; u < count; ++u) {
+            for (std::size_t i = 0; i < unit_size; ++i) {
+                const std::size_t shift = 8 * (big_endian ? unit_size - 1 - i : i);
+                wide += static_cast<char>(units[u] >> shift & 0xFF);
+            }
+        }
+    }
+    return wide;
+}
+
+// True when the first `count` bytes of `text` (or all) are ASCII text with a line feed among them.
+bool starts_as_ascii_lines(const std::string& text, std::size_t count) {
+    bool line_feed = false;
+    for (std::size_t i = 0; i < text.size() && i < count; ++i) {
+        const char c = text[i];
+        if (c != '\t' && c != '\n' && c != '\r' && (c < ' ' || c > '~')) return false;
+        line_feed = line_feed || c == '\n';
+    }
+    return line_feed;
+}
+
+// A file in a wide encoding is refused whole by both conversions: one error, naming it.
+void check_refused(const std::string& input, WideEncoding encoding) {
+    const std::string name = wide_encoding_name(encoding);
+    ConvertResult to_data, to_text;
+    check(!convert_to_data_file(input, to_data) && !convert_to_utf8(input, to_text), "a wide encoding converted");
+    for (const ConvertResult* result : {&to_data, &to_text}) {
+        check(result->wide == encoding && result->errors == 1 && result->messages.size() == 1, "wide: not one error");
+        check(result->messages[0].text.find("this file is " + name + " ") == 0 &&
+                  result->messages[0].text.find("iconv -f " + name + " -t UTF-8") != std::string::npos,
+              "wide: the error does not name the encoding and the conversion");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -123,14 +187,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ConvertMessage& m : to_data.messages) {
         invalid_reported = invalid_reported || m.text.compare(0, 13, "invalid UTF-8") == 0;
     }
-    const bool utf16 = input.size() >= 2 && (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0);
-    check(utf16 ? to_data.errors == 1 : invalid_reported == !is_valid_utf8(input),
-          "invalid UTF-8 reported otherwise than found");
+    const WideText wide = find_wide_encoding(input);
+    if (wide.encoding != NOT_WIDE) {
+        check_refused(input, wide.encoding);
+    } else if (to_data.unlisted_errors == 0) {
+        check(invalid_reported == !is_valid_utf8(input), "invalid UTF-8 reported otherwise than found");
+    }
+    // A UTF-8 text is never taken for a wide one: that needs 0x00 bytes or a mark UTF-8 never has.
+    if (is_valid_utf8(input) && input.find('\0') == std::string::npos) {
+        check(wide.encoding == NOT_WIDE, "a UTF-8 text taken for a wide encoding");
+    }
+    // Lines of ASCII in each wide encoding, without a byte order mark, are found and refused.
+    if (starts_as_ascii_lines(input, WIDE_SNIFF_BYTES / 2)) {
+        const struct {
+            WideEncoding encoding;
+            std::size_t unit_size;
+            bool big_endian;
+        } wides[] = {{UTF16_LE, 2, false}, {UTF16_BE, 2, true}, {UTF32_LE, 4, false}, {UTF32_BE, 4, true}};
+        for (const auto& w : wides) {
+            const std::string encoded = encode_wide(input, w.unit_size, w.big_endian);
+            check(find_wide_encoding(encoded).encoding == w.encoding, "lines of ASCII in a wide encoding not found");
+            check_refused(encoded, w.encoding);
+        }
+    }
     if (looks_like_utf8(input.data(), input.size()) && !has_utf8_bom(input.data(), input.size())) {
         check(is_valid_utf8(input), "taken for UTF-8 but not valid");
     }
     if (converted) check_data_file(input, to_data);
-    if (is_ascii(input)) {
+    if (is_ascii(input) && wide.encoding == NOT_WIDE) {
         check(converted && to_data.output == ascii_data_file(input), "ASCII changed");
     }
 
@@ -146,8 +230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(to_text.output.find("\r\n") == std::string::npos || input.find("\r\r\n") != std::string::npos,
               "CR LF in the UTF-8 output");
         ConvertResult again;
-        check(convert_to_data_file(to_text.output, again), "a data file's characters do not all come back");
-        if (!has_neighbour_chosen(to_text.output) && is_canonical_data_file(input)) {
+        check(convert_to_data_file(to_text.output, again) ||
+                  (again.wide != NOT_WIDE && input.find('\0') != std::string::npos),
+              "a data file's characters do not all come back");
+        if (again.wide == NOT_WIDE && !has_neighbour_chosen(to_text.output) && is_canonical_data_file(input)) {
             check(again.output == input, "round trip changed the data file");
         }
     }

@@ -186,8 +186,8 @@ namespace {
 
 // The commands that work in a text of a plain jarticle document (text styles and sizes, boxes
 // and spaces, accents, the symbols of the Latin fonts, and what quarn-convert writes), each
-// typeset in quarn's document by pLaTeX. A command outside this list is taken as undefined: a
-// data file has no way to define one.
+// typeset in quarn's document by pLaTeX. A command outside this list and FILE_COMMANDS is taken
+// as undefined: a data file has no way to define one.
 const char* const KNOWN_COMMANDS[] = {
     // styles and sizes
     "textbf", "textit", "textrm", "textsf", "texttt", "textsl", "textsc", "textmd", "textup", "textnormal",
@@ -214,6 +214,39 @@ const char* const KNOWN_COMMANDS[] = {
     "textdiv", "textcelsius", "textnumero", "textasteriskcentered", "textbraceleft", "textbraceright",
     "textquotesingle", "texttildelow", "textsurd",
 };
+
+// TeX's commands for files, the shell and the driver, which a text can name but which print
+// nothing of it: what each does in quarn's document when pLaTeX typesets it as quarn-pdf runs it
+// (shell escape off, openin_any=p, in a directory of its own), in place of the undefined rule.
+struct FileCommand {
+    const char* name;
+    const char* effect;
+};
+const FileCommand FILE_COMMANDS[] = {
+    {"immediate", "is TeX's prefix for writing to a file at once: it prints nothing, and before anything but "
+                  "\\write LaTeX passes over it"},
+    {"write", "writes the text in the braces after it to LaTeX's log, not on the label (\\write18 asks for a shell "
+              "command, which pLaTeX refuses: quarn-pdf runs it without shell escape); without a number and braces "
+              "after it LaTeX stops with an error (\"Missing number, treated as zero\")"},
+    {"global", "only makes the definition after it global: before anything else LaTeX stops with an error (\"You "
+               "can't use a prefix with ...\")"},
+    {"input", "reads a file into the label: as quarn-pdf runs pLaTeX, a file outside its directory is refused "
+              "(openin_any=p) and LaTeX stops with an error (\"File `...' not found\"), as it does for a file that "
+              "is not there"},
+    {"special", "passes the text in the braces after it to the PDF driver, not to the label: quarn-pdf and "
+                "quarn-sheet refuse a data file that holds one (the run stops with a message and nothing is "
+                "written)"},
+};
+constexpr int FILE_COMMAND_COUNT = sizeof FILE_COMMANDS / sizeof FILE_COMMANDS[0];
+
+// The file command named `name`, or -1.
+int find_file_command(const char* name, std::size_t length) {
+    for (int i = 0; i < FILE_COMMAND_COUNT; ++i) {
+        if (std::strlen(FILE_COMMANDS[i].name) == length && std::memcmp(FILE_COMMANDS[i].name, name, length) == 0)
+            return i;
+    }
+    return -1;
+}
 
 // The control symbols (a backslash and one other character) that work in a text.
 const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@()";
@@ -263,6 +296,7 @@ struct TexScan {
     bool special_seen[SPECIAL_COUNT];
     bool misprint_seen[MISPRINT_COUNT];
     bool tab_seen;
+    bool file_command_seen[FILE_COMMAND_COUNT];
     int unknown_count;
     char unknown[LINE_SIZE];
 };
@@ -354,8 +388,15 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
             if (is_ascii_letter(next)) {
                 std::size_t end = pos + 1;
                 while (end < length && is_ascii_letter(byte_at(text, end))) ++end;
-                if (!math && !is_known_command(text + pos + 1, end - pos - 1))
+                const int file_command = find_file_command(text + pos + 1, end - pos - 1);
+                if (file_command >= 0 && !scan.file_command_seen[file_command]) {
+                    // Math mode changes none of these.
+                    scan.file_command_seen[file_command] = true;
+                    add_finding(findings, line, "%s \"%s\": \"\\%s\" %s; to print a backslash write $\\backslash$",
+                                what, text, FILE_COMMANDS[file_command].name, FILE_COMMANDS[file_command].effect);
+                } else if (file_command < 0 && !math && !is_known_command(text + pos + 1, end - pos - 1)) {
                     note_unknown(scan, text + pos, end - pos);
+                }
                 pos = end;
                 continue;
             }

@@ -50,8 +50,9 @@ struct TextNote {
 // outside JIS X 0208, invalid Shift-JIS.
 void check_characters(FindingList& findings, long line, const char* what, const char* text);
 // TeX's reading of `text`, followed in the document by the '}' that closes its box: special
-// characters outside math, commands outside the known ones, a byte that takes the brace, the
-// Latin font's misprints, tabs, and the balance of '$' and of the braces.
+// characters outside math, TeX's commands for files, the shell and the driver, commands outside
+// the known ones, a byte that takes the brace, the Latin font's misprints, tabs, and the balance
+// of '$' and of the braces.
 void check_tex(FindingList& findings, long line, const char* what, const char* text, const TextNote& note);
 // A '%' that quarn took for its inline comment where the user meant a percent sign.
 void check_percent(FindingList& findings, long line, const char* what, const char* text, const TextNote& note);

@@ -1,4 +1,5 @@
 // The two conversions and the substitutions. The table itself is generated (cp932_table.cpp).
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -280,11 +281,6 @@ const T* find_by_code_point(const T* table, std::size_t count, unsigned long cod
     return low < count && table[low].code_point == code_point ? &table[low] : nullptr;
 }
 
-void append_cp932(std::string& out, long code) {
-    if (code > 0xFF) out += static_cast<char>(code >> 8);
-    out += static_cast<char>(code & 0xFF);
-}
-
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* format, ...) {
     char text[512];
@@ -295,9 +291,109 @@ std::string format(const char* format, ...) {
     return text;
 }
 
-void add_message(ConvertResult& result, long line, long column, bool error, std::string text) {
-    result.messages.push_back(ConvertMessage{line, column, error, std::move(text)});
+// Lists the message that `describe()` words while fewer than MESSAGE_LIMIT are listed, and only
+// counts it after that: the wording is never made for a message that is not shown.
+template <typename Describe>
+void add_message(ConvertResult& result, long line, long column, bool error, Describe describe) {
     if (error) ++result.errors;
+    if (result.messages.size() < MESSAGE_LIMIT) {
+        result.messages.push_back(ConvertMessage{line, column, error, describe()});
+    } else if (error) {
+        ++result.unlisted_errors;
+    } else {
+        ++result.unlisted_warnings;
+    }
+}
+
+// ---- the wide encodings
+
+// A code unit that a text plausibly holds: the blanks and line ends, printable ASCII and
+// Latin-1, and the blocks of the Latin, Greek and Cyrillic letters, the punctuation, arrows,
+// symbols and box drawing, the Japanese scripts, the CJK ideographs and the full-width forms.
+bool is_text_unit(unsigned long unit) {
+    struct Range {
+        unsigned long first, last;
+    };
+    static const Range RANGES[] = {
+        {0x0009, 0x000A}, {0x000D, 0x000D}, {0x0020, 0x007E}, {0x00A0, 0x024F}, {0x0370, 0x04FF},
+        {0x2000, 0x27BF}, {0x3000, 0x30FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF},
+        {0xFF00, 0xFFEF},
+    };
+    for (const Range& range : RANGES) {
+        if (unit >= range.first && unit <= range.last) return true;
+    }
+    return false;
+}
+
+bool is_ascii_unit(unsigned long unit) {
+    return unit == '\t' || unit == '\n' || unit == '\r' || (unit >= 0x20 && unit <= 0x7E);
+}
+
+// What the start of a file reads as in one wide encoding.
+struct WideReading {
+    std::size_t units;
+    std::size_t text_units;   // is_text_unit, a surrogate pair counted as two
+    std::size_t ascii_units;
+    bool line_feed;
+    bool invalid;             // a unit that this encoding never holds
+};
+
+unsigned long wide_unit(const std::string& input, std::size_t pos, std::size_t unit_size, bool big_endian) {
+    unsigned long unit = 0;
+    for (std::size_t i = 0; i < unit_size; ++i) {
+        unit = unit << 8 | static_cast<unsigned char>(input[pos + (big_endian ? i : unit_size - 1 - i)]);
+    }
+    return unit;
+}
+
+bool is_surrogate(unsigned long unit, unsigned long first) {
+    return unit >= first && unit <= first + 0x3FF;
+}
+
+WideReading read_wide(const std::string& input, std::size_t unit_size, bool big_endian) {
+    WideReading reading{};
+    const std::size_t size = std::min(input.size(), WIDE_SNIFF_BYTES) / unit_size * unit_size;
+    for (std::size_t pos = 0; pos < size; pos += unit_size) {
+        const unsigned long unit = wide_unit(input, pos, unit_size, big_endian);
+        ++reading.units;
+        if (unit_size == 2 && is_surrogate(unit, 0xD800)) {
+            // A pair is two units of text; a high surrogate cut off by the end of what is read, one.
+            const std::size_t next = pos + unit_size;
+            if (next == size) {
+                ++reading.text_units;
+            } else if (is_surrogate(wide_unit(input, next, unit_size, big_endian), 0xDC00)) {
+                reading.units += 1;
+                reading.text_units += 2;
+                pos = next;
+            }
+            continue;
+        }
+        if (unit == 0 || unit > 0x10FFFF || (unit_size == 4 && is_surrogate(unit, 0xD800)) ||
+            (unit_size == 4 && is_surrogate(unit, 0xDC00))) {
+            reading.invalid = true;
+        }
+        if (is_text_unit(unit)) ++reading.text_units;
+        if (is_ascii_unit(unit)) ++reading.ascii_units;
+        if (unit == '\n') reading.line_feed = true;
+    }
+    return reading;
+}
+
+// A reading that makes a text: valid throughout, nine in ten units text, and a line feed among
+// them, or ASCII throughout (a file of one short line, "*T" without its line end).
+bool makes_text(const WideReading& reading) {
+    return reading.units > 0 && !reading.invalid && reading.text_units * 10 >= reading.units * 9 &&
+           (reading.line_feed || (reading.units >= 2 && reading.ascii_units == reading.units));
+}
+
+// The order of the bytes in a unit of `unit_size` that makes `input` a text: `little` or `big`,
+// the one with more text where both do, NOT_WIDE where neither does.
+WideEncoding find_unit_order(const std::string& input, std::size_t unit_size, WideEncoding little, WideEncoding big) {
+    const WideReading as_little = read_wide(input, unit_size, false);
+    const WideReading as_big = read_wide(input, unit_size, true);
+    const bool little_text = makes_text(as_little), big_text = makes_text(as_big);
+    if (little_text && (!big_text || as_little.text_units >= as_big.text_units)) return little;
+    return big_text ? big : NOT_WIDE;
 }
 
 // ---- UTF-8 to the data file
@@ -309,6 +405,14 @@ struct Unit {
     std::size_t offset;     // in the whole input
     std::size_t length;
 };
+
+Unit read_unit(const std::string& input, std::size_t pos, std::size_t end) {
+    Unit unit;
+    unit.offset = pos;
+    unit.step = read_utf8(reinterpret_cast<const unsigned char*>(input.data()) + pos, end - pos, unit.code_point,
+                          unit.length);
+    return unit;
+}
 
 bool is_blank(unsigned long code_point) {
     return code_point == ' ' || code_point == '\t' || code_point == 0x00A0;
@@ -331,22 +435,33 @@ bool is_passed_over(const Unit& unit) {
     return (unit.step == UTF8_CHARACTER && is_blank(unit.code_point)) || is_contextual(unit);
 }
 
-// For each unit of a line, whether it stands beside Latin text: the nearest character before or
-// after it, blanks and the neighbour-chosen characters passed over, is Latin. Two passes, so
-// that a long run of dashes costs no more than a short one.
-std::vector<bool> mark_latin_neighbours(const std::vector<Unit>& units) {
-    std::vector<bool> beside(units.size(), false);
-    bool latin = false;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        beside[i] = latin;
-        if (!is_passed_over(units[i])) latin = is_latin(units[i]);
+// Whether the characters of a line stand beside Latin text: the nearest character before or
+// after, blanks and the neighbour-chosen characters passed over, is Latin. The one after is
+// looked for only from past the last one found, so a long run of dashes is read once, and no
+// line is held in memory character by character.
+struct Neighbours {
+    bool latin_before;          // the last character that is not passed over is Latin
+    std::size_t next_offset;    // where the next one after was last found (the line's end for none)
+    bool next_latin;
+    bool next_known;
+};
+
+bool is_beside_latin(const std::string& input, const Unit& unit, std::size_t end, Neighbours& near) {
+    if (near.latin_before) return true;
+    const std::size_t after = unit.offset + unit.length;
+    if (!near.next_known || near.next_offset < after) {
+        std::size_t pos = after;
+        Unit next{};
+        while (pos < end) {
+            next = read_unit(input, pos, end);
+            if (!is_passed_over(next)) break;
+            pos += next.length;
+        }
+        near.next_offset = pos;
+        near.next_latin = pos < end && is_latin(next);
+        near.next_known = true;
     }
-    latin = false;
-    for (std::size_t i = units.size(); i-- > 0;) {
-        if (latin) beside[i] = true;
-        if (!is_passed_over(units[i])) latin = is_latin(units[i]);
-    }
-    return beside;
+    return near.next_latin;
 }
 
 std::string hex_bytes(const std::string& input, std::size_t offset, std::size_t length) {
@@ -405,73 +520,89 @@ std::string describe_missing(unsigned long code_point) {
     return text;
 }
 
-// Converts the characters of one line (its line end left out) and appends them to `out`, and
-// the column that each byte of the line's output comes from to `columns`.
+// What quarn's reader makes of a line's converted bytes: how many it counts (it drops every CR
+// before it reads), and where its second piece starts.
+struct LineCount {
+    std::size_t bytes;
+    long cut_column;    // the column whose output holds the first byte past QUARN_LINE_BYTES, 0 for none
+    bool cut_halved;    // that byte is not the first of its character's output
+};
+
+// Appends the `size` bytes at `bytes`, the output of the character at `column`, to `out` while
+// the output is kept (a conversion with errors keeps none), and counts them as quarn reads them.
+void append_counted(std::string& out, bool keep, const char* bytes, std::size_t size, long column, LineCount& count) {
+    if (keep) out.append(bytes, size);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] == '\r') continue;
+        if (count.bytes == QUARN_LINE_BYTES) {
+            count.cut_column = column;
+            count.cut_halved = i > 0;
+        }
+        ++count.bytes;
+    }
+}
+
+// Converts the characters of one line (its line end left out), appends them to `out`, and
+// warns when quarn would read the line in pieces. Each character is read as it comes: nothing
+// is held per character, so a line of a million bad bytes costs no more than its messages.
 void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line,
-                       ConvertResult& result, std::string& out, std::vector<long>& columns) {
-    const std::size_t line_begin = out.size();
-    std::vector<Unit> units;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(input.data());
+                       ConvertResult& result, std::string& out) {
+    LineCount count{};
+    Neighbours near{};
+    long column = 0;
     for (std::size_t pos = begin; pos < end;) {
-        Unit unit;
-        unit.offset = pos;
-        unit.step = read_utf8(bytes + pos, end - pos, unit.code_point, unit.length);
-        units.push_back(unit);
+        const Unit unit = read_unit(input, pos, end);
         pos += unit.length;
-    }
-    const std::vector<bool> beside_latin = mark_latin_neighbours(units);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const Unit& unit = units[i];
-        const long column = static_cast<long>(i) + 1;
+        ++column;
+        const bool keep = result.errors == 0;
         if (unit.step != UTF8_CHARACTER) {
-            add_message(result, line, column, true, describe_invalid(input, unit));
-            continue;
-        }
-        const Substitution* s = find_substitution(unit.code_point);
-        long code = -1;
-        if (s != nullptr && s->latex != nullptr && (s->character == 0 || beside_latin[i])) {
-            out += s->latex;
-        } else if (s != nullptr) {
-            code = unicode_to_cp932(s->character);
+            add_message(result, line, column, true, [&] { return describe_invalid(input, unit); });
         } else {
-            code = unicode_to_cp932(unit.code_point);
-            if (code < 0) add_message(result, line, column, true, describe_missing(unit.code_point));
+            const Substitution* s = find_substitution(unit.code_point);
+            long code = -1;
+            if (s != nullptr && s->latex != nullptr &&
+                (s->character == 0 || is_beside_latin(input, unit, end, near))) {
+                append_counted(out, keep, s->latex, std::strlen(s->latex), column, count);
+            } else if (s != nullptr) {
+                code = unicode_to_cp932(s->character);
+            } else {
+                code = unicode_to_cp932(unit.code_point);
+                if (code < 0) add_message(result, line, column, true, [&] { return describe_missing(unit.code_point); });
+            }
+            if (code >= 0) {
+                const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+                if (code > 0xFF) {
+                    append_counted(out, keep, bytes, 2, column, count);
+                } else {
+                    append_counted(out, keep, bytes + 1, 1, column, count);
+                }
+            }
         }
-        if (code >= 0) append_cp932(out, code);
-        columns.resize(out.size() - line_begin, column);
+        if (!is_passed_over(unit)) near.latin_before = is_latin(unit);
     }
+    if (count.bytes <= QUARN_LINE_BYTES) return;
+    const std::size_t pieces = (count.bytes + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES;
+    add_message(result, line, 0, false, [&] {
+        return format("this line is %lu bytes long in Shift-JIS, more than the %lu that quarn reads at once: "
+                      "quarn reads it in %lu pieces, each a line of its own, the second from %scolumn %ld on; "
+                      "break the line or shorten it",
+                      static_cast<unsigned long>(count.bytes), static_cast<unsigned long>(QUARN_LINE_BYTES),
+                      static_cast<unsigned long>(pieces), count.cut_halved ? "the middle of the character at " : "",
+                      count.cut_column);
+    });
 }
 
-// The bytes of a line that quarn's reader counts: every CR is dropped before it reads.
-std::size_t count_read_bytes(const std::string& text, std::size_t begin) {
-    std::size_t count = 0;
-    for (std::size_t i = begin; i < text.size(); ++i) {
-        if (text[i] != '\r') ++count;
-    }
-    return count;
-}
-
-void check_line_length(const std::string& out, std::size_t begin, const std::vector<long>& columns, long line,
-                       ConvertResult& result) {
-    const std::size_t length = count_read_bytes(out, begin);
-    if (length <= QUARN_LINE_BYTES) return;
-    // The byte that starts quarn's second piece, with the CRs that the reader drops passed over.
-    std::size_t cut = begin;
-    for (std::size_t seen = 0; cut < out.size(); ++cut) {
-        if (out[cut] == '\r') continue;
-        if (seen == QUARN_LINE_BYTES) break;
-        ++seen;
-    }
-    if (cut >= out.size()) return;  // cannot be: more than QUARN_LINE_BYTES bytes are counted
-    const long column = columns[cut - begin];
-    const bool halved = cut > begin && columns[cut - begin - 1] == column;
-    const std::size_t pieces = (length + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES;
-    add_message(result, line, 0, false,
-                format("this line is %lu bytes long in Shift-JIS, more than the %lu that quarn reads at once: "
-                       "quarn reads it in %lu pieces, each a line of its own, the second from %scolumn %ld on; "
-                       "break the line or shorten it",
-                       static_cast<unsigned long>(length), static_cast<unsigned long>(QUARN_LINE_BYTES),
-                       static_cast<unsigned long>(pieces), halved ? "the middle of the character at " : "", column));
+// The refusal of a file in a wide encoding: one error for the file, with the way to convert it.
+void refuse_wide(ConvertResult& result, const std::string& input, const WideText& wide, const char* instead) {
+    result.wide = wide.encoding;
+    const char* name = wide_encoding_name(wide.encoding);
+    add_message(result, 1, 1, true, [&] {
+        std::string how = wide.bom_size > 0 ? "it starts with the byte order mark " + hex_bytes(input, 0, wide.bom_size)
+                                            : std::string("no byte order mark, but its 0x00 bytes fall where ") +
+                                                  name + " has them";
+        return format("this file is %s (%s), not %s; save it as UTF-8, or convert it with iconv -f %s -t UTF-8",
+                      name, how.c_str(), instead, name);
+    });
 }
 
 // ---- the data file to UTF-8
@@ -496,30 +627,58 @@ const char* find_suggestion(unsigned long code_point) {
     return s != nullptr ? s->advice : nullptr;
 }
 
+WideText find_wide_encoding(const std::string& input) {
+    struct Mark {
+        const char* bytes;
+        std::size_t size;
+        WideEncoding encoding;
+    };
+    // UTF-32LE's mark starts with UTF-16LE's: the longer one first.
+    static const Mark MARKS[] = {
+        {"\xFF\xFE\0\0", 4, UTF32_LE},
+        {"\0\0\xFE\xFF", 4, UTF32_BE},
+        {"\xFF\xFE", 2, UTF16_LE},
+        {"\xFE\xFF", 2, UTF16_BE},
+    };
+    for (const Mark& mark : MARKS) {
+        if (input.compare(0, mark.size, mark.bytes, mark.size) == 0) return WideText{mark.encoding, mark.size};
+    }
+    if (input.find('\0') == std::string::npos) return WideText{NOT_WIDE, 0};
+    // UTF-32 first: its ASCII, read as UTF-16, holds units of 0x0000, which no text does.
+    const WideEncoding found = find_unit_order(input, 4, UTF32_LE, UTF32_BE);
+    return WideText{found != NOT_WIDE ? found : find_unit_order(input, 2, UTF16_LE, UTF16_BE), 0};
+}
+
+const char* wide_encoding_name(WideEncoding encoding) {
+    switch (encoding) {
+    case UTF16_LE: return "UTF-16LE";
+    case UTF16_BE: return "UTF-16BE";
+    case UTF32_LE: return "UTF-32LE";
+    case UTF32_BE: return "UTF-32BE";
+    case NOT_WIDE: break;
+    }
+    return nullptr;
+}
+
 bool convert_to_data_file(const std::string& input, ConvertResult& result) {
     result = ConvertResult();
     // Windows editors call UTF-16 "Unicode": one error for the file rather than one for every
-    // other byte.
-    if (input.compare(0, 2, "\xFF\xFE") == 0 || input.compare(0, 2, "\xFE\xFF") == 0) {
-        add_message(result, 1, 1, true,
-                    format("this file is UTF-16 (it starts with the bytes 0x%02X 0x%02X), not UTF-8; save it as UTF-8",
-                           static_cast<unsigned char>(input[0]), static_cast<unsigned char>(input[1])));
+    // other byte, and never a data file of 0x00 bytes.
+    const WideText wide = find_wide_encoding(input);
+    if (wide.encoding != NOT_WIDE) {
+        refuse_wide(result, input, wide, "UTF-8");
         return false;
     }
     std::size_t pos = has_utf8_bom(input.data(), input.size()) ? 3 : 0;
-    std::vector<long> columns;
     for (long line = 1;; ++line) {
         const std::size_t feed = input.find('\n', pos);
         const bool has_end = feed != std::string::npos;
         std::size_t end = has_end ? feed : input.size();
         // A CR right before the LF belongs to the line end; any other CR is the text's.
         if (has_end && end > pos && input[end - 1] == '\r') --end;
-        const std::size_t begin = result.output.size();
-        columns.clear();
-        convert_utf8_line(input, pos, end, line, result, result.output, columns);
-        check_line_length(result.output, begin, columns, line, result);
+        convert_utf8_line(input, pos, end, line, result, result.output);
         if (!has_end) break;
-        result.output += "\r\n";
+        if (result.errors == 0) result.output += "\r\n";
         pos = feed + 1;
     }
     if (result.errors > 0) result.output.clear();
@@ -552,13 +711,18 @@ std::string cp932_to_utf8(const std::string& text, std::size_t& unknown) {
 
 bool convert_to_utf8(const std::string& input, ConvertResult& result) {
     result = ConvertResult();
+    const WideText wide = find_wide_encoding(input);
+    if (wide.encoding != NOT_WIDE) {
+        refuse_wide(result, input, wide, "a data file (Shift-JIS)");
+        return false;
+    }
     const std::size_t size = input.size();
     long line = 1, column = 1;
     for (std::size_t pos = 0; pos < size; ++column) {
         const unsigned byte = static_cast<unsigned char>(input[pos]);
         const unsigned next = pos + 1 < size ? static_cast<unsigned char>(input[pos + 1]) : 0x100;
         if (byte == '\n' || (byte == '\r' && next == '\n')) {
-            result.output += '\n';
+            if (result.errors == 0) result.output += '\n';
             pos += byte == '\r' ? 2 : 1;
             ++line;
             column = 0;
@@ -573,27 +737,31 @@ bool convert_to_utf8(const std::string& input, ConvertResult& result) {
             code_point = cp932_to_unicode(byte);
         }
         if (code_point != NO_CHARACTER) {
-            append_utf8(result.output, code_point);
+            if (result.errors == 0) append_utf8(result.output, code_point);
             pos += length;
             continue;
         }
         const unsigned long offset = static_cast<unsigned long>(pos);
         length = 1;
         if (!is_lead_byte(byte)) {
-            add_message(result, line, column, true,
-                        format("the byte 0x%02X at byte offset %lu is no CP932 character", byte, offset));
+            add_message(result, line, column, true, [&] {
+                return format("the byte 0x%02X at byte offset %lu is no CP932 character", byte, offset);
+            });
         } else if (next > 0xFF || next == '\r' || next == '\n') {
-            add_message(result, line, column, true,
-                        format("the lead byte 0x%02X at byte offset %lu ends its line without its second byte",
-                               byte, offset));
+            add_message(result, line, column, true, [&] {
+                return format("the lead byte 0x%02X at byte offset %lu ends its line without its second byte",
+                              byte, offset);
+            });
         } else if (next < 0x40 || next > 0xFC) {
-            add_message(result, line, column, true,
-                        format("the lead byte 0x%02X at byte offset %lu is followed by 0x%02X, which ends no "
-                               "double-byte character", byte, offset, next));
+            add_message(result, line, column, true, [&] {
+                return format("the lead byte 0x%02X at byte offset %lu is followed by 0x%02X, which ends no "
+                              "double-byte character", byte, offset, next);
+            });
         } else {
-            add_message(result, line, column, true,
-                        format("the bytes 0x%02X 0x%02X at byte offset %lu are no CP932 character", byte, next,
-                               offset));
+            add_message(result, line, column, true, [&] {
+                return format("the bytes 0x%02X 0x%02X at byte offset %lu are no CP932 character", byte, next,
+                              offset);
+            });
             length = 2;
         }
         pos += length;

@@ -57,10 +57,40 @@ struct ConvertMessage {
     std::string text;
 };
 
+// The messages that a conversion lists one by one; past them it only counts, so that a file of
+// a million bad bytes costs no more memory or time to report than one of twenty.
+constexpr std::size_t MESSAGE_LIMIT = 20;
+
+// The encodings whose every character takes two or four bytes (what Windows editors save as
+// "Unicode"): a file in one of them is refused whole, since byte by byte it is nothing but
+// invalid bytes and 0x00, which both UTF-8 and CP932 would otherwise take as characters.
+enum WideEncoding { NOT_WIDE, UTF16_LE, UTF16_BE, UTF32_LE, UTF32_BE };
+
+// How a file was found to be in a wide encoding.
+struct WideText {
+    WideEncoding encoding;
+    std::size_t bom_size;   // the bytes of its byte order mark, 0 when it has none
+};
+
+// The bytes at the start of a file that tell a wide encoding without a byte order mark.
+constexpr std::size_t WIDE_SNIFF_BYTES = 512;
+
+// The wide encoding that `input` is in, by its byte order mark (UTF-32's FF FE 00 00 and
+// 00 00 FE FF before UTF-16's FF FE and FE FF), or without one by its first WIDE_SNIFF_BYTES
+// bytes: read in that encoding they are valid characters, nine in ten of them from the scripts
+// and symbols that texts are written in, with a line feed among them, or ASCII throughout.
+// UTF-8 and CP932 texts hold no 0x00 byte and never pass. NOT_WIDE for every other input.
+WideText find_wide_encoding(const std::string& input);
+// The encoding's name as iconv knows it ("UTF-16LE"), or null for NOT_WIDE.
+const char* wide_encoding_name(WideEncoding encoding);
+
 struct ConvertResult {
     std::string output;                     // the converted bytes; empty when there are errors
-    std::vector<ConvertMessage> messages;   // in the order of the input
-    int errors;
+    std::vector<ConvertMessage> messages;   // in the order of the input, MESSAGE_LIMIT at most
+    long errors;                            // all of them, listed or not
+    long unlisted_errors;                   // the errors past MESSAGE_LIMIT messages
+    long unlisted_warnings;                 // the warnings past MESSAGE_LIMIT messages
+    WideEncoding wide;                      // the input's wide encoding, refused whole; else NOT_WIDE
 };
 
 // The longest line quarn reads at once, line end not counted: a longer one is read in pieces.
@@ -69,11 +99,13 @@ constexpr std::size_t QUARN_LINE_BYTES = 255;
 // Converts the UTF-8 text `input` (a byte order mark at its start is dropped; LF or CR LF) to a
 // data file in `result`: CP932 with CR LF. Every character without a Shift-JIS form and every
 // invalid byte is an error; a line of more than QUARN_LINE_BYTES bytes once converted is a
-// warning. True when there are no errors.
+// warning; a text in a wide encoding is one error. True when there are no errors. Memory and
+// time grow with the input alone, whatever it holds.
 bool convert_to_data_file(const std::string& input, ConvertResult& result);
 
 // Converts the data file `input` (CP932, CR LF or LF) to UTF-8 with LF line ends in `result`.
-// Every byte sequence that is no CP932 character is an error. True when there are no errors.
+// Every byte sequence that is no CP932 character is an error; a file in a wide encoding is one
+// error. True when there are no errors.
 bool convert_to_utf8(const std::string& input, ConvertResult& result);
 
 // ---- the files (files.cpp)

@@ -1,9 +1,11 @@
 // quarn-convert: turns a UTF-8 text into a quarn data file (CP932, CR LF), or a data file back
 // into UTF-8 for editing. Exit status 0 when the output is written, 1 when characters cannot be
-// converted (nothing written), 2 when a file cannot be read or written or the command line is
-// wrong.
+// converted (nothing written), 2 when a file cannot be read or written, the memory runs out or
+// the command line is wrong.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "../platform/console.h"
@@ -34,7 +36,7 @@ const char HELP[] =
     "  --version   show the version\n"
     "\n"
     "Exit status: 0 written, 1 characters that cannot be converted, 2 a file that cannot be read\n"
-    "or written. See quarn-convert(1) for the substitutions.\n";
+    "or written (or too large for the memory). See quarn-convert(1) for the substitutions.\n";
 
 struct Arguments {
     bool to_utf8;
@@ -90,10 +92,21 @@ void print_messages(const char* input, const ConvertResult& result) {
                                 m.text.c_str());
         }
     }
+    // The rest only counted, as "N more errors", "N more warnings" or both.
+    const long more_errors = result.unlisted_errors, more_warnings = result.unlisted_warnings;
+    if (more_errors == 0 && more_warnings == 0) return;
+    std::string more;
+    if (more_errors > 0) more += std::to_string(more_errors) + (more_errors == 1 ? " more error" : " more errors");
+    if (more_errors > 0 && more_warnings > 0) more += " and ";
+    if (more_warnings > 0)
+        more += std::to_string(more_warnings) + (more_warnings == 1 ? " more warning" : " more warnings");
+    console_utf8_printf(stderr, "quarn-convert: %s: %s, not listed; the first %lu are above\n",
+                        name_in_utf8(input).c_str(), more.c_str(), static_cast<unsigned long>(MESSAGE_LIMIT));
 }
 
 // A hint when the input seems to be in the other encoding already.
-void print_other_encoding(const Arguments& args, const std::string& bytes) {
+void print_other_encoding(const Arguments& args, const std::string& bytes, WideEncoding result_wide) {
+    if (result_wide != NOT_WIDE) return;  // its own error says what it is
     if (args.to_utf8) {
         if (looks_like_utf8(bytes.data(), bytes.size())) {
             console_utf8_printf(stderr, "quarn-convert: %s looks like UTF-8 already\n",
@@ -114,13 +127,8 @@ void print_other_encoding(const Arguments& args, const std::string& bytes) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    ignore_file_size_signal();
-    Arguments args;
-    const int early = parse_arguments(argc, argv, args);
-    if (early >= 0) return early;
+// Converts as the command line says. Returns the exit status.
+int run(const Arguments& args) {
     const std::string output =
         args.output != nullptr ? args.output : default_output_name(args.input, args.to_utf8 ? ".txt" : ".DAT");
 
@@ -141,8 +149,8 @@ int main(int argc, char** argv) {
     const bool converted = args.to_utf8 ? convert_to_utf8(bytes, result) : convert_to_data_file(bytes, result);
     print_messages(args.input, result);
     if (!converted) {
-        print_other_encoding(args, bytes);
-        console_utf8_printf(stderr, "quarn-convert: %d error%s: %s not written\n", result.errors,
+        print_other_encoding(args, bytes, result.wide);
+        console_utf8_printf(stderr, "quarn-convert: %ld error%s: %s not written\n", result.errors,
                             result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
         return STATUS_NOT_CONVERTED;
     }
@@ -152,4 +160,29 @@ int main(int argc, char** argv) {
         return STATUS_FILE_ERROR;
     }
     return STATUS_WRITTEN;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ignore_file_size_signal();
+    // Memory grows with the input alone, but an input larger than the memory there is still
+    // runs out of it: a message and the status of a file that cannot be read, never an abort.
+    // The output is written only after the conversion, so nothing is written then.
+    Arguments args{false, nullptr, nullptr};
+    std::string failure;
+    try {
+        const int early = parse_arguments(argc, argv, args);
+        if (early >= 0) return early;
+        return run(args);
+    } catch (const std::bad_alloc&) {
+        failure = "not enough memory to convert it";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an unexpected failure";
+    }
+    console_utf8_printf(stderr, "quarn-convert: %s: %s; nothing written\n",
+                        args.input != nullptr ? name_in_utf8(args.input).c_str() : "(no input)", failure.c_str());
+    return STATUS_FILE_ERROR;
 }

@@ -28,13 +28,14 @@ constexpr int STATUS_OK = 0;
 constexpr int STATUS_FAILED = 1;
 
 const char USAGE[] =
-    "Usage: quarn-pdf [--png] DATAFILE...\n"
+    "Usage: quarn-pdf [--png] [--tex-time-limit SECONDS] DATAFILE...\n"
     "       quarn-pdf --calibrate [OUTPUT.pdf]\n"
     "\n"
     "Runs quarn on each DATAFILE, typesets the document with platex and dvipdfmx in a temporary\n"
     "directory and writes the PDF beside the data file (TAPE.DAT gives TAPE.tex and TAPE.pdf).\n"
     "A data file in UTF-8 is converted to Shift-JIS with quarn-convert first.\n"
     "--png also writes a PNG preview of the labels (TAPE.png).\n"
+    "--tex-time-limit SECONDS stops a TeX tool that runs longer (default 60).\n"
     "--calibrate writes a one-page calibration PDF (default: quarn-calibration.pdf) with rulers,\n"
     "the three card outlines and an 80 x 12 mm seal: print it at 100 % and check it with a ruler.\n"
     "--help shows this text, --version the version.\n"
@@ -52,6 +53,7 @@ const char DEFAULT_CALIBRATION_NAME[] = "quarn-calibration.pdf";
 struct PdfRun {
     bool png = false;
     bool utf8_console = false;
+    unsigned tex_time_limit = DEFAULT_TEX_TIME_LIMIT;
     fs::path own_directory;  // where quarn-pdf itself lies
     fs::path platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich;
     fs::path quarn, quarn_check, quarn_convert;
@@ -156,18 +158,44 @@ bool put_file(const fs::path& from, const std::string& to) {
     return false;
 }
 
+// Says that `step` was stopped at a limit, or its DVI file refused, naming the data file `data`
+// (and the line that asked for the special) or else `document`. False when it was neither.
+bool said_unsafe(const TexStep& step, const std::string& data, const std::string& document) {
+    if (step.limit == RunLimit::none && !step.refused) return false;
+    std::string where = data.empty() ? document : data;
+    std::string bytes, reason;
+    if (step.refused && !data.empty() && read_whole_file(data, bytes, reason)) {
+        const int line = data_line_with_special(bytes, step.refused_special);
+        if (line > 0) where += ":" + std::to_string(line);
+    }
+    std::string error = step.error;
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    if (step.refused)
+        say(where + ": error: " + describe_refusal(step) +
+            "; nothing written. Take the TeX command out of the data file.");
+    else
+        say(where + ": error: " + error + "; nothing written: " + limit_advice(step.limit, "--tex-time-limit"));
+    return true;
+}
+
 // Typesets work/label.tex into work/label.pdf; on failure says why, naming the document as
-// `document`.
-bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document) {
-    const TexStep platex = typeset_with_platex(run.platex, work, "label.tex");
+// `document` and the data file it came from as `data` (empty for none). `unsafe` is set when
+// the run was refused or stopped at a limit, rather than failing as TeX fails.
+bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data,
+                   bool& unsafe) {
+    unsafe = false;
+    const TexStep platex = typeset_with_platex(run.platex, work, "label.tex", run.tex_time_limit);
     if (interrupted()) return false;
+    if (said_unsafe(platex, data, document)) return !(unsafe = true);
     if (!platex.ok) {
         say("platex failed on " + document + ":");
         show_console_text(run, platex.error);
         return false;
     }
-    const TexStep dvipdfmx = convert_with_dvipdfmx(run.dvipdfmx, run.kpsewhich, work, "label.dvi", "label.pdf");
+    const TexStep dvipdfmx =
+        convert_with_dvipdfmx(run.dvipdfmx, run.kpsewhich, work, "label.dvi", "label.pdf", run.tex_time_limit);
     if (interrupted()) return false;
+    if (said_unsafe(dvipdfmx, data, document)) return !(unsafe = true);
     if (!dvipdfmx.ok) {
         say("dvipdfmx failed on " + document + ":");
         show_output(dvipdfmx.error);
@@ -182,7 +210,8 @@ bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& d
         if (told.insert(text).second) say("warning: " + document + ": " + text);
     }
     if (!run.pdffonts.empty()) {
-        const RunResult fonts = run_program({{name_from_path(run.pdffonts), "label.pdf"}, work, {}});
+        const RunResult fonts = run_program({{name_from_path(run.pdffonts), "label.pdf"}, work,
+                                             scratch_environment(work), tex_tool_limits(run.tex_time_limit)});
         if (succeeded(fonts) && lists_unembedded_font(fonts.output)) {
             say("warning: a font is not embedded; other machines will print it with a substitute.");
             say("embed the Japanese font with: sudo kanji-config-updmap-sys ipaex (Debian: fonts-ipaexfont-mincho)");
@@ -196,7 +225,8 @@ bool write_preview(const PdfRun& run, const fs::path& work, const std::string& p
     const RunResult low = run_program({{name_from_path(run.pdftoppm), "-gray", "-aa", "no", "-aaVector", "no", "-r",
                                         std::to_string(LOW_DPI), "-singlefile", "label.pdf", "low"},
                                        work,
-                                       {}});
+                                       scratch_environment(work),
+                                       tex_tool_limits(run.tex_time_limit)});
     if (interrupted()) return false;
     std::string bytes, reason;
     GreyImage page;
@@ -215,7 +245,8 @@ bool write_preview(const PdfRun& run, const fs::path& work, const std::string& p
                                          "-W", std::to_string(box.width), "-H", std::to_string(box.height),
                                          "label.pdf", "preview"},
                                         work,
-                                        {}});
+                                        scratch_environment(work),
+                                        tex_tool_limits(run.tex_time_limit)});
     if (interrupted()) return false;
     if (!succeeded(fine)) {
         show_output(fine.output);
@@ -260,33 +291,39 @@ bool convert_from_utf8(PdfRun& run, const std::string& data, const fs::path& wor
     return true;
 }
 
-// The whole way from one data file to its PDF (and PNG). False when it failed; what failed
-// has been said.
-bool typeset_data_file(PdfRun& run, const std::string& data) {
-    TemporaryDirectory work;
-    std::string reason;
-    if (!work.create("quarn-pdf", reason)) {
-        say("cannot create a temporary directory.");
-        return false;
-    }
-    QuarnInput input{data, fs::path(), replace_last_three(data, "tex")};
-    std::string bytes;
-    // An unreadable file is left to quarn, which says so in its own words.
-    if (read_whole_file(data, bytes, reason) && is_utf8_text(bytes) &&
-        !convert_from_utf8(run, data, work.path(), input))
-        return false;
+// The name of the data file's copy that the typeset document is made from. quarn writes its
+// data file's name into the document, where a name of the user's could be TeX of its own
+// (a line end, then \AtBeginDocument{...}).
+const char TYPESET_DATA_NAME[] = "tape.dat";
 
-    if (!run.quarn_check.empty()) {
-        // Findings are advice: show them beside the other messages and go on. They quote the
-        // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
-        // file called "-x.DAT" a file name rather than an option; quarn-check reads standard input
-        // for "-" even so, where quarn reads the file of that name.
-        const std::string checked = input.argument == "-" ? "./-" : input.argument;
-        const RunResult findings =
-            run_program({{name_from_path(run.quarn_check), "--", checked}, input.directory, {}});
-        if (interrupted()) return false;
-        show_console_text(run, findings.output, input.argument);
+// Makes work/label.tex with quarn from a copy of the data file under TYPESET_DATA_NAME in
+// `work`. False, with the message said, when it cannot.
+bool make_typeset_document(const PdfRun& run, const QuarnInput& input, const fs::path& work, const std::string& data) {
+    const std::string source = input.directory.empty()
+                                   ? input.argument
+                                   : name_from_path(input.directory / path_from_name(input.argument));
+    if (!put_file(path_from_name(source), name_from_path(work / TYPESET_DATA_NAME))) return false;
+    const RunResult quarn = run_program({{name_from_path(run.quarn), TYPESET_DATA_NAME}, work, {}});
+    if (interrupted()) return false;
+    const fs::path made = work / replace_last_three(TYPESET_DATA_NAME, "tex");
+    std::error_code error;
+    if (!succeeded(quarn) || !fs::is_regular_file(made, error)) {
+        say("quarn failed on the copy of " + data + " in the temporary directory:");
+        show_console_text(run, quarn.output);
+        return false;
     }
+    fs::rename(made, work / "label.tex", error);
+    if (error) {
+        say("cannot rename the document in the temporary directory: " + error.message());
+        return false;
+    }
+    return true;
+}
+
+// Runs quarn on the data file as the user named it, so that its document goes beside the data
+// file (a converted file's document goes there too, as quarn puts it for a Shift-JIS one).
+// False, with quarn's messages shown, when it fails.
+bool write_document_beside(const PdfRun& run, const QuarnInput& input, const std::string& data) {
     const RunResult quarn = run_program({{name_from_path(run.quarn), input.argument}, input.directory, {}});
     if (interrupted()) return false;
     if (!succeeded(quarn)) {
@@ -304,15 +341,45 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
         say("quarn wrote no " + tex);
         return false;
     }
-    // A converted file's document goes beside the data file too, as quarn puts it for a
-    // Shift-JIS one.
-    if (input.made_tex != tex && !put_file(input.made_tex, tex)) return false;
-    fs::copy_file(path_from_name(input.made_tex), work.path() / "label.tex", fs::copy_options::overwrite_existing, error);
-    if (error) {
-        say("cannot copy " + tex + " into the temporary directory: " + error.message());
+    return input.made_tex == tex || put_file(input.made_tex, tex);
+}
+
+// The whole way from one data file to its PDF (and PNG). False when it failed; what failed
+// has been said.
+bool typeset_data_file(PdfRun& run, const std::string& data) {
+    TemporaryDirectory work;
+    std::string reason;
+    if (!work.create("quarn-pdf", reason)) {
+        say("cannot create a temporary directory.");
         return false;
     }
-    if (!typeset_label(run, work.path(), tex)) return false;
+    QuarnInput input{data, fs::path(), replace_last_three(data, "tex")};
+    std::string bytes;
+    const bool readable = read_whole_file(data, bytes, reason);
+    if (readable && is_utf8_text(bytes) && !convert_from_utf8(run, data, work.path(), input)) return false;
+
+    if (!run.quarn_check.empty()) {
+        // Findings are advice: show them beside the other messages and go on. They quote the
+        // data file's own bytes, so they are Shift-JIS like quarn's messages. "--" keeps a data
+        // file called "-x.DAT" a file name rather than an option; quarn-check reads standard input
+        // for "-" even so, where quarn reads the file of that name.
+        const std::string checked = input.argument == "-" ? "./-" : input.argument;
+        const RunResult findings =
+            run_program({{name_from_path(run.quarn_check), "--", checked}, input.directory, {}});
+        if (interrupted()) return false;
+        show_console_text(run, findings.output, input.argument);
+    }
+    // quarn's own document beside the data file, as quarn writes it. It is written once the run
+    // is known not to be refused or stopped at a limit, so that such a run leaves nothing; after
+    // a TeX error it is still written, as the document the error's line points into. A file
+    // that cannot be read is left to quarn first, which says so in its own words.
+    if (!readable && !write_document_beside(run, input, data)) return false;
+    bool unsafe = false;
+    const bool typeset = make_typeset_document(run, input, work.path(), data) &&
+                         typeset_label(run, work.path(), replace_last_three(data, "tex"), data, unsafe);
+    if (interrupted() || unsafe) return false;
+    if (readable && !write_document_beside(run, input, data)) return false;
+    if (!typeset) return false;
     const std::string pdf = replace_last_three(data, "pdf");
     if (!put_file(work.path() / "label.pdf", pdf)) return false;
     announce("wrote " + pdf);
@@ -346,7 +413,8 @@ int calibrate(PdfRun& run, const std::string& output) {
         say("cannot write the calibration document: " + reason);
         return STATUS_FAILED;
     }
-    if (!typeset_label(run, work.path(), "the calibration page")) return STATUS_FAILED;
+    bool unsafe = false;
+    if (!typeset_label(run, work.path(), "the calibration page", "", unsafe)) return STATUS_FAILED;
     if (!put_file(work.path() / "label.pdf", output)) return STATUS_FAILED;
     announce("wrote " + output);
     return STATUS_OK;
@@ -373,6 +441,19 @@ int run_quarn_pdf(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--png") {
             run.png = true;
+        } else if (argument == "--tex-time-limit" || argument.rfind("--tex-time-limit=", 0) == 0) {
+            std::string value;
+            if (argument.size() > 16) {
+                value = argument.substr(17);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            }
+            if (!read_tex_time_limit(value, run.tex_time_limit)) {
+                usage_error();
+                say("--tex-time-limit takes a whole number of seconds from 1 to " +
+                    std::to_string(MAX_TEX_TIME_LIMIT) + ", not '" + value + "'");
+                return STATUS_FAILED;
+            }
         } else if (argument == "--calibrate") {
             calibration = true;
         } else if (argument == "-h" || argument == "--help") {

@@ -18,9 +18,10 @@ struct Rect {
     double x, y, w, h;
 };
 
-// A tape's number: \tiny digits scaled to about 1 mm tall, from their foot.
-const char NUMBER_LEFT[] = "\\put(%.2lf,%.2lf){\\makebox(0,0)[lb]{\\scalebox{0.85}{\\tiny %s}}}";
-const char NUMBER_RIGHT[] = "\\put(%.2lf,%.2lf){\\makebox(0,0)[rb]{\\scalebox{0.85}{\\tiny %s}}}";
+// A tape's number: digits about 1 mm tall, from their foot. A font size, not \scalebox: its
+// specials would be two more that the DVI check had to let through to dvipdfmx.
+const char NUMBER_LEFT[] = "\\put(%.2lf,%.2lf){\\makebox(0,0)[lb]{{\\fontsize{4.25}{5}\\selectfont %s}}}";
+const char NUMBER_RIGHT[] = "\\put(%.2lf,%.2lf){\\makebox(0,0)[rb]{{\\fontsize{4.25}{5}\\selectfont %s}}}";
 constexpr double NUMBER_HEIGHT = 1.0;
 constexpr double NUMBER_DIGIT_WIDTH = 0.8;
 // From the piece's corner, clear of the corner's marks.

@@ -36,7 +36,8 @@ constexpr double MAX_MARGIN = 50.0;
 const char USAGE[] =
     "Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]\n"
     "                   [--printable-margin MM] [--marks crop|fold|none] [--no-numbers]\n"
-    "                   [--no-outline] [--copies N] [--tex] DATAFILE...\n";
+    "                   [--no-outline] [--copies N] [--tex] [--tex-time-limit SECONDS]\n"
+    "                   DATAFILE...\n";
 
 const char HELP[] =
     "\n"
@@ -56,6 +57,7 @@ const char HELP[] =
     "  --no-outline        leave out the pieces' outlines, for pre-cut stock\n"
     "  --copies N          each tape N times (default 1)\n"
     "  --tex               write only the LaTeX document\n"
+    "  --tex-time-limit SECONDS  stop a TeX tool that runs longer (default 60)\n"
     "  -h, --help          show this text;  --version  show the version\n"
     "\n"
     "Exit status: 0 written, 1 a data file, the typesetting or the writing failed (nothing written),\n"
@@ -309,8 +311,34 @@ int tex_error_line(const std::string& error) {
     return 0;
 }
 
+// Says that `step` was stopped at a limit, or its DVI file refused, naming the data file that
+// asked for the special (and its line) where one of `tapes` holds it. False when it was neither.
+bool said_unsafe(const TexStep& step, const std::vector<Tape>& tapes) {
+    if (step.limit == RunLimit::none && !step.refused) return false;
+    if (!step.refused) {
+        std::string error = step.error;
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        say_error(error + "; nothing written: " + limit_advice(step.limit, "--tex-time-limit"));
+        return true;
+    }
+    // The file that holds the special's text, else the first that holds the command's name.
+    std::string where;
+    for (const bool or_command : {false, true}) {
+        for (const Tape& tape : tapes) {
+            std::string bytes, reason;
+            if (!where.empty() || !read_whole_file(tape.name, bytes, reason)) continue;
+            const int line = data_line_with_special(bytes, or_command ? std::string() : step.refused_special, or_command);
+            if (line > 0) where = tape.name + ":" + std::to_string(line);
+        }
+    }
+    const std::string text = describe_refusal(step) + "; nothing written. Take the TeX command out of the data file.";
+    if (where.empty()) say_error(text);
+    else console_printf(stderr, "%s: %s: error: %s\n", PROGRAM, where.c_str(), text.c_str());
+    return true;
+}
+
 int typeset(const std::string& output, const std::vector<Tape>& tapes, const SheetLayout& layout,
-            const SheetStyle& style) {
+            const SheetStyle& style, unsigned time_limit) {
     const fs::path platex = find_tex_tool(TexTool::platex);
     const fs::path dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
     for (const auto& [tool, path] : {std::pair{TexTool::platex, platex}, std::pair{TexTool::dvipdfmx, dvipdfmx}}) {
@@ -331,9 +359,10 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
         return STATUS_FAILED;
     }
-    const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex");
+    const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex", time_limit);
     // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
     if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    if (said_unsafe(typeset, tapes)) return STATUS_FAILED;
     if (!typeset.ok) {
         const int line = tex_error_line(typeset.error);
         const std::string piece = line > 0 ? piece_at_line(document, line) : std::string();
@@ -342,9 +371,10 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         console_puts(typeset.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    const TexStep converted =
-        convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(), "sheet.dvi", "sheet.pdf");
+    const TexStep converted = convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(),
+                                                    "sheet.dvi", "sheet.pdf", time_limit);
     if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    if (said_unsafe(converted, tapes)) return STATUS_FAILED;
     const bool utf8 = locale_wants_utf8();
     for (const GlyphWarning& warning : converted.glyph_warnings) {
         console_printf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
@@ -407,7 +437,7 @@ bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions
         }
         const bool takes_value = name == "-o" || name == "--output" || name == "--paper" || name == "--margin" ||
                                  name == "--template" || name == "--marks" || name == "--copies" ||
-                                 name == "--printable-margin";
+                                 name == "--printable-margin" || name == "--tex-time-limit";
         if (!takes_value) {
             error = "unknown option " + argument;
             return false;
@@ -455,6 +485,12 @@ bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions
                 return false;
             }
             options.marks = value;
+        } else if (name == "--tex-time-limit") {
+            if (!read_tex_time_limit(value, options.tex_time_limit)) {
+                error = "--tex-time-limit takes a whole number of seconds from 1 to " +
+                        std::to_string(MAX_TEX_TIME_LIMIT) + ", not " + value;
+                return false;
+            }
         } else {
             if (!read_copies(value, options.copies)) {
                 error = "--copies takes a whole number from 1 to 100, not " + value;
@@ -585,7 +621,8 @@ int run_sheet(int argc, char** argv) {
             return STATUS_FAILED;
         }
     } else {
-        const int status = typeset(output, tapes, layout, style);
+        const int status = typeset(output, tapes, layout, style,
+                                   options.tex_time_limit != 0 ? options.tex_time_limit : DEFAULT_TEX_TIME_LIMIT);
         if (status != STATUS_WRITTEN) return status;
     }
     const int tape_count = static_cast<int>(tapes.size());

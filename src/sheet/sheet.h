@@ -189,6 +189,7 @@ struct SheetOptions {
     std::string template_name;      // empty: plain paper
     std::string marks;              // empty: crop on plain paper, none on a template
     int copies = 1;
+    unsigned tex_time_limit = 0;    // seconds each TeX tool may run; 0: the TeX tools' default
     bool tex_only = false;
     bool help = false;
     bool version = false;

@@ -15,6 +15,19 @@ bool succeeded(const RunResult& result) {
     return result.outcome == RunOutcome::exited && result.status == 0;
 }
 
+std::string describe_limit(RunLimit limit, const ProcessLimits& limits) {
+    switch (limit) {
+    case RunLimit::none: return "";
+    case RunLimit::time:
+        return "it ran longer than " + std::to_string(limits.time_seconds) + " s, its time limit";
+    case RunLimit::file_size:
+        return "it wrote a file larger than " + std::to_string(limits.file_bytes >> 20) + " MB, its file size limit";
+    case RunLimit::output:
+        return "it printed more than " + std::to_string(limits.output_bytes >> 20) + " MB, its output limit";
+    }
+    return "";
+}
+
 namespace {
 
 bool has_directory_part(const std::string& name, bool windows) {

@@ -10,8 +10,10 @@
 // page, which process_windows.cpp widens for the system.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct EnvironmentSetting {
@@ -19,11 +21,27 @@ struct EnvironmentSetting {
     std::string value;
 };
 
+// What a run may take; 0 for none. The program and everything it starts count together, and
+// all of them are stopped when one limit is passed.
+struct ProcessLimits {
+    unsigned time_seconds = 0;            // wall-clock time (and, on POSIX, CPU time a second more)
+    unsigned long long memory_bytes = 0;  // POSIX: each process's address space; Windows: the job's memory
+    unsigned long long file_bytes = 0;    // POSIX only: the largest file it may write
+    std::size_t output_bytes = 0;         // what it may print on standard output and error together
+};
+
 // One run of a program.
 struct ProgramRun {
     std::vector<std::string> arguments;           // [0]: the program, a path or a name on the PATH
     std::filesystem::path directory;              // its working directory; empty: ours
     std::vector<EnvironmentSetting> environment;  // set over the environment it inherits from us
+    ProcessLimits limits;
+
+    ProgramRun() = default;
+    ProgramRun(std::vector<std::string> arguments_, std::filesystem::path directory_,
+               std::vector<EnvironmentSetting> environment_, ProcessLimits limits_ = ProcessLimits())
+        : arguments(std::move(arguments_)), directory(std::move(directory_)),
+          environment(std::move(environment_)), limits(limits_) {}
 };
 
 enum class RunOutcome {
@@ -31,17 +49,30 @@ enum class RunOutcome {
     not_started,  // could not be started; `reason` says why
     signalled,    // killed by a signal; `status` is its number
     interrupted,  // we were asked to stop (Ctrl-C) while it ran; it was stopped too
+    over_limit,   // it passed one of its limits and was stopped; `limit` says which
 };
+
+// The limit a run passed. A run out of memory is one whose allocations fail: it ends as the
+// program ends then (with its own message), and only the time, file and output limits are told.
+enum class RunLimit { none, time, file_size, output };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::not_started;
     int status = -1;
     std::string output;  // its standard output and standard error together, in the order written
     std::string reason;
+    RunLimit limit = RunLimit::none;
 };
 
+// One sentence for a run that passed a limit of `limits` ("it ran longer than 60 s, its time
+// limit"), with no program name before it.
+std::string describe_limit(RunLimit limit, const ProcessLimits& limits);
+
 // Runs `run` with standard input from the null device, waits for its end and returns what it
-// printed and how it ended. Never goes through a shell.
+// printed and how it ended. Never goes through a shell. On POSIX the program runs in a process
+// group of its own, with its limits set before it starts; on Windows in a job object that ends
+// with its run. A run past a limit, or one we are asked to stop, is stopped with everything it
+// started.
 RunResult run_program(const ProgramRun& run);
 
 // True when `result` is an exit with status 0.

@@ -1,15 +1,17 @@
-// Running programs on POSIX systems: posix_spawnp with the output on a pipe, the interrupt
-// flag set from a signal handler.
+// Running programs on POSIX systems: fork and exec with the limits set in between, the output on
+// a pipe read against the clock, the interrupt flag set from a signal handler.
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "process.h"
 
@@ -54,17 +56,78 @@ RunResult not_started(const std::string& reason) {
     return result;
 }
 
-// Holds the spawn attributes and file actions, and releases them on every way out.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    bool have_actions = false;
-    bool have_attributes = false;
-    ~SpawnSetup() {
-        if (have_actions) posix_spawn_file_actions_destroy(&actions);
-        if (have_attributes) posix_spawnattr_destroy(&attributes);
+// Sets `limit` to `value` (and its hard limit no higher), in the child between fork and exec.
+void set_limit(int resource, unsigned long long value) {
+    if (value == 0) return;
+    struct rlimit limit;
+    limit.rlim_cur = static_cast<rlim_t>(value);
+    limit.rlim_max = static_cast<rlim_t>(value);
+    setrlimit(resource, &limit);
+}
+
+// The child's side between fork and exec: only async-signal-safe calls, on what the parent
+// prepared. Tells the parent why it could not start by writing errno to `report`.
+[[noreturn]] void start_child(const char* program, char* const* argv, char* const* envp, const char* directory,
+                              int output, int report, const ProcessLimits& limits) {
+    // A group of its own, so that stopping it stops whatever it started.
+    setpgid(0, 0);
+    // The program gets the default signal actions, whatever we ignore or catch.
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGXFSZ}) signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    set_limit(RLIMIT_AS, limits.memory_bytes);
+    set_limit(RLIMIT_FSIZE, limits.file_bytes);
+    // CPU time a second past the wall clock: a backstop should our own clock not be read.
+    if (limits.time_seconds != 0) set_limit(RLIMIT_CPU, limits.time_seconds + 1ULL);
+    // A limited run that is stopped leaves no core file behind in its directory.
+    if (limits.time_seconds != 0 || limits.file_bytes != 0) {
+        struct rlimit none_at_all;
+        none_at_all.rlim_cur = 0;
+        none_at_all.rlim_max = 0;
+        setrlimit(RLIMIT_CORE, &none_at_all);
     }
-};
+    const int null_input = open("/dev/null", O_RDONLY);
+    int error = 0;
+    if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(output, STDERR_FILENO) < 0 || (directory != nullptr && chdir(directory) != 0))
+        error = errno;
+    if (error == 0) {
+        execve(program, argv, envp);
+        error = errno;
+    }
+    const ssize_t ignored = write(report, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+// How the run ended, from its wait status and the limit we stopped it for, if any.
+RunResult finish(RunResult& result, int wait_status) {
+    if (WIFSIGNALED(wait_status) && result.limit == RunLimit::none) {
+        if (WTERMSIG(wait_status) == SIGXFSZ) result.limit = RunLimit::file_size;
+        if (WTERMSIG(wait_status) == SIGXCPU) result.limit = RunLimit::time;
+    }
+    if (result.limit != RunLimit::none) {
+        result.outcome = RunOutcome::over_limit;
+        result.status = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : -1;
+        result.reason = "stopped: over its limit";
+    } else if (WIFEXITED(wait_status)) {
+        result.outcome = RunOutcome::exited;
+        result.status = WEXITSTATUS(wait_status);
+    } else {
+        result.outcome = RunOutcome::signalled;
+        result.status = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : -1;
+        result.reason = std::string("killed by signal ") + std::to_string(result.status);
+    }
+    return result;
+}
+
+// Milliseconds on a clock that only goes forward.
+long long now_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 }  // namespace
 
@@ -114,88 +177,108 @@ RunResult run_program(const ProgramRun& run) {
 
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
-    fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC);
-    fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
-
-    SpawnSetup setup;
-    int error = posix_spawn_file_actions_init(&setup.actions);
-    setup.have_actions = error == 0;
-    if (error == 0) error = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, pipe_ends[1], STDOUT_FILENO);
-    if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, pipe_ends[1], STDERR_FILENO);
-    if (error == 0 && !run.directory.empty())
-        error = posix_spawn_file_actions_addchdir_np(&setup.actions, run.directory.c_str());
-    if (error == 0) error = posix_spawnattr_init(&setup.attributes);
-    setup.have_attributes = error == 0;
-    // The program gets the default signal actions, whatever we ignore or catch.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    sigaddset(&defaults, SIGPIPE);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    if (error == 0) error = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF);
-    if (error != 0) {
+    int report_ends[2];
+    if (pipe(report_ends) != 0) {
         close(pipe_ends[0]);
         close(pipe_ends[1]);
-        return not_started(std::string("cannot prepare the run: ") + std::strerror(error));
+        return not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
     }
+    for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1]}) fcntl(end, F_SETFD, FD_CLOEXEC);
 
+    // Everything the child needs is made before fork: after it, the child may not allocate.
     std::vector<std::string> argument_strings = run.arguments;
     argument_strings[0] = program.string();
     std::vector<char*> argv = pointers(argument_strings);
     std::vector<std::string> environment_strings = child_environment(run.environment);
     std::vector<char*> envp = pointers(environment_strings);
+    const std::string directory = run.directory.string();
 
-    pid_t child = 0;
-    error = posix_spawnp(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data());
+    // fork and exec, not posix_spawn: the limits must be set in the child before the program
+    // runs, which posix_spawn has no way to do (prlimit after the spawn would leave the program a
+    // moment without them, and is Linux's alone).
+    const pid_t child = fork();
+    if (child < 0) {
+        const int error = errno;
+        for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1]}) close(end);
+        return not_started(run.arguments[0] + ": cannot run it: " + std::strerror(error));
+    }
+    if (child == 0)
+        start_child(argv[0], argv.data(), envp.data(), directory.empty() ? nullptr : directory.c_str(), pipe_ends[1],
+                    report_ends[1], run.limits);
+    // Also set here, so that the group exists before we might signal it.
+    setpgid(child, child);
     close(pipe_ends[1]);
-    if (error != 0) {
+    close(report_ends[1]);
+    int start_error = 0;
+    ssize_t reported;
+    while ((reported = read(report_ends[0], &start_error, sizeof start_error)) < 0 && errno == EINTR) {
+    }
+    close(report_ends[0]);
+    if (reported == static_cast<ssize_t>(sizeof start_error)) {
         close(pipe_ends[0]);
-        std::string reason = run.arguments[0] + ": cannot run it: " + std::strerror(error);
-        if (!run.directory.empty() && error == ENOENT && !fs::is_directory(run.directory))
+        int ignored = 0;
+        while (waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
+        }
+        std::string reason = run.arguments[0] + ": cannot run it: " + std::strerror(start_error);
+        if (!run.directory.empty() && start_error == ENOENT && !fs::is_directory(run.directory))
             reason = run.directory.string() + ": no such directory";
         return not_started(reason);
     }
 
     RunResult result;
     bool stopped = false;
+    const long long deadline = run.limits.time_seconds != 0 ? now_ms() + 1000LL * run.limits.time_seconds : 0;
+    const auto stop = [&](RunLimit limit, int number) {
+        if (stopped) return;
+        kill(-child, number);
+        kill(child, number);
+        stopped = true;
+        result.limit = limit;
+    };
     char buffer[4096];
+    bool open_pipe = true;
     for (;;) {
+        if (stop_signal != 0) stop(RunLimit::none, SIGTERM);
+        int wait_ms = 100;
+        if (deadline != 0 && !stopped) {
+            const long long left = deadline - now_ms();
+            if (left <= 0) {
+                stop(RunLimit::time, SIGKILL);
+            } else if (left < wait_ms) {
+                wait_ms = static_cast<int>(left);
+            }
+        }
+        if (!open_pipe) {
+            // Its output is closed; it may still be running.
+            int status = 0;
+            const pid_t ended = waitpid(child, &status, WNOHANG);
+            if (ended == child) {
+                if (stop_signal != 0) {
+                    result.outcome = RunOutcome::interrupted;
+                    result.status = stop_signal;
+                    return result;
+                }
+                return finish(result, status);
+            }
+            if (ended < 0 && errno != EINTR) return not_started(std::string("lost the program: ") + std::strerror(errno));
+            poll(nullptr, 0, wait_ms);
+            continue;
+        }
+        struct pollfd watch;
+        watch.fd = pipe_ends[0];
+        watch.events = POLLIN;
+        watch.revents = 0;
+        if (poll(&watch, 1, wait_ms) <= 0) continue;
         const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
         if (got > 0) {
             result.output.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            break;
-        }
-        if (stop_signal != 0 && !stopped) {
-            kill(child, SIGTERM);
-            stopped = true;
-        }
-    }
-    close(pipe_ends[0]);
-
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0) {
-        if (errno != EINTR) return not_started(std::string("lost the program: ") + std::strerror(errno));
-        if (!stopped) {
-            kill(child, SIGTERM);
-            stopped = true;
+            if (run.limits.output_bytes != 0 && result.output.size() > run.limits.output_bytes) {
+                result.output.resize(run.limits.output_bytes);
+                stop(RunLimit::output, SIGKILL);
+            }
+        } else if (got == 0 || errno != EINTR) {
+            close(pipe_ends[0]);
+            open_pipe = false;
         }
     }
-    if (stop_signal != 0) {
-        result.outcome = RunOutcome::interrupted;
-        result.status = stop_signal;
-    } else if (WIFEXITED(wait_status)) {
-        result.outcome = RunOutcome::exited;
-        result.status = WEXITSTATUS(wait_status);
-    } else {
-        result.outcome = RunOutcome::signalled;
-        result.status = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : -1;
-        result.reason = std::string("killed by signal ") + std::to_string(result.status);
-    }
-    return result;
 }

@@ -1,6 +1,8 @@
-// Running programs on Windows: CreateProcessW with a quoted command line, the output on a pipe,
-// the console's Ctrl-C caught by a handler. Strings arrive in the active code page and are
-// widened here.
+// Running programs on Windows: CreateProcessW with a quoted command line, in a job object that
+// holds the memory limit and is closed (killing all in it) when the run ends; the output on a
+// pipe; a watcher thread that ends the job when the time is up or we are asked to stop; the
+// console's Ctrl-C caught by a handler. Strings arrive in the active code page and are widened
+// here.
 
 #include <windows.h>
 
@@ -100,6 +102,52 @@ std::wstring environment_block(const std::vector<EnvironmentSetting>& settings) 
     return joined;
 }
 
+// What the watcher thread shares with the reader.
+struct Watch {
+    HANDLE process = nullptr;
+    HANDLE job = nullptr;
+    HANDLE done = nullptr;   // set by the reader when the program's output has ended
+    DWORD time_ms = 0;       // 0: no time limit
+    volatile LONG over_time = 0;
+};
+
+DWORD WINAPI watch_run(void* argument) {
+    Watch& watch = *static_cast<Watch*>(argument);
+    const ULONGLONG start = GetTickCount64();
+    HANDLE handles[2] = {watch.process, watch.done};
+    for (;;) {
+        // Every tenth of a second: was the time passed, or Ctrl-C pressed?
+        if (WaitForMultipleObjects(2, handles, FALSE, 100) != WAIT_TIMEOUT) return 0;
+        if (stop_signal != 0) {
+            TerminateJobObject(watch.job, 1);
+            return 0;
+        }
+        if (watch.time_ms != 0 && GetTickCount64() - start >= watch.time_ms) {
+            InterlockedExchange(&watch.over_time, 1);
+            TerminateJobObject(watch.job, 1);
+            return 0;
+        }
+    }
+}
+
+// A job that kills what is in it when its last handle closes, with the memory limit of `limits`.
+HANDLE make_job(const ProcessLimits& limits) {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION information;
+    std::memset(&information, 0, sizeof information);
+    information.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (limits.memory_bytes != 0) {
+        information.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_JOB_MEMORY;
+        information.JobMemoryLimit = static_cast<SIZE_T>(limits.memory_bytes);
+    }
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &information, sizeof information)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
 }  // namespace
 
 bool is_windows_host() { return true; }
@@ -163,33 +211,79 @@ RunResult run_program(const ProgramRun& run) {
     const std::wstring directory = run.directory.empty() ? std::wstring() : run.directory.wstring();
     const std::wstring application = program.wstring();
 
+    HANDLE job = make_job(run.limits);
+    if (job == nullptr) {
+        CloseHandle(read_end);
+        CloseHandle(write_end);
+        if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+        return not_started("cannot make a job object: " + system_message(GetLastError()));
+    }
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
     const BOOL started = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT, &environment[0],
+                                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, &environment[0],
                                         directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     const DWORD start_error = GetLastError();
     CloseHandle(write_end);
     if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
     if (!started) {
         CloseHandle(read_end);
+        CloseHandle(job);
         return not_started(run.arguments[0] + ": cannot run it: " + system_message(start_error));
     }
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+        const DWORD error = GetLastError();
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        CloseHandle(read_end);
+        CloseHandle(job);
+        return not_started(run.arguments[0] + ": cannot put it in a job: " + system_message(error));
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
+
+    Watch watch;
+    watch.process = process.hProcess;
+    watch.job = job;
+    watch.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    watch.time_ms = run.limits.time_seconds * 1000u;
+    HANDLE watcher = watch.done != nullptr ? CreateThread(nullptr, 0, watch_run, &watch, 0, nullptr) : nullptr;
 
     RunResult result;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         result.output.append(buffer, got);
+        if (run.limits.output_bytes != 0 && result.output.size() > run.limits.output_bytes) {
+            result.output.resize(run.limits.output_bytes);
+            result.limit = RunLimit::output;
+            TerminateJobObject(job, 1);
+            break;
+        }
+    }
     CloseHandle(read_end);
     WaitForSingleObject(process.hProcess, INFINITE);
+    if (watch.done != nullptr) SetEvent(watch.done);
+    if (watcher != nullptr) {
+        WaitForSingleObject(watcher, INFINITE);
+        CloseHandle(watcher);
+    }
+    if (watch.done != nullptr) CloseHandle(watch.done);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
+    // Whatever it started and left running goes with the job.
+    CloseHandle(job);
+    if (watch.over_time != 0) result.limit = RunLimit::time;
     if (stop_signal != 0) {
         result.outcome = RunOutcome::interrupted;
         result.status = static_cast<int>(stop_signal);
+    } else if (result.limit != RunLimit::none) {
+        result.outcome = RunOutcome::over_limit;
+        result.status = static_cast<int>(code);
+        result.reason = "stopped: over its limit";
     } else {
         result.outcome = RunOutcome::exited;
         result.status = static_cast<int>(code);

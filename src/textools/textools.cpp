@@ -59,8 +59,38 @@ std::string missing_tool_message(TexTool tool, bool windows) {
     return "";
 }
 
-ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const std::string& tex_name) {
+ProcessLimits tex_tool_limits(unsigned time_seconds) {
+    ProcessLimits limits;
+    limits.time_seconds = time_seconds;
+    limits.memory_bytes = 1ULL << 30;
+    limits.file_bytes = 256ULL << 20;
+    limits.output_bytes = std::size_t{8} << 20;
+    return limits;
+}
+
+bool read_tex_time_limit(const std::string& text, unsigned& seconds) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (value < 1 || value > MAX_TEX_TIME_LIMIT) return false;
+    seconds = static_cast<unsigned>(value);
+    return true;
+}
+
+std::vector<EnvironmentSetting> scratch_environment(const fs::path& directory) {
+    std::error_code error;
+    const fs::path full = fs::absolute(directory, error);
+    const std::string name = name_from_path(error ? directory : full);
+    return {{"TMPDIR", name}, {"TEMP", name}, {"TMP", name}};
+}
+
+ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const std::string& tex_name,
+                      const ProcessLimits& limits) {
     ProgramRun run;
+    run.limits = limits;
     run.arguments = {name_from_path(platex), "-kanji=sjis", "-no-shell-escape", "-interaction=nonstopmode",
                      "-halt-on-error", tex_name};
     run.directory = directory;
@@ -68,15 +98,36 @@ ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const s
     // and says so, while both read the variable silently. openout_any=p is TeX Live's default,
     // set here so that a site's texmf.cnf cannot open writing up either.
     run.environment = {{"guess_input_kanji_encoding", "0"}, {"openin_any", "p"}, {"openout_any", "p"}};
+    for (const EnvironmentSetting& setting : scratch_environment(directory)) run.environment.push_back(setting);
     return run;
 }
 
-ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const fs::path& directory, const std::string& dvi_name,
-                        const std::string& pdf_name) {
+bool check_dvi_file(const fs::path& directory, const std::string& dvi_name, CheckedDvi& checked, DviScan& scan,
+                    std::string& reason) {
+    checked.name_.clear();
+    std::ifstream in(directory / path_from_name(dvi_name), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in || in.bad()) {
+        reason = "cannot be read";
+        return false;
+    }
+    scan = scan_dvi(bytes);
+    if (!scan.parsed || first_refused_special(scan) != nullptr) return false;
+    checked.name_ = dvi_name;
+    return true;
+}
+
+ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const fs::path& directory, const CheckedDvi& dvi,
+                        const std::string& pdf_name, const ProcessLimits& limits) {
     ProgramRun run;
     // Not -q: it silences the warnings about glyphs it cannot map too.
-    run.arguments = {name_from_path(dvipdfmx), "-f", FONT_MAP_NAME, "-o", pdf_name, dvi_name};
+    run.arguments = {name_from_path(dvipdfmx), "-f", FONT_MAP_NAME, "-o", pdf_name, dvi.name()};
     run.directory = directory;
+    // openin_any binds kpathsea's lookups, not the files dvipdfmx opens for specials: the DVI
+    // check is what keeps those out. Set all the same, for a site whose texmf.cnf is looser.
+    run.environment = {{"openin_any", "p"}, {"openout_any", "p"}};
+    for (const EnvironmentSetting& setting : scratch_environment(directory)) run.environment.push_back(setting);
+    run.limits = limits;
     return run;
 }
 
@@ -296,9 +347,39 @@ bool lists_unembedded_font(const std::string& pdffonts_output) {
     return false;
 }
 
-TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, const std::string& tex_name) {
+namespace {
+
+// The step's error for a run stopped at a limit.
+void note_limit(TexStep& step, TexTool tool, const ProcessLimits& limits) {
+    step.limit = step.run.limit;
+    step.error = std::string(tex_tool_name(tool)) + " was stopped: " + describe_limit(step.run.limit, limits) + "\n";
+}
+
+}  // namespace
+
+std::string describe_refusal(const TexStep& step) {
+    if (step.refused_special.empty())
+        return "platex wrote a DVI file that cannot be read as one (" + step.error +
+               "), so it is not handed to dvipdfmx";
+    return "the document asks dvipdfmx for the TeX special \"" + printable_special(step.refused_special, 80) +
+           "\", which quarn's documents never write: with such a special dvipdfmx could read other files, run "
+           "programs or put actions into the PDF";
+}
+
+std::string limit_advice(RunLimit limit, const std::string& option) {
+    if (limit == RunLimit::time) return "if it is meant to take so long, give it more with " + option + " SECONDS";
+    return "no label or sheet needs as much: look for TeX in the data file that repeats itself";
+}
+
+TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, const std::string& tex_name,
+                            unsigned time_seconds) {
     TexStep step;
-    step.run = run_program(platex_run(platex, directory, tex_name));
+    const ProcessLimits limits = tex_tool_limits(time_seconds);
+    step.run = run_program(platex_run(platex, directory, tex_name, limits));
+    if (step.run.outcome == RunOutcome::over_limit) {
+        note_limit(step, TexTool::platex, limits);
+        return step;
+    }
     const std::string stem = tex_name.size() > 4 && tex_name.compare(tex_name.size() - 4, 4, ".tex") == 0
                                  ? tex_name.substr(0, tex_name.size() - 4)
                                  : tex_name;
@@ -318,8 +399,28 @@ TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, c
 }
 
 TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhich, const fs::path& directory,
-                              const std::string& dvi_name, const std::string& pdf_name) {
+                              const std::string& dvi_name, const std::string& pdf_name, unsigned time_seconds) {
     TexStep step;
+    CheckedDvi dvi;
+    DviScan scan;
+    std::string reason;
+    if (!check_dvi_file(directory, dvi_name, dvi, scan, reason)) {
+        if (!reason.empty()) {
+            step.error = "cannot read " + dvi_name + ": " + reason;
+            return step;
+        }
+        step.refused = true;
+        const DviSpecial* special = first_refused_special(scan);
+        if (scan.parsed && special != nullptr) {
+            step.refused_special = special->text;
+            // An empty special does nothing, yet it is not ours either: show it as one.
+            if (step.refused_special.empty()) step.refused_special = " ";
+        } else {
+            step.error = scan.problem;
+        }
+        return step;
+    }
+    const ProcessLimits limits = tex_tool_limits(time_seconds);
     std::ofstream map(directory / FONT_MAP_NAME, std::ios::binary);
     map << QUARN_FONT_MAP;
     map.close();
@@ -327,7 +428,11 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
         step.error = "cannot write " + name_from_path(directory / FONT_MAP_NAME);
         return step;
     }
-    step.run = run_program(dvipdfmx_run(dvipdfmx, directory, dvi_name, pdf_name));
+    step.run = run_program(dvipdfmx_run(dvipdfmx, directory, dvi, pdf_name, limits));
+    if (step.run.outcome == RunOutcome::over_limit) {
+        note_limit(step, TexTool::dvipdfmx, limits);
+        return step;
+    }
     step.ok = succeeded(step.run);
     if (!step.ok) step.error = step.run.outcome == RunOutcome::exited ? without_progress(step.run.output) : step.run.reason;
     step.glyph_warnings = find_glyph_warnings(step.run.output);
@@ -338,6 +443,8 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
     ProgramRun lookup;
     lookup.arguments = {name_from_path(kpsewhich), "-format=cmap", "Adobe-Japan1-UCS2"};
     lookup.directory = directory;
+    lookup.environment = scratch_environment(directory);
+    lookup.limits = limits;
     const RunResult found = run_program(lookup);
     if (!succeeded(found)) return step;
     std::string cmap_path = found.output;

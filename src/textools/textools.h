@@ -1,15 +1,17 @@
 // Runs the TeX tools that turn a document into a PDF and a picture of it: pLaTeX with its input
 // read as Shift-JIS and shut in its working directory, dvipdfmx, pdftoppm and pdffonts. Owns how
-// each is called, how their logs are read (pLaTeX's first error with its context, dvipdfmx's
-// glyphs it could not map, pdffonts's fonts left out), and where a missing tool comes from. What
-// to typeset, and what the user is told, stays with the caller; the running itself with
-// process.h.
+// each is called and within which limits, that dvipdfmx only ever sees a DVI file whose
+// specials are quarn's own (dvi.h), how their logs are read (pLaTeX's first error with its
+// context, dvipdfmx's glyphs it could not map, pdffonts's fonts left out), and where a missing
+// tool comes from. What to typeset, and what the user is told, stays with the caller; the
+// running itself with process.h.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dvi.h"
 #include "process.h"
 
 enum class TexTool { platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich };
@@ -22,18 +24,59 @@ std::filesystem::path find_tex_tool(TexTool tool);
 // (a Debian package, or TeX Live for Windows), with no program name before it.
 std::string missing_tool_message(TexTool tool, bool windows);
 
+// The time a TeX tool's run may take when the user does not say: a label typesets in under a
+// second, the largest sheet (4000 tapes, 1000 pages) in about 20 s of platex and 10 s of
+// dvipdfmx; a document that loops for ever is stopped by it.
+inline constexpr unsigned DEFAULT_TEX_TIME_LIMIT = 60;
+// The most seconds --tex-time-limit takes.
+inline constexpr unsigned MAX_TEX_TIME_LIMIT = 86400;
+
+// The limits of each TeX tool's run (platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich):
+// `time_seconds`, 1 GB of memory, 256 MB for any file it writes, 8 MB of what it prints. The
+// largest sheet needs 40 MB of memory, a DVI file of 58 MB and a log of 180 KB.
+ProcessLimits tex_tool_limits(unsigned time_seconds);
+// Reads a --tex-time-limit value: a whole number of seconds from 1 to MAX_TEX_TIME_LIMIT.
+bool read_tex_time_limit(const std::string& text, unsigned& seconds);
+
+// The environment settings that keep a TeX tool's scratch files in `directory`: TMPDIR, TEMP
+// and TMP (dvipdfmx makes its dvipdfmx.XXXXXX there, and leaves it when it fails).
+std::vector<EnvironmentSetting> scratch_environment(const std::filesystem::path& directory);
+
 // How platex runs on `tex_name` in `directory`: the input read as Shift-JIS (CP932), with
 // TeX Live's guess of the input encoding turned off (from TeX Live 2023 a guess that is not
 // Shift-JIS wins over -kanji=sjis and garbles the page); no shell escape; files opened for
 // reading only inside the working directory (openin_any=p), so that no text of a data file runs
 // a program or pulls another file into the PDF; and no stop for questions.
+// Its scratch files stay in `directory`, and it runs within `limits`.
 ProgramRun platex_run(const std::filesystem::path& platex, const std::filesystem::path& directory,
-                      const std::string& tex_name);
-// How dvipdfmx turns `dvi_name` into `pdf_name` in `directory`, with quarn's font map
+                      const std::string& tex_name,
+                      const ProcessLimits& limits = tex_tool_limits(DEFAULT_TEX_TIME_LIMIT));
+
+// A DVI file in a directory that check_dvi_file has read whole and found to hold only allowed
+// specials. dvipdfmx_run takes nothing else, so that no DVI reaches dvipdfmx unread.
+class CheckedDvi {
+public:
+    const std::string& name() const { return name_; }
+
+private:
+    friend bool check_dvi_file(const std::filesystem::path& directory, const std::string& dvi_name,
+                               CheckedDvi& checked, DviScan& scan, std::string& reason);
+    std::string name_;
+};
+
+// Reads `dvi_name` in `directory` into `scan`. True, with `checked` naming it, when it is a
+// whole DVI file and every special in it is allowed; false, with `reason` set when it cannot
+// be read, otherwise with `scan` saying what is wrong.
+bool check_dvi_file(const std::filesystem::path& directory, const std::string& dvi_name, CheckedDvi& checked,
+                    DviScan& scan, std::string& reason);
+
+// How dvipdfmx turns `dvi` into `pdf_name` in `directory`, with quarn's font map
 // (FONT_MAP_NAME in `directory`): IPAex through the JIS2004 CMaps, where TeX Live's own map
-// prints boxes for some kanji on TeX Live 2022.
+// prints boxes for some kanji on TeX Live 2022. Its scratch files stay in `directory`, and it
+// runs within `limits`.
 ProgramRun dvipdfmx_run(const std::filesystem::path& dvipdfmx, const std::filesystem::path& directory,
-                        const std::string& dvi_name, const std::string& pdf_name);
+                        const CheckedDvi& dvi, const std::string& pdf_name,
+                        const ProcessLimits& limits = tex_tool_limits(DEFAULT_TEX_TIME_LIMIT));
 
 // The name under which convert_with_dvipdfmx writes quarn's font map beside the document.
 inline constexpr const char* FONT_MAP_NAME = "quarn-ipaex.map";
@@ -56,17 +99,32 @@ struct TexStep {
     std::string error;
     // dvipdfmx only, also when ok.
     std::vector<GlyphWarning> glyph_warnings;
+    // dvipdfmx only: the DVI file was refused before dvipdfmx ran (a special not allowed, or a
+    // file that is no DVI); `refused_special` is the special, empty for a file that is no DVI.
+    bool refused = false;
+    std::string refused_special;
+    // The run passed a limit of `limits` and was stopped; `error` says which.
+    RunLimit limit = RunLimit::none;
 };
 
-// Runs platex on `tex_name` (in `directory`); ok when it exits with 0 and its log holds no error.
+// One sentence, with no program name before it, for a DVI file that convert_with_dvipdfmx
+// refused: the special as printable_special shows it and why no such special may pass.
+std::string describe_refusal(const TexStep& step);
+// What the user may do about a run stopped at `limit`, for the end of the message: raise the
+// time with `option`, or, for the other limits, nothing (no label comes near them).
+std::string limit_advice(RunLimit limit, const std::string& option);
+
+// Runs platex on `tex_name` (in `directory`) within `time_seconds`; ok when it exits with 0 and
+// its log holds no error.
 TexStep typeset_with_platex(const std::filesystem::path& platex, const std::filesystem::path& directory,
-                            const std::string& tex_name);
-// Writes quarn's font map into `directory` and runs dvipdfmx; ok when it exits with 0. Its
-// glyph warnings name the character where the font's ToUnicode table (found with `kpsewhich`,
-// which may be empty) says it.
+                            const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT);
+// Reads `dvi_name` (check_dvi_file) and refuses it, without running dvipdfmx, unless all its
+// specials are allowed; then writes quarn's font map into `directory` and runs dvipdfmx within
+// `time_seconds`; ok when it exits with 0. Its glyph warnings name the character where the
+// font's ToUnicode table (found with `kpsewhich`, which may be empty) says it.
 TexStep convert_with_dvipdfmx(const std::filesystem::path& dvipdfmx, const std::filesystem::path& kpsewhich,
                               const std::filesystem::path& directory, const std::string& dvi_name,
-                              const std::string& pdf_name);
+                              const std::string& pdf_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT);
 
 // The first error of a TeX log: from the first line that begins with '!', up to and with the
 // line "l.NUMBER ..." that points into the document, at most 6 lines, each ended by '\n'. Empty

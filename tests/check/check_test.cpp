@@ -422,6 +422,63 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
     run(cases, sizeof cases / sizeof cases[0]);
 }
 
+// TeX's commands for files, the shell and the driver, each as pLaTeX took it in a title line and
+// in a track of quarn's document, run as quarn-pdf runs it (-no-shell-escape, openin_any=p,
+// guess_input_kanji_encoding=0, a directory of its own): "\immediate" went by with status 0;
+// "\write18{touch pwned}" logged "runsystem(touch pwned)...disabled." with status 0 and no file
+// made, while "\write B" stopped on "Missing number, treated as zero"; "\global B" stopped on
+// "You can't use a prefix with `the letter B'"; "\input{/etc/hostname}" logged "Not reading from
+// /etc/hostname (openin_any = p)" and stopped on "File `/etc/hostname.tex' not found", and
+// "\input{nosuchfile}" on "File `nosuchfile.tex' not found"; "\special{...}" went through to
+// the driver, which quarn-pdf and quarn-sheet refuse. In math, "$\input{none}$" stopped the same.
+TEST(Check, FileCommandsAsPlatexTakesThem) {
+    const std::string BACKSLASH = "; to print a backslash write $\\backslash$\n";
+    const std::string IMMEDIATE = "\"\\immediate\" is TeX's prefix for writing to a file at once: it prints "
+                                  "nothing, and before anything but \\write LaTeX passes over it" + BACKSLASH;
+    const std::string WRITE = "\"\\write\" writes the text in the braces after it to LaTeX's log, not on the label "
+                              "(\\write18 asks for a shell command, which pLaTeX refuses: quarn-pdf runs it without "
+                              "shell escape); without a number and braces after it LaTeX stops with an error "
+                              "(\"Missing number, treated as zero\")" + BACKSLASH;
+    const std::string GLOBAL = "\"\\global\" only makes the definition after it global: before anything else LaTeX "
+                               "stops with an error (\"You can't use a prefix with ...\")" + BACKSLASH;
+    const std::string INPUT = "\"\\input\" reads a file into the label: as quarn-pdf runs pLaTeX, a file outside its "
+                              "directory is refused (openin_any=p) and LaTeX stops with an error (\"File `...' not "
+                              "found\"), as it does for a file that is not there" + BACKSLASH;
+    const std::string SPECIAL = "\"\\special\" passes the text in the braces after it to the PDF driver, not to the "
+                                "label: quarn-pdf and quarn-sheet refuse a data file that holds one (the run stops "
+                                "with a message and nothing is written)" + BACKSLASH;
+    const Case cases[] = {
+        {"\\immediate in a title and in a track",
+         "*T\r\nA \\immediate B\r\n*\r\n*A\r\nA \\immediate B\r\n*\r\n",
+         W + "2: warning: title line 1 \"A \\immediate B\": " + IMMEDIATE +
+             W + "5: warning: side A track 1 \"A \\immediate B\": " + IMMEDIATE},
+        {"\\write18 with braces, and \\write without them",
+         "*T\r\nA \\write18{touch pwned} B\r\n*\r\n*A\r\nA \\write B\r\n*\r\n",
+         W + "2: warning: title line 1 \"A \\write18{touch pwned} B\": " + WRITE +
+             W + "5: warning: side A track 1 \"A \\write B\": " + WRITE},
+        {"\\global before a letter",
+         "*T\r\nA \\global B\r\n*\r\n*A\r\nA \\global B\r\n*\r\n",
+         W + "2: warning: title line 1 \"A \\global B\": " + GLOBAL +
+             W + "5: warning: side A track 1 \"A \\global B\": " + GLOBAL},
+        {"\\input of a file outside the directory, and of one that is not there",
+         "*T\r\nA \\input{/etc/hostname} B\r\n*\r\n*A\r\nA \\input{nosuchfile} B\r\n*\r\n",
+         W + "2: warning: title line 1 \"A \\input{/etc/hostname} B\": " + INPUT +
+             W + "5: warning: side A track 1 \"A \\input{nosuchfile} B\": " + INPUT},
+        {"\\special in a title and in a track",
+         "*T\r\nA \\special{pdf:literal 0 0 m} B\r\n*\r\n*A\r\nA \\special{pdf:literal 0 0 m} B\r\n*\r\n",
+         W + "2: warning: title line 1 \"A \\special{pdf:literal 0 0 m} B\": " + SPECIAL +
+             W + "5: warning: side A track 1 \"A \\special{pdf:literal 0 0 m} B\": " + SPECIAL},
+        {"each once in a text, in its order, an undefined command after them, and math changes nothing",
+         "*A\r\n\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\r\n*\r\n",
+         W + "2: warning: side A track 1 \"\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\": " + IMMEDIATE +
+             W + "2: warning: side A track 1 \"\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\": " + WRITE +
+             W + "2: warning: side A track 1 \"\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\": " + INPUT +
+             W + "2: warning: side A track 1 \"\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\": \"\\bogus\" is no "
+                 "command of a plain jarticle document, so LaTeX stops with an error (\"Undefined control sequence\"); "
+                 "to print a backslash write $\\backslash$\n"},
+    };
+    run(cases, sizeof cases / sizeof cases[0]);
+}
 TEST(Check, WhatTexTakesAsMeantIsNoAlarm) {
     const Case cases[] = {
         {"'^' and '_' in math", "*T\r\n$x^2_3$ and $y$\r\n*\r\n", ""},

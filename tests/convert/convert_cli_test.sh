@@ -99,6 +99,86 @@ printf 'BAD2.DAT:1:1: error: the byte 0x80 at byte offset 0 is no CP932 characte
 run "no CP932 character" 1 ../bad2.err -- --to-utf8 BAD2.DAT
 expect "no CP932 character: nothing written" [ ! -e BAD2.txt ]
 
+# UTF-16 and UTF-32, with and without a byte order mark, as iconv writes them (its UTF-16 and
+# UTF-32 have the mark): one error that names the encoding and the conversion, nothing written.
+printf '*T\r\n\xE5\xA4\x8F\xE3\x81\xAE\xE7\xB5\x82\xE3\x82\x8F\xE3\x82\x8A\xE3\x81\xAB\r\n*\r\n' > ../wide.utf8
+for wide in UTF-16LE UTF-16BE UTF-32LE UTF-32BE UTF-16 UTF-32; do
+  iconv -f UTF-8 -t "$wide" < ../wide.utf8 > WIDE.txt
+  case $wide in
+    UTF-16) named=UTF-16LE how="it starts with the byte order mark 0xFF 0xFE" ;;
+    UTF-32) named=UTF-32LE how="it starts with the byte order mark 0xFF 0xFE 0x00 0x00" ;;
+    *) named=$wide how="no byte order mark, but its 0x00 bytes fall where $wide has them" ;;
+  esac
+  {
+    printf 'WIDE.txt:1:1: error: this file is %s (%s), not UTF-8; save it as UTF-8, or convert it with iconv -f %s -t UTF-8\n' "$named" "$how" "$named"
+    printf 'quarn-convert: 1 error: WIDE.DAT not written\n'
+  } > ../wide.err
+  run "$wide: refused" 1 ../wide.err -- WIDE.txt
+  expect "$wide: nothing written" [ ! -e WIDE.DAT ]
+done
+# ASCII alone in UTF-16LE is valid UTF-8 byte by byte, every other byte 0x00.
+printf '*T\r\nRoad Songs\r\n*\r\n' | iconv -f UTF-8 -t UTF-16LE > WIDE.txt
+{
+  printf 'WIDE.txt:1:1: error: this file is UTF-16LE (no byte order mark, but its 0x00 bytes fall where UTF-16LE has them), not UTF-8; save it as UTF-8, or convert it with iconv -f UTF-16LE -t UTF-8\n'
+  printf 'quarn-convert: 1 error: WIDE.DAT not written\n'
+} > ../ascii16.err
+run "ASCII in UTF-16LE: refused" 1 ../ascii16.err -- WIDE.txt
+expect "ASCII in UTF-16LE: nothing written" [ ! -e WIDE.DAT ]
+rm WIDE.txt
+iconv -f UTF-8 -t UTF-16LE < ../wide.utf8 > WIDE.DAT
+{
+  printf 'WIDE.DAT:1:1: error: this file is UTF-16LE (no byte order mark, but its 0x00 bytes fall where UTF-16LE has them), not a data file (Shift-JIS); save it as UTF-8, or convert it with iconv -f UTF-16LE -t UTF-8\n'
+  printf 'quarn-convert: 1 error: WIDE.txt not written\n'
+} > ../wide_back.err
+run "UTF-16LE given as a data file: refused" 1 ../wide_back.err -- --to-utf8 WIDE.DAT
+expect "UTF-16LE given as a data file: nothing written" [ ! -e WIDE.txt ]
+# The advice works: iconv's UTF-8 converts.
+iconv -f UTF-16LE -t UTF-8 WIDE.DAT > WIDE.txt
+printf '*T\r\n\x89\xC4\x82\xCC\x8FI\x82\xED\x82\xE8\x82\xC9\r\n*\r\n' > ../wide.want
+run "UTF-16LE through iconv: converted" 0 "$none" -- WIDE.txt
+expect "UTF-16LE through iconv: the data file" cmp -s WIDE.DAT ../wide.want
+rm WIDE.txt WIDE.DAT
+
+# Errors past the first twenty are counted, not listed.
+head -c 1000 /dev/zero | tr '\0' '\377' > FF.txt
+{
+  for i in $(seq 0 19); do
+    printf 'FF.txt:1:%d: error: invalid UTF-8 at byte offset %d: the byte 0xFF begins no UTF-8 character\n' $((i + 1)) "$i"
+  done
+  printf 'quarn-convert: FF.txt: 980 more errors, not listed; the first 20 are above\n'
+  printf 'quarn-convert: 1000 errors: FF.DAT not written\n'
+} > ../ff.err
+run "1000 invalid bytes: twenty listed" 1 ../ff.err -- FF.txt
+{ for i in $(seq 21); do printf 'a%.0s' $(seq 256); printf '\n'; done; printf '\xFF\n'; } > MANY.txt
+{
+  for i in $(seq 20); do
+    printf 'MANY.txt:%d: warning: this line is 256 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 2 pieces, each a line of its own, the second from column 256 on; break the line or shorten it\n' "$i"
+  done
+  printf 'quarn-convert: MANY.txt: 1 more error and 1 more warning, not listed; the first 20 are above\n'
+  printf 'quarn-convert: 1 error: MANY.DAT not written\n'
+} > ../many.err
+run "an error and a warning past twenty" 1 ../many.err -- MANY.txt
+rm FF.txt MANY.txt
+
+# Memory grows with the input alone: 10 MB of 0xFF convert within 100 MB of address space, and
+# an input too large for the memory there is is a message and status 2, never an abort. The
+# sanitizers reserve more address space than any such limit, and Wine has no such limit.
+if [ -z "$windows" ] && [ -z "${QUARN_TEST_SANITIZED:-}" ]; then
+  head -c 10485760 /dev/zero | tr '\0' '\377' > FF10.txt
+  (ulimit -v 100000 && "$convert" FF10.txt > /dev/null 2> "$work/got.err"; echo $? > "$work/status")
+  expect "10 MB of 0xFF in 100 MB: status 1" [ "$(cat "$work/status")" = 1 ]
+  expect "10 MB of 0xFF in 100 MB: the count" [ "$(tail -n 2 "$work/got.err" | head -n 1)" = "quarn-convert: FF10.txt: 10485740 more errors, not listed; the first 20 are above" ]
+  rm FF10.txt
+  head -c 62914560 /dev/zero | tr '\0' 'a' > HUGE.txt
+  printf 'quarn-convert: HUGE.txt: not enough memory to convert it; nothing written\n' > ../huge.err
+  (ulimit -v 100000 && "$convert" HUGE.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
+  expect "out of memory: status 2" [ "$(cat "$work/status")" = 2 ]
+  expect "out of memory: the message" cmp -s "$work/got.err" ../huge.err
+  expect "out of memory: nothing written" [ ! -e HUGE.DAT ]
+  expect "out of memory: no temporary file left" no_temporaries
+  rm HUGE.txt
+fi
+
 # A converted line longer than quarn reads at once: a warning, and the data file all the same.
 { printf 'a%.0s' $(seq 255); printf '\n'; printf '\xC3\xA9%.0s' $(seq 52); printf '\n'; } > LONG.txt
 printf 'LONG.txt:2: warning: this line is 260 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 2 pieces, each a line of its own, the second from column 52 on; break the line or shorten it\n' > ../long.err

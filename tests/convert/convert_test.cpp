@@ -148,8 +148,24 @@ TEST(ConvertToDataFile, Errors) {
         {BYTES("\xE0\x80\xAF"), 1, 1, "invalid UTF-8 at byte offset 0: 0xE0 0x80 0xAF is an overlong form of U+002F"},
         {BYTES("\xC0" "A"), 1, 1, "invalid UTF-8 at byte offset 0: the byte 0xC0 begins no UTF-8 character"},
         {BYTES("\xED\xA0\x80"), 1, 1, "invalid UTF-8 at byte offset 0: 0xED 0xA0 0x80 is the surrogate U+D800, which UTF-8 never holds"},
-        {BYTES("\xFF\xFE*\0T\0"), 1, 1, "this file is UTF-16 (it starts with the bytes 0xFF 0xFE), not UTF-8; save it as UTF-8"},
-        {BYTES("\xFE\xFF\0*"), 1, 1, "this file is UTF-16 (it starts with the bytes 0xFE 0xFF), not UTF-8; save it as UTF-8"},
+        {BYTES("\xFF\xFE*\0T\0"), 1, 1,
+         "this file is UTF-16LE (it starts with the byte order mark 0xFF 0xFE), not UTF-8; save it as UTF-8, or "
+         "convert it with iconv -f UTF-16LE -t UTF-8"},
+        {BYTES("\xFE\xFF\0*"), 1, 1,
+         "this file is UTF-16BE (it starts with the byte order mark 0xFE 0xFF), not UTF-8; save it as UTF-8, or "
+         "convert it with iconv -f UTF-16BE -t UTF-8"},
+        {BYTES("\xFF\xFE\0\0*\0\0\0"), 1, 1,
+         "this file is UTF-32LE (it starts with the byte order mark 0xFF 0xFE 0x00 0x00), not UTF-8; save it as "
+         "UTF-8, or convert it with iconv -f UTF-32LE -t UTF-8"},
+        {BYTES("\0\0\xFE\xFF\0\0\0*"), 1, 1,
+         "this file is UTF-32BE (it starts with the byte order mark 0x00 0x00 0xFE 0xFF), not UTF-8; save it as "
+         "UTF-8, or convert it with iconv -f UTF-32BE -t UTF-8"},
+        {BYTES("*\0T\0\r\0\n\0"), 1, 1,
+         "this file is UTF-16LE (no byte order mark, but its 0x00 bytes fall where UTF-16LE has them), not UTF-8; "
+         "save it as UTF-8, or convert it with iconv -f UTF-16LE -t UTF-8"},
+        {BYTES("\0\0\0*\0\0\0\n"), 1, 1,
+         "this file is UTF-32BE (no byte order mark, but its 0x00 bytes fall where UTF-32BE has them), not UTF-8; "
+         "save it as UTF-8, or convert it with iconv -f UTF-32BE -t UTF-8"},
         {BYTES("\xF4\x90\x80\x80"), 1, 1, "invalid UTF-8 at byte offset 0: 0xF4 0x90 0x80 0x80 is past U+10FFFF, the last code point"},
     };
     for (const Case& c : cases) {
@@ -179,6 +195,92 @@ TEST(ConvertToDataFile, EveryErrorReported) {
         EXPECT_EQ(result.messages[i].column, where[i][1]);
     }
     EXPECT_EQ(result.output, "");
+}
+
+// A file in UTF-16 or UTF-32 without a byte order mark, told by where its 0x00 bytes fall. The
+// wide texts are iconv's (iconv -f UTF-8 -t UTF-16LE ...), of "*T", "夏の終わりに" and of
+// "一　夏の曲", whose 一 (U+4E00) and ideographic space (U+3000) hold 0x00 bytes of their own.
+TEST(FindWideEncoding, WithoutAMark) {
+    struct Case {
+        std::string input;
+        WideEncoding want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES("\x2a\x00\x54\x00\x0d\x00\x0a\x00\x0f\x59\x6e\x30\x42\x7d\x8f\x30\x8a\x30\x6b\x30\x0d\x00\x0a\x00"),
+         UTF16_LE, "UTF-16LE, ASCII and Japanese"},
+        {BYTES("\x00\x2a\x00\x54\x00\x0d\x00\x0a\x59\x0f\x30\x6e\x7d\x42\x30\x8f\x30\x8a\x30\x6b\x00\x0d\x00\x0a"),
+         UTF16_BE, "UTF-16BE, ASCII and Japanese"},
+        {BYTES("\x2a\x00\x00\x00\x54\x00\x00\x00\x0d\x00\x00\x00\x0a\x00\x00\x00\x0f\x59\x00\x00\x6e\x30\x00\x00"),
+         UTF32_LE, "UTF-32LE"},
+        {BYTES("\x00\x00\x00\x2a\x00\x00\x00\x54\x00\x00\x00\x0d\x00\x00\x00\x0a\x00\x00\x59\x0f\x00\x00\x30\x6e"),
+         UTF32_BE, "UTF-32BE"},
+        {BYTES("\x00\x4e\x00\x30\x0f\x59\x6e\x30\xf2\x66\x0a\x00"), UTF16_LE,
+         "UTF-16LE, Japanese only, with 0x00 on both sides"},
+        {BYTES("\x4e\x00\x30\x00\x59\x0f\x30\x6e\x66\xf2\x00\x0a"), UTF16_BE,
+         "UTF-16BE, Japanese only, with 0x00 on both sides"},
+        {BYTES("\x41\x00\x3d\xd8\x00\xde\x0a\x00"), UTF16_LE, "UTF-16LE with a surrogate pair (an emoji)"},
+        {BYTES("*\0T\0"), UTF16_LE, "a short line of ASCII without its line end"},
+        {std::string(300, 'a') + std::string("\0", 1), NOT_WIDE, "0x00 past the bytes looked at"},
+        {BYTES("hello\0world"), NOT_WIDE, "a text with a stray 0x00: as UTF-16 it is no text"},
+        {BYTES("a\0b\n"), NOT_WIDE, "0x00 in a short line of UTF-8"},
+        {BYTES("*T\r\n\x89\xC4\r\n"), NOT_WIDE, "a Shift-JIS data file"},
+        {BYTES("*T\n\xE5\xA4\x8F\n"), NOT_WIDE, "a UTF-8 text"},
+        {BYTES("\0\0\0\0\0\0\0\0"), NOT_WIDE, "0x00 bytes alone"},
+        {BYTES("\0"), NOT_WIDE, "one 0x00 byte"},
+        {"", NOT_WIDE, "nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const WideText found = find_wide_encoding(c.input);
+        EXPECT_EQ(found.encoding, c.want);
+        EXPECT_EQ(found.bom_size, 0u);
+    }
+}
+
+// Past MESSAGE_LIMIT messages, errors and warnings are counted, not listed: a file of a million
+// bad bytes is reported in twenty lines and a count.
+TEST(ConvertToDataFile, MessagesPastTheLimit) {
+    const std::string a256(256, 'a');
+    std::string long_lines;
+    for (int i = 0; i < 25; ++i) long_lines += a256 + "\n";
+    struct Case {
+        std::string input;
+        bool to_utf8;
+        long errors;
+        long unlisted_errors;
+        long unlisted_warnings;
+        std::size_t listed;
+        const char* last_listed;   // the text of the last listed message
+        const char* shows;
+    };
+    const Case cases[] = {
+        {std::string(20, '\xFF'), false, 20, 0, 0, 20,
+         "invalid UTF-8 at byte offset 19: the byte 0xFF begins no UTF-8 character", "20 errors: all listed"},
+        {std::string(21, '\xFF'), false, 21, 1, 0, 20,
+         "invalid UTF-8 at byte offset 19: the byte 0xFF begins no UTF-8 character", "21 errors: one counted"},
+        {std::string(100000, '\xFF'), false, 100000, 99980, 0, 20,
+         "invalid UTF-8 at byte offset 19: the byte 0xFF begins no UTF-8 character", "a hundred thousand"},
+        {long_lines, false, 0, 0, 5, 20,
+         "this line is 256 bytes long in Shift-JIS, more than the 255 that quarn reads at once: quarn reads it in 2 "
+         "pieces, each a line of its own, the second from column 256 on; break the line or shorten it",
+         "25 long lines: 5 warnings counted"},
+        {std::string(21, '\xFF') + "\n" + a256, false, 21, 1, 1, 20,
+         "invalid UTF-8 at byte offset 19: the byte 0xFF begins no UTF-8 character", "errors and a warning counted"},
+        {std::string(1000, '\x80'), true, 1000, 980, 0, 20, "the byte 0x80 at byte offset 19 is no CP932 character",
+         "to UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        const bool converted = c.to_utf8 ? convert_to_utf8(c.input, result) : convert_to_data_file(c.input, result);
+        EXPECT_EQ(converted, c.errors == 0);
+        EXPECT_EQ(result.errors, c.errors);
+        EXPECT_EQ(result.unlisted_errors, c.unlisted_errors);
+        EXPECT_EQ(result.unlisted_warnings, c.unlisted_warnings);
+        ASSERT_EQ(result.messages.size(), c.listed);
+        EXPECT_EQ(result.messages.back().text, c.last_listed);
+    }
 }
 
 // quarn reads at most 255 bytes of a line at once (CR LF not counted): a longer converted line
@@ -287,6 +389,9 @@ TEST(ConvertToUtf8, Errors) {
          "the lead byte 0x82 at byte offset 0 is followed by 0x39, which ends no double-byte character"},
         {BYTES("\x85\x40"), 1, 1, "the bytes 0x85 0x40 at byte offset 0 are no CP932 character"},
         {BYTES("\xFC\x4C"), 1, 1, "the bytes 0xFC 0x4C at byte offset 0 are no CP932 character"},
+        {BYTES("\0*\0T\0\r\0\n"), 1, 1,
+         "this file is UTF-16BE (no byte order mark, but its 0x00 bytes fall where UTF-16BE has them), not a data "
+         "file (Shift-JIS); save it as UTF-8, or convert it with iconv -f UTF-16BE -t UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);

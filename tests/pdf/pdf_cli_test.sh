@@ -10,10 +10,21 @@ export QUARN
 source "$(dirname "$0")/../cli_lib.sh" "$1"
 
 mkdir tools
-cat > tools/platex <<'TOOL'
+# A whole DVI file of one empty page, with no special, so that quarn-pdf's check of the DVI
+# passes and the run goes on to dvipdfmx.
+{
+  printf '\367\002\001\203\222\300\034\073\000\000\000\000\003\350\000\213'
+  head -c 40 /dev/zero
+  printf '\377\377\377\377\214\370'
+  head -c 28 /dev/zero
+  printf '\371'
+  head -c 4 /dev/zero
+  printf '\002\337\337\337\337'
+} > tools/empty.dvi
+cat > tools/platex <<TOOL
 #!/bin/sh
 for last; do :; done
-printf 'stand-in dvi\n' > "${last%.tex}.dvi"
+cp "$work/tools/empty.dvi" "\${last%.tex}.dvi"
 TOOL
 cat > tools/dvipdfmx <<'TOOL'
 #!/bin/sh

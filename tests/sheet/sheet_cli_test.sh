@@ -29,7 +29,8 @@ mkdir folder.dat
 : > none.txt
 usage='Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]
                    [--printable-margin MM] [--marks crop|fold|none] [--no-numbers]
-                   [--no-outline] [--copies N] [--tex] DATAFILE...
+                   [--no-outline] [--copies N] [--tex] [--tex-time-limit SECONDS]
+                   DATAFILE...
 Try '"'quarn-sheet --help'"' for more.'
 
 printf 'quarn-sheet: error: no data file given\n%s\n' "$usage" > want.err
@@ -76,10 +77,10 @@ run "overlapping grids" 2 want.err --tex --template over.tpl good.dat
 # \tiny digits below its card; the card's frame of 102 x 95).
 : > empty.err
 run "numbered and outlined" 0 empty.err --tex -o marked.tex good.dat
-expect "the tape's number by default" grep -q 'scalebox{0.85}{\\tiny 1}' marked.tex
+expect "the tape's number by default" grep -q 'fontsize{4.25}{5}\\selectfont 1}' marked.tex
 expect "the outline by default" grep -q 'framebox(102.00,95.00)' marked.tex
 run "without numbers or outlines" 0 empty.err --tex -o bare.tex --no-numbers --no-outline good.dat
-expect "no number with --no-numbers" test "$(grep -c 'scalebox' bare.tex)" = 0
+expect "no number with --no-numbers" test "$(grep -c 'fontsize' bare.tex)" = 0
 expect "no outline with --no-outline" test "$(grep -c 'framebox' bare.tex)" = 0
 expect "the list of tapes" test "$(tail -n 1 got.out)" = '   1  page 1  good.dat'
 

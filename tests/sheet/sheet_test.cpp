@@ -570,7 +570,7 @@ TEST(SheetDocument, NumbersOutlineAndStamp) {
     // 65 + 10 + 0.5 would reach 77 on a 75 mm card: the stamp goes 0.5 mm under the edge.
     EXPECT_NE(card.find("\t\\put(96.00,73.00){\\makebox(6.00,1.50)[]{"), std::string::npos);
     EXPECT_EQ(between(text, "\\end{picture}}\r\n", "\\end{picture}\r\n"),
-              "\\put(11.00,18.55){\\makebox(0,0)[lb]{\\scalebox{0.85}{\\tiny 1}}}\r\n");
+              "\\put(11.00,18.55){\\makebox(0,0)[lb]{{\\fontsize{4.25}{5}\\selectfont 1}}}\r\n");
     // Without room on either side there is no number.
     layout.pages[0].pieces[0].room[SIDE_BOTTOM] = 1.4;
     Memory bare(64 * 1024);

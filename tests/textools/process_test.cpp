@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "textools/process.h"
@@ -212,6 +215,72 @@ TEST_F(RunProgram, SaysWhenAProgramCannotStartOrIsKilled) {
     const RunResult killed = run_program({{"sh", "-c", "kill -TERM $$"}, {}, {}});
     EXPECT_EQ(killed.outcome, RunOutcome::signalled);
     EXPECT_EQ(killed.status, 15);
+}
+
+TEST_F(RunProgram, StopsARunPastALimitWithAllItStarted) {
+    TemporaryDirectory work;
+    std::string reason;
+    ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
+    const fs::path mark = work.path() / "grandchild-ran-on";
+    struct Case {
+        const char* script;
+        ProcessLimits limits;
+        RunLimit want;
+        const char* shows;
+    };
+    ProcessLimits time;
+    time.time_seconds = 1;
+    ProcessLimits output;
+    output.output_bytes = 1 << 20;
+    ProcessLimits file;
+    file.file_bytes = 1 << 20;
+    file.time_seconds = 20;
+    const std::string grandchild = "(sleep 3; touch '" + mark.string() + "') & sleep 30";
+    const Case cases[] = {
+        {"while :; do :; done", time, RunLimit::time, "a loop that never ends"},
+        {grandchild.c_str(), time, RunLimit::time, "a program that waits, and one it started in the background"},
+        {"exec 1>&-; exec 2>&-; sleep 30", time, RunLimit::time, "one that closed its output and waits"},
+        {"yes AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", output, RunLimit::output, "one that prints for ever"},
+        {"exec yes > flood.log", file, RunLimit::file_size, "one that writes a log for ever"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult got = run_program({{"sh", "-c", c.script}, work.path(), {}, c.limits});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(got.outcome, RunOutcome::over_limit);
+        EXPECT_EQ(got.limit, c.want);
+        EXPECT_LT(seconds, 10.0);
+        if (c.want == RunLimit::output) {
+            EXPECT_EQ(got.output.size(), c.limits.output_bytes);
+        }
+    }
+    EXPECT_LE(fs::file_size(work.path() / "flood.log"), std::uintmax_t{1} << 20);
+    // The background program of the second case would have made its mark by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_FALSE(fs::exists(mark));
+    // Within the limits, a run is as it was.
+    const RunResult fine = run_program({{"sh", "-c", "echo done"}, {}, {}, time});
+    EXPECT_EQ(fine.outcome, RunOutcome::exited);
+    EXPECT_EQ(fine.output, "done\n");
+}
+
+TEST_F(RunProgram, SetsTheMemoryLimitBeforeTheProgramRuns) {
+    ProcessLimits memory;
+    memory.memory_bytes = 64ULL << 20;
+    const RunResult got = run_program({{"sh", "-c", "ulimit -v"}, {}, {}, memory});
+    EXPECT_TRUE(succeeded(got));
+    EXPECT_EQ(got.output, "65536\n");
+}
+
+TEST(DescribeLimit, NamesTheLimitAndItsValue) {
+    ProcessLimits limits;
+    limits.time_seconds = 60;
+    limits.file_bytes = 256ULL << 20;
+    limits.output_bytes = std::size_t{8} << 20;
+    EXPECT_EQ(describe_limit(RunLimit::time, limits), "it ran longer than 60 s, its time limit");
+    EXPECT_EQ(describe_limit(RunLimit::file_size, limits), "it wrote a file larger than 256 MB, its file size limit");
+    EXPECT_EQ(describe_limit(RunLimit::output, limits), "it printed more than 8 MB, its output limit");
 }
 
 TEST_F(RunProgram, FindsProgramsOnThePathOnly) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,209 @@ TEST(PlatexRun, ReadsShiftJisAndStaysInItsDirectory) {
     std::vector<std::string> environment;
     for (const EnvironmentSetting& setting : run.environment) environment.push_back(setting.name + "=" + setting.value);
     EXPECT_EQ(environment,
-              (std::vector<std::string>{"guess_input_kanji_encoding=0", "openin_any=p", "openout_any=p"}));
+              (std::vector<std::string>{"guess_input_kanji_encoding=0", "openin_any=p", "openout_any=p",
+                                        "TMPDIR=/tmp/work", "TEMP=/tmp/work", "TMP=/tmp/work"}));
+    EXPECT_EQ(run.limits.time_seconds, 60u);
+    EXPECT_EQ(run.limits.memory_bytes, 1ULL << 30);
+    EXPECT_EQ(run.limits.file_bytes, 256ULL << 20);
+    EXPECT_EQ(run.limits.output_bytes, std::size_t{8} << 20);
 }
 
-TEST(DvipdfmxRun, WritesTheNamedPdf) {
-    const ProgramRun run = dvipdfmx_run("dvipdfmx", "/tmp/work", "label.dvi", "label.pdf");
-    EXPECT_EQ(run.arguments, (std::vector<std::string>{"dvipdfmx", "-f", "quarn-ipaex.map", "-o", "label.pdf", "label.dvi"}));
-    EXPECT_EQ(run.directory, "/tmp/work");
-    EXPECT_TRUE(run.environment.empty());
+// A DVI file as the format lays it out: the preamble, `pages` (each a page's commands between
+// bop and eop), the postamble with identification `id`, and `padding` bytes of 223.
+std::string dvi_file(const std::vector<std::string>& pages, int id = 2, int padding = 4) {
+    std::string bytes("\xF7\x02\x01\x83\x92\xC0\x1C\x3B\x00\x00\x00\x00\x03\xE8\x00", 15);
+    for (const std::string& page : pages) {
+        bytes += '\x8B';
+        bytes += std::string(40, '\0');
+        bytes += "\xFF\xFF\xFF\xFF";
+        bytes += page;
+        bytes += '\x8C';
+    }
+    bytes += '\xF8';
+    bytes += std::string(28, '\0');
+    bytes += '\xF9';
+    bytes += std::string(4, '\0');
+    bytes += static_cast<char>(id);
+    bytes += std::string(static_cast<std::size_t>(padding), '\xDF');
+    return bytes;
+}
+
+// A special's command: xxx1 .. xxx4 by the size of its length.
+std::string special(const std::string& text, int length_bytes = 1) {
+    std::string bytes(1, static_cast<char>(0xEF + length_bytes - 1));
+    for (int i = length_bytes - 1; i >= 0; --i) bytes += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+    return bytes + text;
+}
+
+TEST(ScanDvi, FindsEverySpecialAndRefusesWhatIsNoDviFile) {
+    const std::string leak = "pdf:fstream @x (/etc/hostname)";
+    const std::string paper = "papersize=210.00mm,297.00mm";
+    // A character, a rule, moves, a font definition and selection: what a page of text holds.
+    const std::string text("\x41\x84\x00\x00\x00\x01\x00\x00\x00\x02\x8D\x8F\x05\x8E"
+                           "\xF3\x01\x00\x00\x00\x00\x00\x0A\x00\x00\x00\x0A\x00\x00\x00\x00\x05cmr10\xAB", 37);
+    struct Case {
+        std::string dvi;
+        bool parsed;
+        std::vector<std::string> specials;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {dvi_file({text}), true, {}, "a page of text, no special"},
+        {dvi_file({special(paper), text + special(leak)}), true, {paper, leak}, "xxx1 on two pages"},
+        {dvi_file({special(leak, 2)}), true, {leak}, "xxx2"},
+        {dvi_file({special(leak, 3)}), true, {leak}, "xxx3"},
+        {dvi_file({special(leak, 4)}), true, {leak}, "xxx4"},
+        {dvi_file({special("")}), true, {""}, "an empty special"},
+        {dvi_file({std::string("\xFF\x01", 2) + special(leak)}, 3), true, {leak},
+         "pTeX's direction command, and its identification 3"},
+        {dvi_file({std::string("\xFF", 1)}), false, {}, "the direction command without its byte"},
+        {dvi_file({std::string("\xFA", 1)}), false, {}, "an opcode with no meaning"},
+        {dvi_file({"\x8D"}), false, {}, "a push not popped at the page's end"},
+        {dvi_file({"\x8E"}), false, {}, "a pop without a push"},
+        {dvi_file({special(leak)}, 4), false, {}, "identification 4"},
+        {dvi_file({special(leak)}, 2, 3), false, {}, "three bytes of padding"},
+        {dvi_file({special(leak)}) + "x", false, {}, "a byte after the padding"},
+        {dvi_file({special(leak)}).substr(0, 70), false, {}, "the file cut in its special"},
+        {dvi_file({std::string("\xEF\xFF", 2) + leak}), false, {}, "a special longer than the file"},
+        {std::string("\xEF\xFF\xFF\xFF\xFF", 5), false, {}, "xxx4 with no preamble"},
+        {dvi_file({}).substr(0, 15) + special(leak) + dvi_file({}).substr(15), false, {},
+         "a special before the first page"},
+        {dvi_file({special(leak)}).substr(0, 60), false, {}, "no postamble"},
+        {"", false, {}, "an empty file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const DviScan scan = scan_dvi(c.dvi);
+        EXPECT_EQ(scan.parsed, c.parsed) << scan.problem;
+        EXPECT_EQ(scan.problem.empty(), c.parsed);
+        std::vector<std::string> found;
+        for (const DviSpecial& s : scan.specials) found.push_back(s.text);
+        if (c.parsed) {
+            EXPECT_EQ(found, c.specials);
+        }
+    }
+    const DviScan two = scan_dvi(dvi_file({special(paper), text + special(leak)}));
+    ASSERT_EQ(two.specials.size(), 2u);
+    EXPECT_EQ(two.pages, 2);
+    EXPECT_EQ(two.specials[1].page, 2);
+    EXPECT_EQ(two.specials[0].offset, 15u + 45u);
+    ASSERT_NE(first_refused_special(two), nullptr);
+    EXPECT_EQ(first_refused_special(two)->text, leak);
+    EXPECT_EQ(first_refused_special(scan_dvi(dvi_file({special(paper)}))), nullptr);
+}
+
+TEST(IsAllowedSpecial, TakesOnlyTheSpecialsOfQuarnsDocumentsWhole) {
+    struct Case {
+        const char* text;
+        bool want;
+    };
+    const Case cases[] = {
+        {"papersize=210.00mm,297.00mm", true},
+        {"papersize=215.90mm,279.40mm", true},
+        {"papersize=597.50787pt,845.04684pt", true},
+        {"papersize=210mm,297mm", true},
+        {"papersize=210mm,297mm ", false},
+        {"papersize=210mm", false},
+        {"papersize=a4", false},
+        {"papersize=210in,297mm", false},
+        {"papersize=.mm,1mm", false},
+        {"pdf:btrans rotate 90", true},
+        {"pdf:btrans rotate 90 ", false},
+        {"pdf:btrans rotate 45", false},
+        {"pdf:btrans", false},
+        {"pdf:etrans", true},
+        {" pdf:etrans", false},
+        {"PDF:etrans", false},
+        {"header=l3backend-dvips.pro", true},
+        {"header=/etc/passwd", false},
+        {"PSfile=x.ps", false},
+        {"ps: 0 0 moveto", false},
+        {"pdf:fstream @x (/etc/hostname)", false},
+        {"pdf:put @catalog << /OpenAction << /S /JavaScript /JS (app.alert(1)) >> >>", false},
+        {"pdf:ann width 10pt height 10pt << /Subtype /Link /A << /S /Launch /F (/bin/sh) >> >>", false},
+        {"pdf:image (OUTSIDE.pdf)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_allowed_special(c.text), c.want) << c.text;
+}
+
+TEST(PrintableSpecial, EscapesWhatATerminalWouldTakeAndCuts) {
+    EXPECT_EQ(printable_special("pdf:image (x.pdf)", 80), "pdf:image (x.pdf)");
+    EXPECT_EQ(printable_special(std::string("a\nb\x1b\\\0\x82\xA0", 8), 80), "a\\x0Ab\\x1B\\x5C\\x00\\x82\\xA0");
+    EXPECT_EQ(printable_special("abcdef", 3), "abc...");
+    EXPECT_EQ(printable_special("abc", 3), "abc");
+}
+
+TEST(DataLineWithSpecial, FindsTheLineThatHoldsItsTextElseTheCommand) {
+    struct Case {
+        const char* data;
+        const char* special;
+        int want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"#A\r\nOne\r\nTwo \\special{pdf:image (x.pdf)}\r\n", "pdf:image (x.pdf)", 3, "the text as it is"},
+        {"#A\r\nSpecial Edition\r\n\\let\\s=\\special\r\n\\s{pdf:ima}ge\r\n", "pdf:image", 3,
+         "built up: the command's name, not a title's word"},
+        {"#A\r\n^^5cspecial{pdf:fstream @x (^^2fetc^^2fhostname)}\r\n", "pdf:fstream @x (/etc/hostname)", 2,
+         "^^ forms: the command's name"},
+        {"#A\r\n\\csname spe\\endcsname\r\n", "pdf:image", 0, "nothing to find"},
+        {"\\special{x}", "x", 1, "the first line"},
+        {"", "x", 0, "an empty file"},
+        {"a\nb\n", "", 0, "an empty special"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(data_line_with_special(c.data, c.special), c.want);
+    }
+    // The text alone: what a sheet looks for in every file before it looks for the command.
+    EXPECT_EQ(data_line_with_special("\\special{x}\nx\n", "y", false), 0);
+    EXPECT_EQ(data_line_with_special("a\n\\special{x}\n", "x", false), 2);
+}
+
+TEST(CheckDviFile, HandsDvipdfmxOnlyACheckedFile) {
+    TemporaryDirectory work;
+    std::string reason;
+    ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
+    std::ofstream(work.path() / "good.dvi", std::ios::binary) << dvi_file({special("pdf:etrans")});
+    std::ofstream(work.path() / "bad.dvi", std::ios::binary) << dvi_file({special("pdf:image (x.pdf)")});
+    CheckedDvi checked;
+    DviScan scan;
+    EXPECT_FALSE(check_dvi_file(work.path(), "bad.dvi", checked, scan, reason));
+    EXPECT_TRUE(scan.parsed);
+    EXPECT_EQ(checked.name(), "");
+    EXPECT_FALSE(check_dvi_file(work.path(), "none.dvi", checked, scan, reason));
+    EXPECT_FALSE(reason.empty());
+    reason.clear();
+    ASSERT_TRUE(check_dvi_file(work.path(), "good.dvi", checked, scan, reason)) << reason;
+    const ProgramRun run = dvipdfmx_run("dvipdfmx", work.path(), checked, "label.pdf");
+    EXPECT_EQ(run.arguments, (std::vector<std::string>{"dvipdfmx", "-f", "quarn-ipaex.map", "-o", "label.pdf", "good.dvi"}));
+    EXPECT_EQ(run.directory, work.path());
+    std::vector<std::string> environment;
+    for (const EnvironmentSetting& setting : run.environment) environment.push_back(setting.name + "=" + setting.value);
+    const std::string dir = work.path().string();
+    EXPECT_EQ(environment, (std::vector<std::string>{"openin_any=p", "openout_any=p", "TMPDIR=" + dir, "TEMP=" + dir,
+                                                      "TMP=" + dir}));
+    EXPECT_EQ(run.limits.time_seconds, 60u);
+}
+
+TEST(ReadTexTimeLimit, TakesWholeSecondsFromOneToADay) {
+    struct Case {
+        const char* text;
+        bool ok;
+        unsigned want;
+    };
+    const Case cases[] = {{"1", true, 1},       {"60", true, 60},   {"86400", true, 86400}, {"86401", false, 0},
+                          {"0", false, 0},      {"", false, 0},     {"-5", false, 0},       {"1.5", false, 0},
+                          {"999999", false, 0}, {"10s", false, 0}};
+    for (const Case& c : cases) {
+        unsigned seconds = 0;
+        EXPECT_EQ(read_tex_time_limit(c.text, seconds), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(seconds, c.want) << c.text;
+        }
+    }
 }
 
 TEST(FirstTexError, TakesTheErrorUpToTheLineItPointsTo) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """quarn-pdf on the real TeX tools, beyond a single data file: several data files in one call, a
-UTF-8 data file, a data file that tries to run a program or read a file from outside, dvipdfmx's
+UTF-8 data file, a data file that tries to run a program or read a file from outside, one whose
+TeX asks dvipdfmx for a special (however it is spelled) or never ends, dvipdfmx's
 glyph warnings, the missing-tool messages, console texts in the terminal's encoding, the command
 line, and the temporary directory on every way out.
 
@@ -18,6 +19,10 @@ import subprocess
 import sys
 import time
 import unicodedata
+
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdfsafety  # noqa: E402
 
 SKIPPED = 77
 TOOLS = [("platex", "texlive-lang-japanese"), ("dvipdfmx", "texlive-binaries"),
@@ -186,6 +191,98 @@ def no_escape(run, checks, work):
                   "QUARNSECRETWORD" in pdf_text(os.path.join(control, "label.pdf")))
 
 
+SECRET_WORD = b"QUARNOUTSIDEWORD"
+# A track that is a harmless title once no special passes.
+HARMLESS = b"Highway Star"
+
+
+def unsafe_tex(run, checks, work):
+    """However a data file spells a special, dvipdfmx never sees it: the run stops naming the
+    file and the line, and writes no PDF; a loop or a flood is stopped at its limit."""
+    folder = os.path.join(work, "unsafe")
+    outside = os.path.join(work, "outside")
+    write(os.path.join(outside, "secret.txt"), SECRET_WORD + b"\n")
+    # An outside PDF page to pull in.
+    shutil.copyfile(os.path.join(work, "several", "one.pdf"), os.path.join(outside, "OUTSIDE.pdf"))
+    secret = os.path.join(outside, "secret.txt").encode()
+    hat = secret.replace(b"/", b"^^2f")
+    leak = b"\\special{pdf:fstream @x (" + secret + b")}\\special{pdf:put @catalog << /Leak @x >>}"
+    cases = [
+        ("fstream", leak, 2, "the special as it is"),
+        ("csname", b"\\csname special\\endcsname{pdf:fstream @x (" + secret + b")}", 2, "through \\csname"),
+        ("hats", b"^^5cspecial{pdf:fstream @x (" + hat + b")}", 2, "^^5c for the backslash, ^^2f for the slashes"),
+        ("let", b"\\let\\s=\\special \\s{pdf:image (" + os.path.join(outside, "OUTSIDE.pdf").encode() + b")}", 2,
+         "an outside PDF page, through \\let"),
+        ("expandafter", b"\\def\\p{spe}\\expandafter\\let\\expandafter\\s\\csname\\p cial\\endcsname\\s{pdf:ima\\p}",
+         0, "built from pieces with \\expandafter: no line holds it"),
+        ("attachment", b"\\special{pdf:fstream @f (" + hat + b")}\\special{pdf:ann width 9pt height 9pt << /Subtype "
+         b"/FileAttachment /FS << /Type /Filespec /F (s.txt) /EF << /F @f >> >> >>}", 2, "a file attachment"),
+        ("javascript", b"\\special{pdf:put @catalog << /OpenAction << /S /JavaScript /JS (app.alert(1)) >> >>}", 2,
+         "JavaScript run on opening"),
+        ("launch", b"\\special{pdf:ann width 9pt height 9pt << /Subtype /Link /A << /S /Launch /F (/bin/sh) >> >>}", 2,
+         "a Launch action"),
+        ("psfile", b"\\special{PSfile=x.ps}", 2, "PostScript for Ghostscript"),
+    ]
+    for name, track, line, shows in cases:
+        data = os.path.join(folder, f"{name}.DAT")
+        write(data, b"#A\r\n" + track + b" T\r\n")
+        result = run([data])
+        where = f"{data}:{line}" if line else data
+        want = f"quarn-pdf: {where}: error: the document asks dvipdfmx for the TeX special \"".encode()
+        checks.expect(f"a special {shows} stops the run, naming {os.path.basename(where)}",
+                      result.returncode == 1 and want in result.stderr
+                      and b"; nothing written. Take the TeX command out of the data file.\n" in result.stderr,
+                      shown(result))
+        checks.expect(f"and writes nothing: no PDF, no document ({name})",
+                      not any(os.path.exists(data[:-3] + e) for e in ("pdf", "tex")))
+
+    # A harmless data file whose name is TeX: quarn writes the name into its document.
+    name_tex = (b"a\n\\AtBeginDocument{" + leak.replace(b"/", b"^^2f") + b"}\n%.DAT")
+    data = os.path.join(folder.encode(), name_tex)
+    write(data, data_file(HARMLESS))
+    result = run([data])
+    pdf = data[:-3] + b"pdf"
+    checks.expect("a data file named as TeX is typeset as a harmless file",
+                  result.returncode == 0 and os.path.exists(pdf), shown(result))
+    checks.expect("and nothing of an outside file comes into its PDF",
+                  os.path.exists(pdf) and SECRET_WORD not in pdfsafety.inflated(pdf))
+
+    limits = [
+        ("loop", b"\\gdef\\x{\\x}\\x", ["--tex-time-limit", "2"],
+         b"platex was stopped: it ran longer than 2 s, its time limit; nothing written: if it is meant to take so long, "
+         b"give it more with --tex-time-limit SECONDS\n", "a loop with no end"),
+        ("flood", b"\\gdef\\y{\\message{" + b"A" * 200 + b"}\\y}\\y", [],
+         b"platex was stopped: it printed more than 8 MB, its output limit; nothing written: no label or sheet needs "
+         b"as much: look for TeX in the data file that repeats itself\n", "a message without end"),
+    ]
+    for name, track, options, want, shows in limits:
+        data = os.path.join(folder, f"{name}.DAT")
+        write(data, b"#A\r\n" + track + b"\r\n")
+        start = time.monotonic()
+        result = run(options + [data])
+        seconds = time.monotonic() - start
+        checks.expect(f"{shows} is stopped at its limit, in {seconds:.1f} s",
+                      result.returncode == 1 and seconds < 15
+                      and result.stderr.endswith(f"quarn-pdf: {data}: error: ".encode() + want)
+                      and not any(os.path.exists(data[:-3] + e) for e in ("pdf", "tex")), shown(result))
+    # A dvipdfmx that fails leaves its scratch file where TMPDIR says: in the run's own directory,
+    # which goes with the run. The stand-in does as dvipdfmx does on a failure.
+    bin_dir = os.path.join(folder, "failing-dvipdfmx")
+    executable(os.path.join(bin_dir, "dvipdfmx"),
+               '#!/bin/sh\nmktemp "${TMPDIR:-/tmp}/dvipdfmx.XXXXXX" >/dev/null\necho "dvipdfmx:fatal: stand-in"\nexit 1\n')
+    data = os.path.join(folder, "scratch.DAT")
+    write(data, data_file(HARMLESS))
+    result = run([data], env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+    checks.expect("a failing dvipdfmx leaves nothing in TMPDIR",
+                  result.returncode == 1 and b"dvipdfmx failed on" in result.stderr and not run.leftovers(),
+                  f"left {run.leftovers()}\n" + shown(result))
+    result = run(["--tex-time-limit", "0", data])
+    checks.expect("--tex-time-limit 0 is refused",
+                  result.returncode == 1 and result.stderr.endswith(
+                      b"quarn-pdf: --tex-time-limit takes a whole number of seconds from 1 to 86400, not '0'\n"),
+                  shown(result))
+
+
 def glyph_warnings(run, checks, source_dir, work):
     folder = os.path.join(work, "glyphs")
     bin_dir = os.path.join(folder, "bin")
@@ -267,7 +364,7 @@ def command_line(run, checks, work):
     checks.expect("--version", result.returncode == 0 and result.stdout == b"quarn-pdf (quarn) 1.06\n", shown(result))
     result = run(["--help"])
     checks.expect("--help shows the usage on standard output",
-                  result.returncode == 0 and result.stdout.startswith(b"Usage: quarn-pdf [--png] DATAFILE...\n"),
+                  result.returncode == 0 and result.stdout.startswith(b"Usage: quarn-pdf [--png] [--tex-time-limit SECONDS] DATAFILE...\n"),
                   shown(result))
     result = run([])
     checks.expect("no data file: the usage on standard error, status 1",
@@ -366,12 +463,15 @@ def main(argv):
     several_files(run, checks, source_dir, work)
     utf8_files(run, checks, work)
     no_escape(run, checks, work)
+    unsafe_tex(run, checks, work)
     glyph_warnings(run, checks, source_dir, work)
     missing_tools(run, checks, source_dir, work)
     console_texts(run, checks, work)
     command_line(run, checks, work)
     outputs(run, checks, source_dir, work)
     checks.expect("no run left anything in the temporary directory", not run.leftovers(), str(run.leftovers()))
+    unsafe = pdfsafety.unsafe_pdfs(work)
+    checks.expect("no PDF made holds an action, annotation, attachment, form or script", not unsafe, str(unsafe))
     interrupted(run, checks, source_dir, work)
     return checks.report()
 

@@ -23,6 +23,7 @@ import sys
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pagecheck  # noqa: E402
+import pdfsafety  # noqa: E402
 
 SKIPPED = 77
 DPI = 300
@@ -504,6 +505,49 @@ def case_errors(failures, env):
     os.remove(broken)
 
 
+def case_unsafe(failures, env):
+    """A special in a tape's text stops the sheet before dvipdfmx, naming the file and its line;
+    a TeX loop is stopped at the time limit; neither writes anything or leaves anything behind."""
+    work = os.path.join(env["work"], "unsafe")
+    tmp = os.path.join(work, "tmp")
+    os.makedirs(tmp, exist_ok=True)
+    good = os.path.join(env["source"], "examples", "TAPE.DAT")
+    with open(os.path.join(work, "outside.txt"), "wb") as f:
+        f.write(b"QUARNOUTSIDEWORD\n")
+    outside = os.path.join(work, "outside.txt").encode().replace(b"/", b"^^2f")
+    cases = (
+        ("LEAK.DAT", b"*T\r\nTitle\r\n*\r\n#A\r\n\\csname special\\endcsname{pdf:fstream @x (" + outside +
+         b")}\\special{pdf:put @catalog << /Leak @x >>}\r\n*\r\n", [], "LEAK.DAT:5: error: the document asks dvipdfmx for "
+         "the TeX special \"pdf:fstream @x (", "a special"),
+        ("LOOP.DAT", b"*T\r\n\\gdef\\x{\\x}\\x\r\n*\r\n", ["--tex-time-limit", "2"],
+         "quarn-sheet: error: platex was stopped: it ran longer than 2 s, its time limit; nothing written", "a loop"),
+    )
+    for name, data, options, want, shows in cases:
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        result = run([env["sheet"], "-o", "out.pdf"] + options + [good, name], cwd=work,
+                     env=dict(os.environ, TMPDIR=tmp))
+        err = result.stderr.decode("utf-8", "replace")
+        failures.check(result.returncode == 1 and want in err, f"unsafe: {shows}: {result.returncode} {err!r}")
+        failures.check(not os.path.exists(os.path.join(work, "out.pdf")), f"unsafe: {shows}: out.pdf was written")
+        failures.check(os.listdir(tmp) == [], f"unsafe: {shows}: left in TMPDIR: {os.listdir(tmp)}")
+    # A harmless data file whose name is TeX: the sheet's document names it only in a comment.
+    name = (b"a\n\\AtBeginDocument{\\special{pdf:fstream @x (" + outside +
+            b")}\\special{pdf:put @catalog << ^^2fLeak @x >>}}\n%.DAT")
+    with open(os.path.join(work.encode(), name), "wb") as f:
+        f.write(b"*T\r\nTitle\r\n*\r\n")
+    result = run([env["sheet"], "-o", "named.pdf", name], cwd=work.encode(), env=dict(os.environ, TMPDIR=tmp))
+    pdf = os.path.join(work, "named.pdf")
+    failures.check(result.returncode == 0 and os.path.exists(pdf) and b"QUARNOUTSIDEWORD" not in pdfsafety.inflated(pdf),
+                   f"unsafe: a data file named as TeX: {result.returncode} {result.stderr!r}")
+
+
+def case_no_active_content(failures, env):
+    """No PDF that these cases made holds an action, annotation, attachment, form or script."""
+    unsafe = pdfsafety.unsafe_pdfs(env["work"])
+    failures.check(not unsafe, f"active content: {unsafe}")
+
+
 def case_same_card_as_quarn(failures, env):
     """One tape alone is placed upright: its card's rules lie where quarn's own document has them."""
     work = os.path.join(env["work"], "same")
@@ -553,7 +597,7 @@ def main():
     os.makedirs(env["work"])
     failures = Failures()
     for case in (case_plain_examples, case_many_pages_letter, case_templates, case_errors,
-                 case_same_card_as_quarn):
+                 case_same_card_as_quarn, case_unsafe, case_no_active_content):
         before = len(failures.items)
         case(failures, env)
         print(f"{'ok  ' if len(failures.items) == before else 'FAIL'} {case.__doc__.splitlines()[0]}")

@@ -23,6 +23,7 @@ import sys
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pagecheck  # noqa: E402
+import pdfsafety  # noqa: E402
 import pdftext  # noqa: E402
 
 SKIPPED = 77
@@ -587,8 +588,14 @@ def main(argv):
     quarn, source_dir, work_dir = (os.path.abspath(a) for a in argv[2:5])
     os.makedirs(work_dir, exist_ok=True)
     if argv[1] == "documents":
-        return documents(quarn, source_dir, work_dir)
-    return script(quarn, source_dir, work_dir, os.path.abspath(argv[5]))
+        status = documents(quarn, source_dir, work_dir)
+    else:
+        status = script(quarn, source_dir, work_dir, os.path.abspath(argv[5]))
+    # Every PDF typeset here, whichever way: no action, annotation, attachment, form or script.
+    for pdf, names in pdfsafety.unsafe_pdfs(work_dir):
+        print(f"FAIL {pdf} holds {' '.join(names)}")
+        status = 1
+    return status
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 # record how they were started (tex_stand_in.exe): a data file with a Japanese name holding a
 # blank, typeset with --png; the tools' command lines, environment and working directory; the
 # files written beside the data file; the temporary directory gone afterwards; the message for
-# a missing platex, and TeX Live's own folder found without the PATH.
+# a missing platex, and TeX Live's own folder found without the PATH; a special refused, and a
+# platex stopped at the time limit.
 # Usage: pdf_stand_in_test.sh QUARN_PDF TEX_STAND_IN.exe WINE DIR
 set -u
 # shellcheck source-path=SCRIPTDIR
@@ -38,13 +39,17 @@ expect "the PNG is pdftoppm's" [ "$(cat "$name.png")" = "stand-in png" ]
 # margin of 3 mm, 17 pixels) starts at 50*6-17 = 283 and 40*6-17 = 223 and is
 # (149+2)*6+17-283 = 640 by (119+2)*6+17-223 = 520 pixels.
 temporary=$(sed -n '1s/.* in //p' stand-in.log | tr -d '\r')
+# Every tool keeps its scratch files in the temporary directory.
+scratch="TMPDIR=$temporary TEMP=$temporary TMP=$temporary"
 {
   printf 'platex <-kanji=sjis> <-no-shell-escape> <-interaction=nonstopmode> <-halt-on-error> <label.tex>'
-  printf ' guess_input_kanji_encoding=0 openin_any=p openout_any=p in %s\n' "$temporary"
-  printf 'dvipdfmx <-f> <quarn-ipaex.map> <-o> <label.pdf> <label.dvi> in %s\n' "$temporary"
-  printf 'pdftoppm <-gray> <-aa> <no> <-aaVector> <no> <-r> <25> <-singlefile> <label.pdf> <low> in %s\n' "$temporary"
+  printf ' guess_input_kanji_encoding=0 openin_any=p openout_any=p %s in %s\n' "$scratch" "$temporary"
+  printf 'dvipdfmx <-f> <quarn-ipaex.map> <-o> <label.pdf> <label.dvi> openin_any=p openout_any=p %s in %s\n' \
+    "$scratch" "$temporary"
+  printf 'pdftoppm <-gray> <-aa> <no> <-aaVector> <no> <-r> <25> <-singlefile> <label.pdf> <low> %s in %s\n' \
+    "$scratch" "$temporary"
   printf 'pdftoppm <-png> <-gray> <-r> <150> <-singlefile> <-x> <283> <-y> <223> <-W> <640> <-H> <520>'
-  printf ' <label.pdf> <preview> in %s\n' "$temporary"
+  printf ' <label.pdf> <preview> %s in %s\n' "$scratch" "$temporary"
 } > want.log
 if cmp -s stand-in.log want.log; then pass; else
   fail "the tools' command lines"
@@ -59,6 +64,23 @@ source "$(dirname "$0")/env.sh"
 gone=$(env LC_ALL="$wine_locale" "$wine" winepath -u "$temporary" 2> /dev/null)
 [ -n "$gone" ] && [ ! -e "$gone" ]
 expect "the temporary directory is gone" [ $? -eq 0 ]
+
+# A special that no document of quarn's writes: dvipdfmx never runs, nothing is written.
+rm -f stand-in.log "$name.pdf"
+QUARN_STAND_IN_SPECIAL='pdf:image (C:/x.pdf)' "$quarn_pdf" "$name.DAT" > got.out 2> got.err
+expect "a special: status 1" [ $? -eq 1 ]
+printf 'quarn-pdf: %s.DAT: error: the document asks dvipdfmx for the TeX special "pdf:image (C:/x.pdf)", which quarn'"'"'s documents never write: with such a special dvipdfmx could read other files, run programs or put actions into the PDF; nothing written. Take the TeX command out of the data file.\n' "$sjis" > want.err
+expect "a special: the message" cmp -s got.err want.err
+expect "a special: dvipdfmx did not run" [ "$(grep -c '^dvipdfmx' stand-in.log)" -eq 0 ]
+expect "a special: no PDF" [ ! -e "$name.pdf" ]
+# A platex that runs past --tex-time-limit is stopped with its job.
+start=$(date +%s)
+QUARN_STAND_IN_SLEEP=30 "$quarn_pdf" --tex-time-limit 1 "$name.DAT" > got.out 2> got.err
+expect "a long run: status 1" [ $? -eq 1 ]
+expect "a long run: stopped within seconds" [ $(($(date +%s) - start)) -lt 15 ]
+printf 'quarn-pdf: %s.DAT: error: platex was stopped: it ran longer than 1 s, its time limit; nothing written: if it is meant to take so long, give it more with --tex-time-limit SECONDS\n' "$sjis" > want.err
+expect "a long run: the message" cmp -s got.err want.err
+expect "a long run: no PDF" [ ! -e "$name.pdf" ]
 
 # No platex on the PATH, nor in C:\texlive: the message says where it comes from.
 WINEPATH=$(windows_name "$work/empty")

@@ -54,10 +54,12 @@ expect "typeset: the message" cmp -s got.out want.out
 expect "the PDF is dvipdfmx's, under the Japanese name" [ "$(cat "$name.pdf")" = "%PDF-1.5 stand-in" ]
 expect "no temporary file left" test -z "$(find . -name '*quarn-sheet-part*')"
 temporary=$(sed -n '1s/.* in //p' "$work/stand-in.log" | tr -d '\r')
+scratch="TMPDIR=$temporary TEMP=$temporary TMP=$temporary"
 {
   printf 'platex <-kanji=sjis> <-no-shell-escape> <-interaction=nonstopmode> <-halt-on-error> <sheet.tex>'
-  printf ' guess_input_kanji_encoding=0 openin_any=p openout_any=p in %s\n' "$temporary"
-  printf 'dvipdfmx <-f> <quarn-ipaex.map> <-o> <sheet.pdf> <sheet.dvi> in %s\n' "$temporary"
+  printf ' guess_input_kanji_encoding=0 openin_any=p openout_any=p %s in %s\n' "$scratch" "$temporary"
+  printf 'dvipdfmx <-f> <quarn-ipaex.map> <-o> <sheet.pdf> <sheet.dvi> openin_any=p openout_any=p %s in %s\n' \
+    "$scratch" "$temporary"
 } > want.log
 if cmp -s "$work/stand-in.log" want.log; then pass; else
   fail "the tools' command lines"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <direct.h>
+#include <windows.h>
 
 namespace {
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     const std::string tool = tool_name(argv[0]);
     std::string record = tool;
     for (int i = 1; i < argc; ++i) record += std::string(" <") + argv[i] + ">";
-    for (const char* name : {"guess_input_kanji_encoding", "openin_any", "openout_any"}) {
+    for (const char* name : {"guess_input_kanji_encoding", "openin_any", "openout_any", "TMPDIR", "TEMP", "TMP"}) {
         const char* value = std::getenv(name);
         if (value != nullptr) record += std::string(" ") + name + "=" + value;
     }
@@ -60,7 +61,29 @@ int main(int argc, char** argv) {
     if (tool == "platex") {
         const std::string stem = last.substr(0, last.rfind('.'));
         std::printf("This is the stand-in platex.\n");
-        return write_file(stem + ".dvi", "stand-in dvi\n") && write_file(stem + ".log", "stand-in log\n") ? 0 : 1;
+        // QUARN_STAND_IN_SLEEP: as a document that loops, it takes that many seconds.
+        const char* sleep = std::getenv("QUARN_STAND_IN_SLEEP");
+        if (sleep != nullptr) Sleep(static_cast<DWORD>(std::atoi(sleep)) * 1000);
+        // A whole DVI file of one empty page, so that quarn-pdf's check of its specials passes:
+        // preamble, bop and eop, postamble, post_post and the padding.
+        std::string dvi("\xF7\x02\x01\x83\x92\xC0\x1C\x3B\x00\x00\x00\x00\x03\xE8\x00", 15);
+        dvi += '\x8B';
+        dvi += std::string(40, '\0') + "\xFF\xFF\xFF\xFF";
+        // QUARN_STAND_IN_SPECIAL: the page holds that special (xxx1).
+        const char* special = std::getenv("QUARN_STAND_IN_SPECIAL");
+        if (special != nullptr) {
+            dvi += '\xEF';
+            dvi += static_cast<char>(std::strlen(special));
+            dvi += special;
+        }
+        dvi += '\x8C';
+        dvi += '\xF8';
+        dvi += std::string(28, '\0');
+        dvi += '\xF9';
+        dvi += std::string(4, '\0');
+        dvi += '\x02';
+        dvi += std::string(4, '\xDF');
+        return write_file(stem + ".dvi", dvi) && write_file(stem + ".log", "stand-in log\n") ? 0 : 1;
     }
     if (tool == "dvipdfmx") {
         for (int i = 1; i + 1 < argc; ++i)
