@@ -139,6 +139,11 @@ bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const 
     return true;
 }
 
+void check_data_bytes(const std::string& bytes, const char* name, bool named_file, FindingSink& out,
+                      const TapeChoice& tape) {
+    check_bytes(bytes.data(), bytes.size(), name, named_file, out, tape);
+}
+
 void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out,
                        const TapeChoice& tape) {
     check_bytes(bytes, size, name, false, out, tape);

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "../convert/convert.h"
-#include "../driver/driver.h"
+#include "../label/label.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
 #include "../textools/textools.h"
@@ -184,21 +184,25 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
         reason = "cannot be opened: it is a directory";
         return false;
     }
-    // The stream and its block are too large for the stack.
-    auto in = std::make_unique<InputStream>();
-    const auto block = std::make_unique<unsigned char[]>(INPUT_BLOCK_SIZE);
-    open_input_file(*in, file, block.get(), INPUT_BLOCK_SIZE);
-    errno = 0;
-    const bool whole = read_label(*in, tape.data);
-    const int error = errno;
     std::fclose(file);
-    if (!whole) {
-        reason = std::string("cannot be read to its end: ") + (error != 0 ? std::strerror(error) : "read error");
+    std::string bytes;
+    if (!read_whole_file(name, bytes, reason)) {
+        reason = "cannot be read to its end: " + reason;
         return false;
     }
+    // A UTF-8 file is read as converted to Shift-JIS, as every companion reads it.
+    const auto taken = std::make_unique<TapeBytes>();
+    const bool convertible = take_tape_bytes(bytes, *taken);
+    for (const std::string& line : tape_messages(name_in_utf8(name), *taken)) console_utf8_puts((line + "\n").c_str(), stderr);
+    if (!convertible) {
+        reason = "UTF-8 text that does not convert to Shift-JIS";
+        return false;
+    }
+    const auto label = std::make_unique<Label>();
+    read_label_bytes(taken->bytes, *label);
     tape.name = name;
-    tape.geometry = compute_case_geometry(tape.data.settings.case_kind, tape.data.sides[SIDE_A].count,
-                                          tape.data.sides[SIDE_B].count);
+    tape.data = label->data;
+    tape.geometry = label->geometry;
     return true;
 }
 
