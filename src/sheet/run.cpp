@@ -190,11 +190,13 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
         reason = "cannot be read to its end: " + reason;
         return false;
     }
-    // A UTF-8 file is read as converted to Shift-JIS, as every companion reads it.
+    // A UTF-8 file is read as converted to Shift-JIS, as every companion reads it. Its note is
+    // quarn-check's to say, which reads it the same way, or ours where quarn-check is missing.
     const auto taken = std::make_unique<TapeBytes>();
     const bool convertible = take_tape_bytes(bytes, *taken);
-    for (const std::string& line : tape_messages(name_in_utf8(name), *taken)) console_utf8_puts((line + "\n").c_str(), stderr);
+    tape.converted = taken->converted;
     if (!convertible) {
+        for (const std::string& line : tape_messages(name_in_utf8(name), *taken)) console_utf8_puts((line + "\n").c_str(), stderr);
         reason = "UTF-8 text that does not convert to Shift-JIS";
         return false;
     }
@@ -206,8 +208,9 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
     return true;
 }
 
-// quarn-check's findings are advice: shown, as they come, and the run goes on.
-void show_findings(const char* program, const std::vector<std::string>& files) {
+// quarn-check's findings are advice: shown, as they come, and the run goes on. False when no
+// quarn-check was found to run.
+bool show_findings(const char* program, const std::vector<std::string>& files) {
     fs::path checker;
     const fs::path self = own_program_path(program);
     if (self.has_parent_path()) {
@@ -215,7 +218,7 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
         if (is_executable_file(beside)) checker = beside;
     }
     if (checker.empty()) checker = find_program("quarn-check");
-    if (checker.empty()) return;
+    if (checker.empty()) return false;
     // A few dozen files a run keep the command line short enough for every system (Windows
     // takes 32767 characters).
     constexpr std::size_t FILES_A_RUN = 50;
@@ -229,9 +232,10 @@ void show_findings(const char* program, const std::vector<std::string>& files) {
         for (std::size_t i = first; i < files.size() && i < first + FILES_A_RUN; ++i)
             run.arguments.push_back(files[i] == "-" ? "./-" : files[i]);
         const RunResult result = run_program(run);
-        if (result.outcome == RunOutcome::interrupted) return;
+        if (result.outcome == RunOutcome::interrupted) return true;
         if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
     }
+    return true;
 }
 
 // The sheet's document, written whole or not at all by the one writer of the programs' files.
@@ -570,7 +574,11 @@ int run_sheet(int argc, char** argv) {
     }
     std::vector<std::string> readable;
     for (const Tape& tape : read) readable.push_back(tape.name);
-    if (!readable.empty()) show_findings(program, readable);
+    if (!readable.empty() && !show_findings(program, readable)) {
+        for (const Tape& tape : read) {
+            if (tape.converted) console_utf8_puts((converted_note(name_in_utf8(tape.name)) + "\n").c_str(), stderr);
+        }
+    }
     if (refused) {
         console_printf(stderr, "%s: nothing written\n", PROGRAM);
         return STATUS_FAILED;
