@@ -55,7 +55,7 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
     init_label_data(run.data);
     const InputObserver watching = watch_observer(run);
     init_time_notes(run.times);
-    const InputObserver observer = time_observer(run.times, &watching);
+    const InputObserver observer = time_observer(run.times, run.in, &watching);
     run.in.observer = &observer;
     // The line's view lasts only until the directive reads its value lines: the watching keeps
     // a copy of its text.

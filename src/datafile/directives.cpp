@@ -51,7 +51,7 @@ void init_label_data(LabelData& data) {
 static void report_value_line(InputStream& in, char letter, int index, ReadResult result, const DataLine& line,
                               int setting = SETTING_NONE, double value = 0.0) {
     if (in.observer == nullptr || in.observer->value_line == nullptr) return;
-    const ValueLine value_line = {letter, index, result, result == READ_END ? "" : line.text, setting, value};
+    const ValueLine value_line = {letter, index, result, result == READ_END ? "" : line.text, setting, value, &line};
     in.observer->value_line(in.observer->context, value_line);
 }
 
