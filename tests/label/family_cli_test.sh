@@ -45,6 +45,20 @@ if [ -z "$typeset" ]; then
   (cd sjis && "$bin/quarn-catalog" --csv ../sjis.csv TAPE.DAT 2> /dev/null)
   (cd utf8 && "$bin/quarn-catalog" --csv ../utf8.csv TAPE.DAT 2> /dev/null)
   expect "quarn-catalog: the same CSV" cmp -s sjis.csv utf8.csv
+  # A character without a Shift-JIS form refuses the file, at its line and column, status 1.
+  mkdir bad
+  printf '*T\nSongs \xf0\x9f\x8e\xb5\n*\n' > bad/BAD.DAT
+  printf "BAD.DAT:2:7: error: U+1F3B5 '\xf0\x9f\x8e\xb5' (MUSICAL NOTE) has no Shift-JIS form; leave it out or write it with other characters\n" > bad.err
+  for args in "" "--times"; do
+    # shellcheck disable=SC2086 # no option, or the one
+    (cd bad && "$bin/quarn-check" $args BAD.DAT > ../bad.out 2> ../got.err; echo $? > ../bad.status)
+    expect "quarn-check $args: a file that does not convert is refused" [ "$(cat bad.status)" = 1 ]
+    expect "quarn-check $args: with the conversion's error" cmp -s bad.err got.err
+  done
+  (cd bad && "$bin/quarn-sheet" -o ../bad.pdf BAD.DAT > /dev/null 2> ../got.err; echo $? > ../bad.status)
+  { cat bad.err; echo "BAD.DAT: error: UTF-8 text that does not convert to Shift-JIS"; echo "quarn-sheet: nothing written"; } > want.err
+  expect "quarn-sheet: a file that does not convert is refused, nothing written" [ "$(cat bad.status)" = 1 -a ! -e bad.pdf ]
+  expect "quarn-sheet: with the conversion's error" cmp -s want.err got.err
   finish "label family"
   exit
 fi
