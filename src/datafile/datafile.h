@@ -93,7 +93,7 @@ struct InputStream {
     bool failed;                        // a read error: nothing more comes either
     bool copy_lines;                    // every line through the copying path (to compare the two)
     const InputObserver* observer;      // null unless someone watches; set after opening
-    long piece_line;                    // the physical line of the last piece read, from 1
+    long piece_line;                    // the physical line of the last piece read_raw_line read, from 1
     long next_line;                     // the physical line that the next piece begins or goes on
     // The bytes from `map_start` on, classified 64 at a time: bit k of word i stands for byte
     // 64 i + k. A word past the last stays clear, so that two words can always be read.

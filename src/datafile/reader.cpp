@@ -396,6 +396,8 @@ __attribute__((noinline)) static std::size_t cut_option_block_view(const char* t
 
 ReadResult read_data_line(InputStream& in, DataLine& line) {
     if (in.observer != nullptr || in.copy_lines) return read_copied_line(in, line);
+    // The physical lines are counted here and stored once a line is delivered.
+    long next_line = in.next_line;
     for (;;) {
         // A plain line: it ends in a line feed or a CR LF inside the block, holds no other CR and
         // no NUL, and fits one read. Most lines end within the 64 bytes from their start.
@@ -424,13 +426,14 @@ ReadResult read_data_line(InputStream& in, DataLine& line) {
         const std::size_t room = in.left;
         in.data += used;
         in.left -= used;
-        in.piece_line = in.next_line++;
+        ++next_line;
         if (stop == 0 || text[0] == '%') continue;  // comment and blank lines are skipped
+        in.next_line = next_line;
         line.text = text;
         line.room = room < LINE_SIZE ? static_cast<int>(room) : LINE_SIZE;
         line.align = '\0';
         line.unnumbered = false;
-        line.line_number = in.piece_line;
+        line.line_number = next_line - 1;
         line.option_at = -1;
         line.option_end = -1;
         line.comment_at = -1;
@@ -446,6 +449,7 @@ ReadResult read_data_line(InputStream& in, DataLine& line) {
         line.length = static_cast<int>(length);
         return length > 0 && text[0] == '*' ? READ_STAR : READ_LINE;
     }
+    in.next_line = next_line;
     forget_maps(in);  // the copy may fetch the next block
     return read_copied_line(in, line);
 }
