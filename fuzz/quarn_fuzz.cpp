@@ -67,7 +67,7 @@ const CaseKind CASE_KINDS[] = {
 // The frame lines (those that do not begin with a tab) in order; null where the line carries
 // data-file text or a measure and is checked on its own.
 const char* const FRAME_LINES[] = {
-    "% TeX file of quarn", "% Ver.1.06", "% TAPE.DAT", "%", nullptr, nullptr, "%", nullptr, "",
+    "% TeX file of quarn", "% Ver." QUARN_VERSION, "% TAPE.DAT", "%", nullptr, nullptr, "%", nullptr, "",
     "\\documentstyle[a4j]{jarticle}", "\\pagestyle{empty}", "\\begin{document}", "\\linethickness{0.05mm}",
     "\\parindent=0mm", "\\setlength{\\unitlength}{1mm}", nullptr, "\\end{picture}", "\\vspace{2mm}", "\\\\",
     "%", "%\x83V\x81[\x83\x8B", nullptr, "\\end{picture}", "\\end{document}",  // %シール

@@ -11,6 +11,9 @@ failed=0
 # through UTF-16, and the POSIX-only cases (links, /dev/full, names that are no text) are left out.
 windows=${QUARN_TEST_WINDOWS:-}
 
+# The version, as the build has it (CMake passes project()'s VERSION): never spelled in a test.
+version=${QUARN_VERSION:?QUARN_VERSION is set by ctest: run the tests through ctest}
+
 pass() { passed=$((passed + 1)); }
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 expect() {  # expect NAME CONDITION...: passes when the condition holds
@@ -34,13 +37,20 @@ expect_run() {
     pass
   fi
 }
+# usage_error PROGRAM TEXT USAGE_FILE: a companion program's usage error on standard error, the
+# same form in every one of them.
+usage_error() {
+  printf '%s: error: %s\n' "$1" "$2"
+  cat "$3"
+  printf "Try '%s --help' for more.\n" "$1"
+}
 finish() {  # finish SUITE: the closing line, and the suite's outcome as the status
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]
 }
 
-printf 'Vornalet quarn [Version 1.06] (C) the quarn authors\n' > banner.txt
-printf 'quarn [Version 1.06] \n\nUsage : quarn <datafile.dat>\n' > usage.txt
+printf 'Vornalet quarn [Version %s] (C) the quarn authors\n' "$version" > banner.txt
+printf 'quarn [Version %s] \n\nUsage : quarn <datafile.dat>\n' "$version" > usage.txt
 # ファイル "%s" が開けません.  /  ファイルが開けません.
 data_error() { printf '\x83t\x83@\x83C\x83\x8B "%s" \x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' "$1"; }
 printf '\x83t\x83@\x83C\x83\x8B\x82\xAA\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.\n' > output_error.txt

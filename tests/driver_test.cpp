@@ -35,7 +35,7 @@ TEST(ConvertLabel, WholeDocumentFromMemory) {
     open_tex_memory(out, memory, sizeof memory);
     ASSERT_TRUE(convert_label(in, "t.dat", out));
     const std::string text = memory;
-    const std::string head = "% TeX file of quarn\r\n% Ver.1.06\r\n% t.dat\r\n%\r\n% X\r\n";
+    const std::string head = "% TeX file of quarn\r\n% Ver." QUARN_VERSION "\r\n% t.dat\r\n%\r\n% X\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("\t\\put(1.00,54.18){\\makebox(49.00,5.91)[l]{1.\\,\\,One}}\r\n"), std::string::npos);
     const std::string end = "\\end{picture}\r\n\\end{document}\r\n";

@@ -46,7 +46,7 @@ TEST(DocumentFrame, HeadLines) {
     write_document_head(doc.out, "tape1.dat", data, geometry);
     EXPECT_EQ(doc.text(),
               "% TeX file of quarn\r\n"
-              "% Ver.1.06\r\n"
+              "% Ver." QUARN_VERSION "\r\n"
               "% tape1.dat\r\n"
               "%\r\n"
               "% Morning\r\n"
@@ -69,7 +69,7 @@ TEST(DocumentFrame, HeadLines) {
     std::snprintf(data.title_lines[1], LINE_SIZE, "%s", "100%s \\& {x}");
     Document two;
     write_document_head(two.out, "B:\\LABELS\\%d.DAT", data, compute_case_geometry(CASE_SLIM_NO_DATA, 0, 0));
-    const std::string head = "% TeX file of quarn\r\n% Ver.1.06\r\n% B:\\LABELS\\%d.DAT\r\n%\r\n% \r\n% 100%s \\& {x}\r\n";
+    const std::string head = "% TeX file of quarn\r\n% Ver." QUARN_VERSION "\r\n% B:\\LABELS\\%d.DAT\r\n%\r\n% \r\n% 100%s \\& {x}\r\n";
     EXPECT_EQ(two.text().substr(0, head.size()), head);
     EXPECT_NE(two.text().find("\r\n\\begin{picture}(102.00,75.00)(0,0)\r\n"), std::string::npos);
 }

@@ -9,18 +9,15 @@
 #include "label/label.h"
 #include "platform/console.h"
 #include "platform/files.h"
-
-#ifndef QUARN_VERSION
-#define QUARN_VERSION "unknown"
-#endif
+#include "shell/shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int STATUS_OK = 0;
-constexpr int STATUS_LEFT_OUT = 1;
-constexpr int STATUS_FAILED = 2;
+constexpr int STATUS_OK = EXIT_DONE;
+constexpr int STATUS_LEFT_OUT = EXIT_REFUSED;
+constexpr int STATUS_FAILED = EXIT_NOT_WRITTEN;
 
 const char DEFAULT_PAGE_NAME[] = "catalog.html";
 
@@ -37,11 +34,13 @@ const char HELP[] =
     "  --csv OUT.csv          write the catalogue as CSV (UTF-8 with a byte order mark), a row per tape\n"
     "  --tracks               with --csv: a row per track instead\n"
     "  -r, --recursive        search directories' subdirectories too\n"
-    "  --help                 show this text\n"
+    "  -h, --help             show this text\n"
     "  --version              show the version\n"
     "\n"
     "Exit status: 0 written, 1 written without a data file that cannot be read (named on standard\n"
     "error), 2 an output that cannot be written or is an input, or a wrong command line.\n";
+
+const ShellProgram CATALOG = {"quarn-catalog", USAGE, HELP, CONSOLE_UTF8};
 
 struct CatalogRun {
     bool recursive = false;
@@ -52,69 +51,38 @@ struct CatalogRun {
 };
 
 // The messages are UTF-8, the file names in them as name_in_utf8 gives them.
-void say(const std::string& text) {
-    console_utf8_puts(("quarn-catalog: " + text + "\n").c_str(), stderr);
-}
+void say(const std::string& text) { ::say(CATALOG, "%s", text.c_str()); }
 
-int usage_error(const std::string& text) {
-    say(text);
-    console_utf8_puts(USAGE, stderr);
-    return STATUS_FAILED;
-}
-
-// Reads the command line into `run`. Returns -1 to go on, else the status to exit with.
+// Reads the command line into `run`. Returns SHELL_GO_ON to go on, else the status to exit with.
 int parse_arguments(int argc, char** argv, CatalogRun& run) {
-    bool options = true;
     bool page_named = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // An option's value: the next argument, or what follows "=" in the long form.
-        auto value = [&](const char* option, std::string& into) {
-            const std::string prefix = std::string(option) + "=";
-            if (arg.compare(0, prefix.size(), prefix) == 0) {
-                into = arg.substr(prefix.size());
-            } else if (i + 1 < argc) {
-                into = argv[++i];
-            } else {
-                return false;
-            }
-            return !into.empty();
+    const auto file_name = [](std::string& into, const char* what) {
+        return [&into, what](const std::string& value, std::string& error) {
+            into = value;
+            error = std::string(what) + " needs a file name";
+            return !value.empty();
         };
-        auto is_option = [&](const char* name) {
-            return arg == name || arg.compare(0, std::strlen(name) + 1, std::string(name) + "=") == 0;
-        };
-        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
-            run.arguments.push_back(arg);
-        } else if (arg == "--") {
-            options = false;
-        } else if (arg == "--help" || arg == "-h") {
-            console_utf8_puts(USAGE, stdout);
-            console_utf8_puts(HELP, stdout);
-            return STATUS_OK;
-        } else if (arg == "--version") {
-            console_utf8_puts("quarn-catalog (quarn) " QUARN_VERSION "\n", stdout);
-            return STATUS_OK;
-        } else if (arg == "-r" || arg == "--recursive") {
-            run.recursive = true;
-        } else if (arg == "--tracks") {
-            run.per_track = true;
-        } else if (arg == "-o" || is_option("--output")) {
-            if (!value("--output", run.page)) return usage_error(arg + " needs a file name");
-            page_named = true;
-        } else if (is_option("--csv")) {
-            if (!value("--csv", run.csv)) return usage_error("--csv needs a file name");
-        } else {
-            return usage_error("unknown option " + name_in_utf8(arg));
-        }
-    }
-    if (run.arguments.empty()) return usage_error("no data file named");
-    if (run.per_track && run.csv.empty()) return usage_error("--tracks goes with --csv");
+    };
+    const std::vector<ShellOption> options = {
+        {'r', "recursive", false, [&](const std::string&, std::string&) { return run.recursive = true; }},
+        {'\0', "tracks", false, [&](const std::string&, std::string&) { return run.per_track = true; }},
+        {'o', "output", true,
+         [&](const std::string& value, std::string& error) {
+             page_named = true;
+             return file_name(run.page, "--output")(value, error);
+         }},
+        {'\0', "csv", true, file_name(run.csv, "--csv")},
+    };
+    const int early = read_command_line(CATALOG, options, argc, argv, run.arguments);
+    if (early != SHELL_GO_ON) return early;
+    if (run.arguments.empty()) return usage_error(CATALOG, "no data file named");
+    if (run.per_track && run.csv.empty()) return usage_error(CATALOG, "--tracks goes with --csv");
     if (!page_named && run.csv.empty()) run.page = DEFAULT_PAGE_NAME;
     if (!run.page.empty() && !run.csv.empty() &&
         (run.page == run.csv || names_same_file(run.page.c_str(), run.csv.c_str()))) {
-        return usage_error("the page and the CSV file must be two files");
+        return usage_error(CATALOG, "the page and the CSV file must be two files");
     }
-    return -1;
+    return SHELL_GO_ON;
 }
 
 void report_left_out(const std::string& name, const LoadFailure& failure) {
@@ -151,7 +119,7 @@ bool write_output(const std::string& name, const std::string& bytes) {
 int run_quarn_catalog(int argc, char** argv) {
     CatalogRun run;
     const int parsed = parse_arguments(argc, argv, run);
-    if (parsed >= 0) return parsed;
+    if (parsed != SHELL_GO_ON) return parsed;
 
     int status = STATUS_OK;
     std::vector<std::string> names;

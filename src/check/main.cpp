@@ -1,9 +1,7 @@
 // quarn-check: reports the traps in cassette data files before quarn turns them into a label,
-// or with --times each side's playing time and the tape it fits. Exit status 0 when nothing was
-// found (every side fits), 1 when something was (a side that does not or may not fit), 2 when a
-// file cannot be read, an option is wrong or the output cannot be written.
+// or with --times each side's playing time and the tape it fits. Its exit statuses are the
+// shell's: findings (a side that does not or may not fit) and a file that cannot be read are 1.
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,25 +14,26 @@
 #include "../platform/files.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
+#include "../shell/shell.h"
 #include "check.h"
 #include "times.h"
 
 namespace {
 
-constexpr int STATUS_CLEAN = 0;
-constexpr int STATUS_FINDINGS = 1;
-constexpr int STATUS_TROUBLE = 2;
+constexpr int STATUS_CLEAN = EXIT_DONE;
+constexpr int STATUS_FINDINGS = EXIT_FINDINGS;
+constexpr int STATUS_UNREADABLE = EXIT_REFUSED;
 
 const char USAGE[] =
-    "usage: quarn-check [--encoding=sjis|utf8] [--tape Cnn] [--leader SECONDS] DATAFILE...\n"
+    "usage: quarn-check [--encoding sjis|utf8] [--tape Cnn] [--leader SECONDS] DATAFILE...\n"
     "       quarn-check --times [--format table|tsv] [--tape Cnn] [--leader SECONDS] DATAFILE...\n";
 const char HELP[] =
     "Reports the traps in quarn data files: lines that quarn reads otherwise than they look, values\n"
     "that do not mean what they seem, texts that LaTeX will not print as meant. Each finding is a\n"
     "line \"FILE:LINE: warning: MESSAGE\" on standard output. A DATAFILE of - is standard input.\n"
     "\n"
-    "  --encoding=sjis   quote the data file's texts in Shift-JIS, as the file has them\n"
-    "  --encoding=utf8   quote them in UTF-8\n"
+    "  --encoding sjis   quote the data file's texts in Shift-JIS, as the file has them\n"
+    "  --encoding utf8   quote them in UTF-8\n"
     "                    (default: UTF-8 on a terminal whose locale is UTF-8, else Shift-JIS)\n"
     "  --times           show each side's playing time, its untimed lines and the tape it fits\n"
     "  --format FORMAT   the --times report as a table (the default) or as tsv for scripts\n"
@@ -42,22 +41,25 @@ const char HELP[] =
     "                    it a \"% tape: Cnn\" comment line names the tape, and --times chooses the\n"
     "                    shortest of C46 C54 C60 C64 C74 C90 C100 C120 that both sides fit\n"
     "  --leader SECONDS  the blank leader at the start of each side (default: 10)\n"
-    "  --help            show this help\n"
+    "  -h, --help        show this help\n"
     "  --version         show the version\n"
     "\n"
     "A track's time is written at the end of its line (\"Highway Star 6:08\") or of its inline\n"
     "comment (\"Interlude % 0:45\"); man quarn-check tells which forms count.\n"
     "\n"
     "Exit status: 0 nothing found (with --times: every side fits), 1 findings (a side that does not\n"
-    "or may not fit), 2 a file could not be read, a wrong option, or the output not written.\n";
+    "or may not fit) or a file that could not be read, 2 a wrong command line or the output not\n"
+    "written.\n";
+
+const ShellProgram CHECK = {"quarn-check", USAGE, HELP, CONSOLE_SHIFT_JIS};
 
 int report_unreadable(const char* name, const char* reason) {
-    console_printf(stderr, "quarn-check: %s: cannot be read: %s\n", name, reason);
-    return STATUS_TROUBLE;
+    say(CHECK, "%s: cannot be read: %s", name, reason);
+    return STATUS_UNREADABLE;
 }
 
 // Opens the data file `name` for reading as bytes. Returns STATUS_CLEAN with `file` open, or
-// STATUS_TROUBLE once the reason is reported.
+// STATUS_UNREADABLE once the reason is reported.
 int open_named_file(const char* name, std::FILE*& file) {
     file = std::fopen(name, "rb");
     if (file == nullptr) {
@@ -73,14 +75,14 @@ int open_named_file(const char* name, std::FILE*& file) {
 }
 
 // Reads the whole data file `name` ("-" for standard input) into `bytes`. Returns STATUS_CLEAN, or
-// STATUS_TROUBLE once the reason is reported.
+// STATUS_UNREADABLE once the reason is reported.
 int read_named_file(const char* name, std::string& bytes) {
     std::FILE* file = stdin;
     if (std::strcmp(name, "-") == 0) {
         read_as_bytes(stdin);
         name = STDIN_NAME;
     } else if (open_named_file(name, file) != STATUS_CLEAN) {
-        return STATUS_TROUBLE;
+        return STATUS_UNREADABLE;
     }
     errno = 0;
     const bool read = read_whole_stream(file, bytes);
@@ -92,15 +94,15 @@ int read_named_file(const char* name, std::string& bytes) {
 
 // Reads the data file `name` ("-" for standard input) as every companion takes it: a UTF-8 text
 // converted to Shift-JIS, said in a note on standard error, or refused with the conversion's
-// errors. Returns STATUS_CLEAN with its Shift-JIS bytes in `taken`, STATUS_FINDINGS for a
-// refused text, STATUS_TROUBLE for a file that cannot be read.
+// errors. Returns STATUS_CLEAN with its Shift-JIS bytes in `taken`, else STATUS_UNREADABLE (a
+// refused input) once the reason is reported.
 int take_named_file(const char* name, TapeBytes& taken) {
     std::string bytes;
-    if (read_named_file(name, bytes) != STATUS_CLEAN) return STATUS_TROUBLE;
+    if (read_named_file(name, bytes) != STATUS_CLEAN) return STATUS_UNREADABLE;
     const bool convertible = take_tape_bytes(bytes, taken);
     const std::string shown = std::strcmp(name, "-") == 0 ? std::string(STDIN_NAME) : name_in_utf8(name);
     for (const std::string& line : tape_messages(shown, taken)) console_utf8_puts((line + "\n").c_str(), stderr);
-    return convertible ? STATUS_CLEAN : STATUS_FINDINGS;
+    return convertible ? STATUS_CLEAN : STATUS_UNREADABLE;
 }
 
 // Checks one data file and returns its status.
@@ -121,9 +123,8 @@ bool output_written() {
 }
 
 int report_output_error(int error) {
-    console_printf(stderr, "quarn-check: cannot write the findings: %s\n",
-                   error != 0 ? std::strerror(error) : "write error");
-    return STATUS_TROUBLE;
+    say(CHECK, "cannot write the findings: %s", error != 0 ? std::strerror(error) : "write error");
+    return EXIT_NOT_WRITTEN;
 }
 
 // The --times report on the data files `names`: the table or the tab-separated values on standard
@@ -137,7 +138,7 @@ int report_times(char** names, int count, const TapeChoice& tape, bool tsv, bool
         TapeBytes taken;
         const int taken_status = take_named_file(names[i], taken);
         if (taken_status != STATUS_CLEAN) {
-            status = std::max(status, taken_status);
+            status = taken_status;
             continue;
         }
         const char* name = std::strcmp(names[i], "-") == 0 ? STDIN_NAME : names[i];
@@ -159,29 +160,6 @@ int report_times(char** names, int count, const TapeChoice& tape, bool tsv, bool
     return status;
 }
 
-// The value of the option `name` in `argv[index]`: "--name=VALUE", or "--name" and VALUE in the
-// next argument (then `index` moves on to it). Null when the argument is not this option;
-// `missing` is set when it is, but without a value.
-const char* option_value(char** argv, int argc, int& index, const char* name, bool& missing) {
-    const char* argument = argv[index];
-    const std::size_t length = std::strlen(name);
-    missing = false;
-    if (std::strncmp(argument, name, length) != 0) return nullptr;
-    if (argument[length] == '=') return argument + length + 1;
-    if (argument[length] != '\0') return nullptr;
-    if (index + 1 >= argc) {
-        missing = true;
-        return nullptr;
-    }
-    return argv[++index];
-}
-
-int report_bad_option(const char* option, const char* wanted) {
-    console_printf(stderr, "quarn-check: %s needs %s\n", option, wanted);
-    console_puts(USAGE, stderr);
-    return STATUS_TROUBLE;
-}
-
 // The seconds of a --leader value: 0 to 3600 in plain digits; -1 for anything else.
 long leader_seconds(const char* text) {
     long seconds = 0;
@@ -198,70 +176,51 @@ long leader_seconds(const char* text) {
 int main(int argc, char** argv) {
     int encoding = 0;  // 0: as the terminal shows, 1: Shift-JIS, 2: UTF-8
     bool times = false;
-    const char* format = nullptr;
+    std::string format;
     TapeChoice tape = NO_TAPE_CHOICE;
-    int first = 1;
-    for (; first < argc; ++first) {
-        const char* argument = argv[first];
-        bool missing = false;
-        const char* value;
-        if ((value = option_value(argv, argc, first, "--tape", missing)) != nullptr || missing) {
-            tape.minutes = value != nullptr ? read_tape_name(value) : 0;
-            if (tape.minutes == 0) return report_bad_option("--tape", "a tape such as C60");
-            continue;
-        }
-        if ((value = option_value(argv, argc, first, "--leader", missing)) != nullptr || missing) {
-            tape.leader_seconds = value != nullptr ? leader_seconds(value) : -1;
-            if (tape.leader_seconds < 0) return report_bad_option("--leader", "the seconds of the leader, 0 to 3600");
-            continue;
-        }
-        if ((value = option_value(argv, argc, first, "--format", missing)) != nullptr || missing) {
-            if (value == nullptr || (std::strcmp(value, "table") != 0 && std::strcmp(value, "tsv") != 0))
-                return report_bad_option("--format", "table or tsv");
-            format = value;
-            continue;
-        }
-        if (std::strcmp(argument, "--") == 0) {
-            ++first;
-            break;
-        }
-        if (std::strcmp(argument, "--help") == 0) {
-            console_puts(USAGE, stdout);
-            console_puts(HELP, stdout);
-            return output_written() ? STATUS_CLEAN : report_output_error(errno);
-        }
-        if (std::strcmp(argument, "--version") == 0) {
-            console_printf(stdout, "quarn-check (quarn) %s\n", VERSION_TEXT);
-            return output_written() ? STATUS_CLEAN : report_output_error(errno);
-        }
-        if (std::strcmp(argument, "--times") == 0) {
-            times = true;
-        } else if (std::strcmp(argument, "--encoding=sjis") == 0) {
-            encoding = 1;
-        } else if (std::strcmp(argument, "--encoding=utf8") == 0) {
-            encoding = 2;
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            console_printf(stderr, "quarn-check: unknown option %s\n", argument);
-            console_puts(USAGE, stderr);
-            return STATUS_TROUBLE;
-        } else {
-            break;
-        }
-    }
-    if (first >= argc || (format != nullptr && !times)) {
-        if (first < argc) console_puts("quarn-check: --format goes with --times\n", stderr);
-        console_puts(USAGE, stderr);
-        return STATUS_TROUBLE;
-    }
+    const std::vector<ShellOption> options = {
+        {'\0', "tape", true,
+         [&](const std::string& value, std::string& error) {
+             tape.minutes = read_tape_name(value.c_str());
+             error = "--tape needs a tape such as C60, not '" + value + "'";
+             return tape.minutes != 0;
+         }},
+        {'\0', "leader", true,
+         [&](const std::string& value, std::string& error) {
+             tape.leader_seconds = leader_seconds(value.c_str());
+             error = "--leader needs the seconds of the leader, 0 to 3600, not '" + value + "'";
+             return tape.leader_seconds >= 0;
+         }},
+        {'\0', "format", true,
+         [&](const std::string& value, std::string& error) {
+             format = value;
+             error = "--format needs table or tsv, not '" + value + "'";
+             return value == "table" || value == "tsv";
+         }},
+        {'\0', "encoding", true,
+         [&](const std::string& value, std::string& error) {
+             encoding = value == "sjis" ? 1 : value == "utf8" ? 2 : -1;
+             error = "--encoding needs sjis or utf8, not '" + value + "'";
+             return encoding > 0;
+         }},
+        {'\0', "times", false, [&](const std::string&, std::string&) { return times = true; }},
+    };
+    std::vector<std::string> operands;
+    const int early = read_command_line(CHECK, options, argc, argv, operands);
+    if (early != SHELL_GO_ON) return early;
+    if (!format.empty() && !times) return usage_error(CHECK, "--format goes with --times");
+    if (operands.empty()) return usage_error(CHECK, "no data file named");
+    std::vector<char*> names;
+    for (std::string& name : operands) names.push_back(&name[0]);
     if (times) {
-        const bool tsv = format != nullptr && std::strcmp(format, "tsv") == 0;
+        const bool tsv = format == "tsv";
         const bool utf8 = encoding == 2 || (encoding == 0 && is_terminal(stderr) && locale_wants_utf8());
-        return report_times(argv + first, argc - first, tape, tsv, utf8);
+        return report_times(names.data(), static_cast<int>(names.size()), tape, tsv, utf8);
     }
     const bool utf8 = encoding == 2 || (encoding == 0 && is_terminal(stdout) && locale_wants_utf8());
     int status = STATUS_CLEAN;
-    for (int i = first; i < argc; ++i) {
-        const int one = check_one(argv[i], utf8, tape);
+    for (char* name : names) {
+        const int one = check_one(name, utf8, tape);
         if (one > status) status = one;
         errno = 0;
         if (!output_written()) return report_output_error(errno);

@@ -1,27 +1,24 @@
 // quarn-convert: turns a UTF-8 text into a quarn data file (CP932, CR LF), or a data file back
-// into UTF-8 for editing. Exit status 0 when the output is written, 1 when characters cannot be
-// converted (nothing written), 2 when a file cannot be read or written, the memory runs out or
-// the command line is wrong.
+// into UTF-8 for editing. Its exit statuses are the shell's: characters that cannot be converted
+// and an input that cannot be read are 1, an output not written (or no memory to make it) is 2.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "../platform/console.h"
 #include "../platform/files.h"
+#include "../shell/shell.h"
 #include "convert.h"
 #include "utf8.h"
 
-#ifndef QUARN_VERSION
-#define QUARN_VERSION "unknown"
-#endif
-
 namespace {
 
-constexpr int STATUS_WRITTEN = 0;
-constexpr int STATUS_NOT_CONVERTED = 1;
-constexpr int STATUS_FILE_ERROR = 2;
+constexpr int STATUS_WRITTEN = EXIT_DONE;
+constexpr int STATUS_NOT_CONVERTED = EXIT_REFUSED;
+constexpr int STATUS_FILE_ERROR = EXIT_NOT_WRITTEN;
 
 const char USAGE[] = "usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n";
 const char HELP[] =
@@ -32,11 +29,14 @@ const char HELP[] =
     "whole conversion has succeeded.\n"
     "\n"
     "  --to-utf8   convert a data file to UTF-8\n"
-    "  --help      show this text\n"
+    "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "\n"
-    "Exit status: 0 written, 1 characters that cannot be converted, 2 a file that cannot be read\n"
-    "or written (or too large for the memory). See quarn-convert(1) for the substitutions.\n";
+    "Exit status: 0 written, 1 characters that cannot be converted or an input that cannot be read,\n"
+    "2 a wrong command line or an output that cannot be written (or too large for the memory).\n"
+    "See quarn-convert(1) for the substitutions.\n";
+
+const ShellProgram CONVERT = {"quarn-convert", USAGE, HELP, CONSOLE_UTF8};
 
 struct Arguments {
     bool to_utf8;
@@ -44,41 +44,20 @@ struct Arguments {
     const char* output;
 };
 
-// Reads the command line into `args`. Returns -1 to go on, else the status to exit with.
-int parse_arguments(int argc, char** argv, Arguments& args) {
+// Reads the command line into `args`. Returns SHELL_GO_ON to go on, else the status to exit with.
+// `args` points into `operands`.
+int parse_arguments(int argc, char** argv, Arguments& args, std::vector<std::string>& operands) {
     args = Arguments{false, nullptr, nullptr};
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (options && std::strcmp(arg, "--") == 0) {
-            options = false;
-        } else if (options && std::strcmp(arg, "--help") == 0) {
-            console_utf8_puts(USAGE, stdout);
-            console_utf8_puts(HELP, stdout);
-            return STATUS_WRITTEN;
-        } else if (options && std::strcmp(arg, "--version") == 0) {
-            console_utf8_puts("quarn-convert (quarn) " QUARN_VERSION "\n", stdout);
-            return STATUS_WRITTEN;
-        } else if (options && std::strcmp(arg, "--to-utf8") == 0) {
-            args.to_utf8 = true;
-        } else if (options && arg[0] == '-' && arg[1] != '\0') {
-            console_utf8_printf(stderr, "quarn-convert: unknown option %s\n", name_in_utf8(arg).c_str());
-            console_utf8_puts(USAGE, stderr);
-            return STATUS_FILE_ERROR;
-        } else if (args.input == nullptr) {
-            args.input = arg;
-        } else if (args.output == nullptr) {
-            args.output = arg;
-        } else {
-            console_utf8_puts(USAGE, stderr);
-            return STATUS_FILE_ERROR;
-        }
-    }
-    if (args.input == nullptr) {
-        console_utf8_puts(USAGE, stderr);
-        return STATUS_FILE_ERROR;
-    }
-    return -1;
+    const std::vector<ShellOption> options = {
+        {'\0', "to-utf8", false, [&](const std::string&, std::string&) { return args.to_utf8 = true; }},
+    };
+    const int early = read_command_line(CONVERT, options, argc, argv, operands);
+    if (early != SHELL_GO_ON) return early;
+    if (operands.empty()) return usage_error(CONVERT, "no input named");
+    if (operands.size() > 2) return usage_error(CONVERT, "more than an input and an output named");
+    args.input = operands[0].c_str();
+    if (operands.size() > 1) args.output = operands[1].c_str();
+    return SHELL_GO_ON;
 }
 
 void print_messages(const char* input, const ConvertResult& result) {
@@ -100,8 +79,8 @@ void print_messages(const char* input, const ConvertResult& result) {
     if (more_errors > 0 && more_warnings > 0) more += " and ";
     if (more_warnings > 0)
         more += std::to_string(more_warnings) + (more_warnings == 1 ? " more warning" : " more warnings");
-    console_utf8_printf(stderr, "quarn-convert: %s: %s, not listed; the first %lu are above\n",
-                        name_in_utf8(input).c_str(), more.c_str(), static_cast<unsigned long>(MESSAGE_LIMIT));
+    say(CONVERT, "%s: %s, not listed; the first %lu are above",
+        name_in_utf8(input).c_str(), more.c_str(), static_cast<unsigned long>(MESSAGE_LIMIT));
 }
 
 // A hint when the input seems to be in the other encoding already.
@@ -109,8 +88,7 @@ void print_other_encoding(const Arguments& args, const std::string& bytes, WideE
     if (result_wide != NOT_WIDE) return;  // its own error says what it is
     if (args.to_utf8) {
         if (looks_like_utf8(bytes.data(), bytes.size())) {
-            console_utf8_printf(stderr, "quarn-convert: %s looks like UTF-8 already\n",
-                                name_in_utf8(args.input).c_str());
+            say(CONVERT, "%s looks like UTF-8 already", name_in_utf8(args.input).c_str());
         }
         return;
     }
@@ -121,9 +99,8 @@ void print_other_encoding(const Arguments& args, const std::string& bytes, WideE
     for (const char byte : bytes) beyond_ascii = beyond_ascii || static_cast<unsigned char>(byte) >= 0x80;
     ConvertResult as_data_file;
     if (beyond_ascii && convert_to_utf8(bytes, as_data_file)) {
-        console_utf8_printf(stderr,
-                            "quarn-convert: %s reads as Shift-JIS (CP932): it looks like a data file already\n",
-                            name_in_utf8(args.input).c_str());
+        say(CONVERT, "%s reads as Shift-JIS (CP932): it looks like a data file already",
+            name_in_utf8(args.input).c_str());
     }
 }
 
@@ -134,15 +111,13 @@ int run(const Arguments& args) {
 
     std::string bytes, reason;
     if (!read_whole_file(args.input, bytes, reason)) {
-        console_utf8_printf(stderr, "quarn-convert: %s: cannot be read: %s\n", name_in_utf8(args.input).c_str(),
-                            reason.c_str());
-        return STATUS_FILE_ERROR;
+        say(CONVERT, "%s: cannot be read: %s", name_in_utf8(args.input).c_str(), reason.c_str());
+        return EXIT_REFUSED;
     }
     if (input_written_over(output, {args.input}) != nullptr) {
-        console_utf8_printf(stderr, "quarn-convert: %s\n",
-                            output_is_input_message(name_in_utf8(output), name_in_utf8(args.input),
-                                                    "name another output file")
-                                .c_str());
+        say(CONVERT, "%s",
+            output_is_input_message(name_in_utf8(output), name_in_utf8(args.input), "name another output file")
+            .c_str());
         return OUTPUT_IS_INPUT_STATUS;
     }
     ConvertResult result;
@@ -150,13 +125,13 @@ int run(const Arguments& args) {
     print_messages(args.input, result);
     if (!converted) {
         print_other_encoding(args, bytes, result.wide);
-        console_utf8_printf(stderr, "quarn-convert: %ld error%s: %s not written\n", result.errors,
-                            result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
+        say(CONVERT, "%ld error%s: %s not written", result.errors,
+            result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
         return STATUS_NOT_CONVERTED;
     }
     if (!write_whole_file(output, result.output, reason)) {
-        console_utf8_printf(stderr, "quarn-convert: %s: cannot be written: %s; it is left as it was\n",
-                            name_in_utf8(output).c_str(), reason.c_str());
+        say(CONVERT, "%s: cannot be written: %s; it is left as it was",
+            name_in_utf8(output).c_str(), reason.c_str());
         return STATUS_FILE_ERROR;
     }
     return STATUS_WRITTEN;
@@ -170,10 +145,11 @@ int main(int argc, char** argv) {
     // runs out of it: a message and the status of a file that cannot be read, never an abort.
     // The output is written only after the conversion, so nothing is written then.
     Arguments args{false, nullptr, nullptr};
+    std::vector<std::string> operands;
     std::string failure;
     try {
-        const int early = parse_arguments(argc, argv, args);
-        if (early >= 0) return early;
+        const int early = parse_arguments(argc, argv, args, operands);
+        if (early != SHELL_GO_ON) return early;
         return run(args);
     } catch (const std::bad_alloc&) {
         failure = "not enough memory to convert it";
@@ -182,7 +158,7 @@ int main(int argc, char** argv) {
     } catch (...) {
         failure = "an unexpected failure";
     }
-    console_utf8_printf(stderr, "quarn-convert: %s: %s; nothing written\n",
-                        args.input != nullptr ? name_in_utf8(args.input).c_str() : "(no input)", failure.c_str());
+    say(CONVERT, "%s: %s; nothing written",
+        args.input != nullptr ? name_in_utf8(args.input).c_str() : "(no input)", failure.c_str());
     return STATUS_FILE_ERROR;
 }

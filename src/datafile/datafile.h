@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// The version shown on the console, in the document's header and on the card's stamp.
-constexpr char VERSION_TEXT[] = "1.06";
+#include "version.h"
 
 constexpr int LINE_SIZE = 256;
 constexpr int MAX_ENTRIES = 30;

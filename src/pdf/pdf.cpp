@@ -14,23 +14,21 @@
 #include "pdf.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "shell/shell.h"
 #include "textools/process.h"
 #include "textools/textools.h"
-
-#ifndef QUARN_VERSION
-#define QUARN_VERSION "unknown"
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int STATUS_OK = 0;
-constexpr int STATUS_FAILED = 1;
+constexpr int STATUS_OK = EXIT_DONE;
+constexpr int STATUS_FAILED = EXIT_REFUSED;
 
 const char USAGE[] =
-    "Usage: quarn-pdf [--png] [--tex-time-limit SECONDS] DATAFILE...\n"
-    "       quarn-pdf --calibrate [OUTPUT.pdf]\n"
+    "usage: quarn-pdf [--png] [--tex-time-limit SECONDS] DATAFILE...\n"
+    "       quarn-pdf --calibrate [OUTPUT.pdf]\n";
+const char HELP[] =
     "\n"
     "Runs quarn on each DATAFILE, typesets the document with platex and dvipdfmx in a temporary\n"
     "directory and writes the PDF beside the data file (TAPE.DAT gives TAPE.tex and TAPE.pdf).\n"
@@ -39,9 +37,14 @@ const char USAGE[] =
     "--tex-time-limit SECONDS stops a TeX tool that runs longer (default 60).\n"
     "--calibrate writes a one-page calibration PDF (default: quarn-calibration.pdf) with rulers,\n"
     "the three card outlines and an 80 x 12 mm seal: print it at 100 % and check it with a ruler.\n"
-    "--help shows this text, --version the version.\n"
+    "-h, --help shows this text, --version the version.\n"
     "\n"
-    "Environment: QUARN names the quarn program to use.\n";
+    "Environment: QUARN names the quarn program to use.\n"
+    "\n"
+    "Exit status: 0 written, 1 a data file that quarn, quarn-convert or pLaTeX refused, 2 a wrong\n"
+    "command line, a missing TeX tool or program, or an output that cannot be written.\n";
+
+const ShellProgram PDF = {"quarn-pdf", USAGE, HELP, CONSOLE_SHIFT_JIS};
 
 // The preview: a coarse render finds the ink, the fine one shows it.
 constexpr long PREVIEW_DPI = 150;
@@ -60,9 +63,7 @@ struct PdfRun {
     fs::path quarn, quarn_check;
 };
 
-void say(const std::string& text) {
-    console_puts(("quarn-pdf: " + text + "\n").c_str(), stderr);
-}
+void say(const std::string& text) { ::say(PDF, "%s", text.c_str()); }
 
 // Why standard output could not be written, kept for the end of the run; 0 while it could.
 int output_error = 0;
@@ -151,11 +152,15 @@ bool find_quarn(PdfRun& run) {
     return true;
 }
 
+// Set once an output could not be written: the run's status is then EXIT_NOT_WRITTEN.
+bool an_output_not_written = false;
+
 // Copies the file `from` to `to`, whole or not at all.
 bool put_file(const fs::path& from, const std::string& to) {
     std::string bytes, reason;
     if (read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(to, bytes, reason)) return true;
     say("cannot write " + to + ": " + reason);
+    an_output_not_written = true;
     return false;
 }
 
@@ -400,27 +405,22 @@ bool outputs_over_inputs(const PdfRun& run, const std::string& data, const std::
 }
 
 int calibrate(PdfRun& run, const std::string& output) {
-    if (!find_tex_tools(run, false)) return STATUS_FAILED;
+    if (!find_tex_tools(run, false)) return EXIT_NOT_WRITTEN;
     TemporaryDirectory work;
     std::string reason;
     if (!work.create("quarn-pdf", reason)) {
         say("cannot create a temporary directory.");
-        return STATUS_FAILED;
+        return EXIT_NOT_WRITTEN;
     }
     if (!write_whole_file(name_from_path(work.path() / "label.tex"), calibration_document(), reason)) {
         say("cannot write the calibration document: " + reason);
-        return STATUS_FAILED;
+        return EXIT_NOT_WRITTEN;
     }
     bool unsafe = false;
     if (!typeset_label(run, work.path(), "the calibration page", "", unsafe)) return STATUS_FAILED;
-    if (!put_file(work.path() / "label.pdf", output)) return STATUS_FAILED;
+    if (!put_file(work.path() / "label.pdf", output)) return EXIT_NOT_WRITTEN;
     announce("wrote " + output);
     return STATUS_OK;
-}
-
-int usage_error() {
-    std::fputs(USAGE, stderr);
-    return STATUS_FAILED;
 }
 
 }  // namespace
@@ -435,59 +435,29 @@ int run_quarn_pdf(int argc, char** argv) {
     PdfRun run;
     bool calibration = false;
     std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--png") {
-            run.png = true;
-        } else if (argument == "--tex-time-limit" || argument.rfind("--tex-time-limit=", 0) == 0) {
-            std::string value;
-            if (argument.size() > 16) {
-                value = argument.substr(17);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            }
-            if (!read_tex_time_limit(value, run.tex_time_limit)) {
-                usage_error();
-                say("--tex-time-limit takes a whole number of seconds from 1 to " +
-                    std::to_string(MAX_TEX_TIME_LIMIT) + ", not '" + value + "'");
-                return STATUS_FAILED;
-            }
-        } else if (argument == "--calibrate") {
-            calibration = true;
-        } else if (argument == "-h" || argument == "--help") {
-            std::fputs(USAGE, stdout);
-            return STATUS_OK;
-        } else if (argument == "--version") {
-            std::fputs("quarn-pdf (quarn) " QUARN_VERSION "\n", stdout);
-            return STATUS_OK;
-        } else if (argument == "--") {
-            names.insert(names.end(), argv + i + 1, argv + argc);
-            break;
-        } else if (argument.size() >= 2 && argument[0] == '-') {
-            usage_error();
-            say("unknown option " + argument);
-            return STATUS_FAILED;
-        } else {
-            names.push_back(argument);
-        }
-    }
+    const std::vector<ShellOption> options = {
+        {'\0', "png", false, [&](const std::string&, std::string&) { return run.png = true; }},
+        {'\0', "calibrate", false, [&](const std::string&, std::string&) { return calibration = true; }},
+        {'\0', "tex-time-limit", true,
+         [&](const std::string& value, std::string& error) {
+             error = "--tex-time-limit takes a whole number of seconds from 1 to " +
+                     std::to_string(MAX_TEX_TIME_LIMIT) + ", not '" + value + "'";
+             return read_tex_time_limit(value, run.tex_time_limit);
+         }},
+    };
+    const int early = read_command_line(PDF, options, argc, argv, names);
+    if (early != SHELL_GO_ON) return early;
     run.utf8_console = locale_wants_utf8();
     run.own_directory = own_program_path(argc > 0 ? argv[0] : nullptr).parent_path();
 
     int status = STATUS_OK;
     if (calibration) {
-        if (run.png) {
-            say("--png does not go with --calibrate.");
-            return STATUS_FAILED;
-        }
-        if (names.size() > 1) {
-            say("--calibrate takes at most one output name.");
-            return STATUS_FAILED;
-        }
+        if (run.png) return usage_error(PDF, "--png does not go with --calibrate");
+        if (names.size() > 1) return usage_error(PDF, "--calibrate takes at most one output name");
         status = calibrate(run, names.empty() ? DEFAULT_CALIBRATION_NAME : names[0]);
     } else {
-        if (names.empty()) return usage_error();
-        if (!find_tex_tools(run, run.png) || !find_quarn(run)) return STATUS_FAILED;
+        if (names.empty()) return usage_error(PDF, "no data file named");
+        if (!find_tex_tools(run, run.png) || !find_quarn(run)) return EXIT_NOT_WRITTEN;
         // One PDF for each data file; one that fails does not stop the others.
         for (const std::string& data : names) {
             if (outputs_over_inputs(run, data, names)) {
@@ -498,12 +468,13 @@ int run_quarn_pdf(int argc, char** argv) {
             if (interrupted()) break;
         }
     }
+    if (an_output_not_written) status = EXIT_NOT_WRITTEN;
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         const int error = output_error != 0 ? output_error : errno;
         say(std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
-        if (status == STATUS_OK) status = STATUS_FAILED;
+        status = EXIT_NOT_WRITTEN;
     }
-    if (interrupted()) return 128 + interrupting_signal();
+    if (interrupted()) return exit_for_signal(interrupting_signal());
     return status;
 }

@@ -12,8 +12,8 @@
 
 // ---- the run (pdf.cpp)
 
-// The program: returns the exit status (0, or 1 when anything failed; 2 when a file it would
-// make is one of the data files named; 128 + the signal's number when it was interrupted).
+// The program: returns the shell's exit status (1 when a data file could not be typeset; 2 for a
+// wrong command line, a missing tool, an output not written or one that is a data file named).
 int run_quarn_pdf(int argc, char** argv);
 
 // The name quarn gives a file made from `argument`: the argument with its last three bytes

@@ -14,6 +14,7 @@
 #include "../label/label.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
+#include "../shell/shell.h"
 #include "../textools/textools.h"
 
 #ifndef QUARN_TEMPLATE_DIR
@@ -24,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int STATUS_WRITTEN = 0;
-constexpr int STATUS_FAILED = 1;
-constexpr int STATUS_USAGE = 2;
+constexpr int STATUS_WRITTEN = EXIT_DONE;
+constexpr int STATUS_FAILED = EXIT_REFUSED;
+constexpr int STATUS_USAGE = EXIT_USAGE;
 
 constexpr int MAX_COPIES = 100;
 // Each tape is held whole (about 17 KB) until the document is written; 4000 make 1000 pages.
@@ -34,7 +35,7 @@ constexpr std::size_t MAX_TAPES = 4000;
 constexpr double MAX_MARGIN = 50.0;
 
 const char USAGE[] =
-    "Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]\n"
+    "usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]\n"
     "                   [--printable-margin MM] [--marks crop|fold|none] [--no-numbers]\n"
     "                   [--no-outline] [--copies N] [--tex] [--tex-time-limit SECONDS]\n"
     "                   DATAFILE...\n";
@@ -60,12 +61,14 @@ const char HELP[] =
     "  --tex-time-limit SECONDS  stop a TeX tool that runs longer (default 60)\n"
     "  -h, --help          show this text;  --version  show the version\n"
     "\n"
-    "Exit status: 0 written, 1 a data file, the typesetting or the writing failed (nothing written),\n"
-    "2 a wrong command line or template, or an output that is an input.\n";
+    "Exit status: 0 written, 1 a data file that cannot be read or placed, or a sheet that pLaTeX\n"
+    "refused (nothing written), 2 a wrong command line or template, a missing TeX tool, or an\n"
+    "output that cannot be written or is an input.\n";
 
 const char PROGRAM[] = "quarn-sheet";
+const ShellProgram SHEET = {PROGRAM, USAGE, HELP, CONSOLE_SHIFT_JIS};
 
-void say_error(const std::string& text) { console_printf(stderr, "%s: error: %s\n", PROGRAM, text.c_str()); }
+void say_error(const std::string& text) { ::say_error(SHEET, "%s", text.c_str()); }
 
 bool read_margin(const std::string& text, double& margin) {
     // parse_decimal reads data-file lines, which are shorter than LINE_SIZE; no margin is long.
@@ -259,14 +262,6 @@ bool copy_file_whole(const fs::path& from, const fs::path& to, std::string& reas
     return read_whole_file(name_from_path(from), bytes, reason) && write_whole_file(name_from_path(to), bytes, reason);
 }
 
-// True when everything written to standard output has reached it; else says why.
-bool output_written() {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-    const int error = errno;
-    say_error(std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
-    return false;
-}
 
 // A cell whose outline a printer would clip: the template's line, the cell, and the way out.
 void warn_of_clipped_cells(const SheetTemplate& sheet, const SheetLayout& layout, const std::vector<Tape>& tapes,
@@ -341,7 +336,7 @@ bool said_unsafe(const TexStep& step, const std::vector<Tape>& tapes) {
     }
     const std::string text = describe_refusal(step) + "; nothing written. Take the TeX command out of the data file.";
     if (where.empty()) say_error(text);
-    else console_printf(stderr, "%s: %s: error: %s\n", PROGRAM, where.c_str(), text.c_str());
+    else say(SHEET, "%s: error: %s", where.c_str(), text.c_str());
     return true;
 }
 
@@ -352,7 +347,7 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
     for (const auto& [tool, path] : {std::pair{TexTool::platex, platex}, std::pair{TexTool::dvipdfmx, dvipdfmx}}) {
         if (path.empty()) {
             say_error(missing_tool_message(tool, is_windows_host()) + " Or write the LaTeX document with --tex.");
-            return STATUS_FAILED;
+            return EXIT_NOT_WRITTEN;
         }
     }
     catch_interrupts();
@@ -360,16 +355,16 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
     std::string reason;
     if (!work.create("quarn-sheet", reason)) {
         say_error("cannot make a temporary directory: " + reason);
-        return STATUS_FAILED;
+        return EXIT_NOT_WRITTEN;
     }
     const fs::path document = work.path() / "sheet.tex";
     if (!write_document_file(document, tapes, layout, style, reason)) {
         say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
-        return STATUS_FAILED;
+        return EXIT_NOT_WRITTEN;
     }
     const TexStep typeset = typeset_with_platex(platex, work.path(), "sheet.tex", time_limit);
     // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
-    if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    if (interrupting_signal() != 0) return exit_for_signal(interrupting_signal());
     if (said_unsafe(typeset, tapes)) return STATUS_FAILED;
     if (!typeset.ok) {
         const int line = tex_error_line(typeset.error);
@@ -381,11 +376,11 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
     }
     const TexStep converted = convert_with_dvipdfmx(dvipdfmx, find_tex_tool(TexTool::kpsewhich), work.path(),
                                                     "sheet.dvi", "sheet.pdf", time_limit);
-    if (interrupting_signal() != 0) return 128 + interrupting_signal();
+    if (interrupting_signal() != 0) return exit_for_signal(interrupting_signal());
     if (said_unsafe(converted, tapes)) return STATUS_FAILED;
     const bool utf8 = locale_wants_utf8();
     for (const GlyphWarning& warning : converted.glyph_warnings) {
-        console_printf(stderr, "%s: warning: %s\n", PROGRAM, describe_glyph_warning(warning, utf8).c_str());
+        say(SHEET, "warning: %s", describe_glyph_warning(warning, utf8).c_str());
     }
     if (!converted.ok) {
         say_error("dvipdfmx failed on the sheet; nothing written:");
@@ -394,7 +389,7 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
     }
     if (!copy_file_whole(work.path() / "sheet.pdf", path_from_name(output), reason)) {
         say_error(output + ": " + reason);
-        return STATUS_FAILED;
+        return EXIT_NOT_WRITTEN;
     }
     return STATUS_WRITTEN;
 }
@@ -403,109 +398,62 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
 
 bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error) {
     options = SheetOptions{};
-    bool only_files = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (only_files || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.files.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            only_files = true;
-            continue;
-        }
-        std::string name = argument;
-        std::string value;
-        bool has_value = false;
-        const std::size_t equals = argument.find('=');
-        if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            has_value = true;
-        }
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (name == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (name == "--tex") {
-            options.tex_only = true;
-            continue;
-        }
-        if (name == "--no-numbers") {
-            options.numbered = false;
-            continue;
-        }
-        if (name == "--no-outline") {
-            options.outlined = false;
-            continue;
-        }
-        const bool takes_value = name == "-o" || name == "--output" || name == "--paper" || name == "--margin" ||
-                                 name == "--template" || name == "--marks" || name == "--copies" ||
-                                 name == "--printable-margin" || name == "--tex-time-limit";
-        if (!takes_value) {
-            error = "unknown option " + argument;
-            return false;
-        }
-        if (!has_value) {
-            if (i + 1 >= arguments.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            value = arguments[++i];
-        }
-        if (name == "-o" || name == "--output") {
-            if (value.empty()) {
-                error = "the output needs a name";
-                return false;
-            }
-            options.output = value;
-        } else if (name == "--paper") {
-            if (value != "a4" && value != "letter") {
-                error = "--paper is a4 or letter, not " + value;
-                return false;
-            }
-            options.paper = value;
-            options.paper_given = true;
-        } else if (name == "--margin") {
-            if (!read_margin(value, options.margin)) {
-                error = "--margin takes a number of mm from 0 to 50, not " + value;
-                return false;
-            }
-            options.margin_given = true;
-        } else if (name == "--printable-margin") {
-            if (!read_margin(value, options.printable_margin)) {
-                error = "--printable-margin takes a number of mm from 0 to 50, not " + value;
-                return false;
-            }
-        } else if (name == "--template") {
-            if (value.empty()) {
-                error = "--template needs a name or a file";
-                return false;
-            }
-            options.template_name = value;
-        } else if (name == "--marks") {
-            if (value != "crop" && value != "fold" && value != "none") {
-                error = "--marks is crop, fold or none, not " + value;
-                return false;
-            }
-            options.marks = value;
-        } else if (name == "--tex-time-limit") {
-            if (!read_tex_time_limit(value, options.tex_time_limit)) {
-                error = "--tex-time-limit takes a whole number of seconds from 1 to " +
-                        std::to_string(MAX_TEX_TIME_LIMIT) + ", not " + value;
-                return false;
-            }
-        } else {
-            if (!read_copies(value, options.copies)) {
-                error = "--copies takes a whole number from 1 to 100, not " + value;
-                return false;
-            }
-        }
-    }
+    const auto flag = [](bool& field, bool value) {
+        return [&field, value](const std::string&, std::string&) { return field = value, true; };
+    };
+    const std::vector<ShellOption> table = {
+        {'\0', "tex", false, flag(options.tex_only, true)},
+        {'\0', "no-numbers", false, flag(options.numbered, false)},
+        {'\0', "no-outline", false, flag(options.outlined, false)},
+        {'o', "output", true,
+         [&](const std::string& value, std::string& why) {
+             options.output = value;
+             why = "the output needs a name";
+             return !value.empty();
+         }},
+        {'\0', "paper", true,
+         [&](const std::string& value, std::string& why) {
+             options.paper = value;
+             options.paper_given = true;
+             why = "--paper is a4 or letter, not " + value;
+             return value == "a4" || value == "letter";
+         }},
+        {'\0', "margin", true,
+         [&](const std::string& value, std::string& why) {
+             options.margin_given = true;
+             why = "--margin takes a number of mm from 0 to 50, not " + value;
+             return read_margin(value, options.margin);
+         }},
+        {'\0', "printable-margin", true,
+         [&](const std::string& value, std::string& why) {
+             why = "--printable-margin takes a number of mm from 0 to 50, not " + value;
+             return read_margin(value, options.printable_margin);
+         }},
+        {'\0', "template", true,
+         [&](const std::string& value, std::string& why) {
+             options.template_name = value;
+             why = "--template needs a name or a file";
+             return !value.empty();
+         }},
+        {'\0', "marks", true,
+         [&](const std::string& value, std::string& why) {
+             options.marks = value;
+             why = "--marks is crop, fold or none, not " + value;
+             return value == "crop" || value == "fold" || value == "none";
+         }},
+        {'\0', "tex-time-limit", true,
+         [&](const std::string& value, std::string& why) {
+             why = "--tex-time-limit takes a whole number of seconds from 1 to " +
+                   std::to_string(MAX_TEX_TIME_LIMIT) + ", not " + value;
+             return read_tex_time_limit(value, options.tex_time_limit);
+         }},
+        {'\0', "copies", true,
+         [&](const std::string& value, std::string& why) {
+             why = "--copies takes a whole number from 1 to 100, not " + value;
+             return read_copies(value, options.copies);
+         }},
+    };
+    if (!parse_command_line(table, arguments, options.files, options.help, options.version, error)) return false;
     if (options.help || options.version) return true;
     if (!options.template_name.empty() && (options.paper_given || options.margin_given)) {
         error = "--paper and --margin do not go with --template: the template gives the paper and its cells";
@@ -524,20 +472,15 @@ int run_sheet(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
     SheetOptions options;
     std::string error;
-    if (!parse_sheet_options(arguments, options, error)) {
-        say_error(error);
-        std::fputs(USAGE, stderr);
-        std::fprintf(stderr, "Try '%s --help' for more.\n", PROGRAM);
-        return STATUS_USAGE;
-    }
+    if (!parse_sheet_options(arguments, options, error)) return usage_error(SHEET, error);
     if (options.help) {
-        std::fputs(USAGE, stdout);
-        std::fputs(HELP, stdout);
-        return output_written() ? STATUS_WRITTEN : STATUS_FAILED;
+        console_puts(USAGE, stdout);
+        console_puts(HELP, stdout);
+        return output_reached(SHEET) ? EXIT_DONE : EXIT_NOT_WRITTEN;
     }
     if (options.version) {
-        std::printf("%s (quarn) %s\n", PROGRAM, VERSION_TEXT);
-        return output_written() ? STATUS_WRITTEN : STATUS_FAILED;
+        print_version(SHEET, stdout);
+        return output_reached(SHEET) ? EXIT_DONE : EXIT_NOT_WRITTEN;
     }
 
     if (options.files.size() * static_cast<std::size_t>(options.copies) > MAX_TAPES) {
@@ -554,7 +497,7 @@ int run_sheet(int argc, char** argv) {
     std::vector<std::string> inputs = options.files;
     if (on_template) inputs.push_back(options.template_name);
     if (const std::string* input = input_written_over(output, inputs)) {
-        console_printf(stderr, "%s: %s\n", PROGRAM,
+        say(SHEET, "%s",
                        output_is_input_message(output, *input, "name another output file with -o").c_str());
         return OUTPUT_IS_INPUT_STATUS;
     }
@@ -580,7 +523,7 @@ int run_sheet(int argc, char** argv) {
         }
     }
     if (refused) {
-        console_printf(stderr, "%s: nothing written\n", PROGRAM);
+        say(SHEET, "nothing written");
         return STATUS_FAILED;
     }
 
@@ -607,15 +550,15 @@ int run_sheet(int argc, char** argv) {
             console_printf(stderr, "%s: error: %s\n", name.c_str(), e.reason.c_str());
             last = e.tape;
         }
-        console_printf(stderr, "%s: nothing written\n", PROGRAM);
+        say(SHEET, "nothing written");
         return STATUS_FAILED;
     }
     if (on_template) {
         bool cards = false;
         bool seals = false;
         for (const CellGrid& grid : sheet.grids) (grid.for_cards ? cards : seals) = true;
-        if (!cards) console_printf(stderr, "%s: note: the template has no cells for cards; cards are left out\n", PROGRAM);
-        if (!seals) console_printf(stderr, "%s: note: the template has no cells for seals; seals are left out\n", PROGRAM);
+        if (!cards) say(SHEET, "note: the template has no cells for cards; cards are left out");
+        if (!seals) say(SHEET, "note: the template has no cells for seals; seals are left out");
         if (options.outlined) warn_of_clipped_cells(sheet, layout, tapes, options.printable_margin);
     }
     SheetStyle style{};
@@ -630,7 +573,7 @@ int run_sheet(int argc, char** argv) {
         std::string reason;
         if (!write_document_file(path_from_name(output), tapes, layout, style, reason)) {
             say_error(output + ": " + reason);
-            return STATUS_FAILED;
+            return EXIT_NOT_WRITTEN;
         }
     } else {
         const int status = typeset(output, tapes, layout, style,
@@ -642,5 +585,5 @@ int run_sheet(int argc, char** argv) {
     console_printf(stdout, "%s: wrote %s (%d %s on %d %s)\n", PROGRAM, output.c_str(), tape_count,
                    tape_count == 1 ? "tape" : "tapes", page_count, page_count == 1 ? "page" : "pages");
     list_tapes(tapes, layout);
-    return output_written() ? STATUS_WRITTEN : STATUS_FAILED;
+    return output_reached(SHEET) ? STATUS_WRITTEN : EXIT_NOT_WRITTEN;
 }

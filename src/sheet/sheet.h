@@ -201,7 +201,7 @@ struct SheetOptions {
 // sentence, when it cannot be followed.
 bool parse_sheet_options(const std::vector<std::string>& arguments, SheetOptions& options, std::string& error);
 
-// The program: returns the exit status (0 written, 1 a data file or the typesetting failed and
-// nothing was written, 2 the command line or a template is wrong or the output is an input, 128 + the signal when asked to
-// stop while typesetting).
+// The program: returns the shell's exit status (1 a data file refused or a sheet pLaTeX stopped
+// on, nothing written; 2 the command line or a template is wrong, a TeX tool is missing, or the
+// output is not written or is an input; 128 + the signal when asked to stop while typesetting).
 int run_sheet(int argc, char** argv);

@@ -22,12 +22,12 @@ mkdir files && cd files || exit 1
 cp -r "$source_dir/examples" examples
 cp "$source_dir/docs/TAPE.png" examples/TAPE.png
 : > ../empty
-printf 'quarn-catalog: no data file named\n' > ../usage.err
-sed -n 1p <("$catalog" --help) >> ../usage.err
+sed -n 1p <("$catalog" --help) > ../usage.txt
+usage_error quarn-catalog "no data file named" ../usage.txt > ../usage.err
 
 run "no argument" 2 ../usage.err --
 "$catalog" --version > ../version.out
-expect "version" grep -qx 'quarn-catalog (quarn) 1.06' ../version.out
+expect "version" grep -qx "quarn-catalog (quarn) $version" ../version.out
 
 # The bundled examples: a page of six rows, the example with a preview linked to it.
 run "a directory" 0 ../empty -- examples/
@@ -68,8 +68,7 @@ expect "csv records" test "$(grep -c $'\r$' tapes.csv)" -ge 7
 run "csv per track" 0 ../empty -- --csv=tracks.csv --tracks examples/TAPE.DAT
 # TAPE.DAT has three tracks on side A and two on side B, and a header.
 expect "a record per track" test "$(wc -l < tracks.csv)" -eq 6
-printf 'quarn-catalog: --tracks goes with --csv\n' > ../tracks.err
-sed -n 1p <("$catalog" --help) >> ../tracks.err
+usage_error quarn-catalog "--tracks goes with --csv" ../usage.txt > ../tracks.err
 run "--tracks alone" 2 ../tracks.err -- --tracks examples
 
 # Directories: their own data files, with -r their subdirectories' too; other files are passed over.

@@ -29,20 +29,22 @@ same() {
   printf '%s:1: warning: quarn would write its document to "%s", which is this data file itself, so quarn refuses to run on it: give the data file a name that does not end in "tex", such as one ending in ".dat"\n' "$1" "$2"
 }
 {
-  printf 'usage: quarn-check [--encoding=sjis|utf8] [--tape Cnn] [--leader SECONDS] DATAFILE...\n'
+  printf 'usage: quarn-check [--encoding sjis|utf8] [--tape Cnn] [--leader SECONDS] DATAFILE...\n'
   printf '       quarn-check --times [--format table|tsv] [--tape Cnn] [--leader SECONDS] DATAFILE...\n'
 } > ../usage.err
 
-run "no argument" 2 ../empty ../usage.err --
+usage_error quarn-check "no data file named" ../usage.err > ../no_file.err
+run "no argument" 2 ../empty ../no_file.err --
 run "clean file" 0 ../empty ../empty -- clean.dat
 run "findings" 1 ../traps.out ../empty -- traps.dat
 run "clean and findings" 1 ../traps.out ../empty -- clean.dat traps.dat
 
 printf 'quarn-check: nope.dat: cannot be read: No such file or directory\n' > ../missing.err
-run "missing file" 2 ../empty ../missing.err -- nope.dat
+# A file that cannot be read is refused: status 1, as for findings.
+run "missing file" 1 ../empty ../missing.err -- nope.dat
 printf 'quarn-check: folder: cannot be read: it is a directory\n' > ../folder.err
-run "directory" 2 ../empty ../folder.err -- folder
-run "findings and a missing file" 2 ../traps.out ../missing.err -- traps.dat nope.dat clean.dat
+run "directory" 1 ../empty ../folder.err -- folder
+run "findings and a missing file" 1 ../traps.out ../missing.err -- traps.dat nope.dat clean.dat
 
 same tape.tex tape.tex > ../same.out
 run "output name is the data file's name" 1 ../same.out ../empty -- tape.tex
@@ -91,16 +93,15 @@ if [ -w /dev/full ] && [ -z "$windows" ]; then
 fi
 
 # Options.
-printf 'quarn-check: unknown option --fix\n' > ../option.err
-cat ../usage.err >> ../option.err
+usage_error quarn-check "unknown option --fix" ../usage.err > ../option.err
 run "unknown option" 2 ../empty ../option.err -- --fix traps.dat
-printf 'quarn-check (quarn) 1.06\n' > ../version.out
+printf 'quarn-check (quarn) %s\n' "$version" > ../version.out
 run "version" 0 ../version.out ../empty -- --version
 "$check_program" --help > ../got.out 2> ../got.err
 expect "help: usage first" [ "$(head -n 2 ../got.out)" = "$(cat ../usage.err)" ]
 expect "help: nothing on standard error" [ ! -s ../got.err ]
 printf 'quarn-check: -x: cannot be read: No such file or directory\n' > ../dash.err
-run "a name that starts with '-' after --" 2 ../empty ../dash.err -- -- -x
+run "a name that starts with '-' after --" 1 ../empty ../dash.err -- -- -x
 
 listing > ../after
 expect "no file written or changed" cmp -s ../before ../after

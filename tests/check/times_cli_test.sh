@@ -84,21 +84,22 @@ FILE              SIDE  LINES  UNTIMED   TIME  TAPE  RESULT
 EOF
 run "standard input" 0 ../stdin.out ../empty -- --times - < full.dat
 printf 'quarn-check: nope.dat: cannot be read: No such file or directory\n' > ../missing.err
-run "a missing file among others" 2 ../table.out ../missing.err -- --times nope.dat full.dat
+run "a missing file among others" 1 ../table.out ../missing.err -- --times nope.dat full.dat
 
-# Wrong options.
-usage() { "$check_program" --help | sed -n 1,2p; }
-for bad in "--tape X60|--tape needs a tape such as C60" "--tape C0|--tape needs a tape such as C60" \
-           "--tape|--tape needs a tape such as C60" "--leader ten|--leader needs the seconds of the leader, 0 to 3600" \
-           "--leader 3601|--leader needs the seconds of the leader, 0 to 3600" \
-           "--leader -1|--leader needs the seconds of the leader, 0 to 3600" \
-           "--times --format xml|--format needs table or tsv"; do
+# Wrong options: the value named back.
+usage() { "$check_program" --help | sed -n 1,2p > ../usage.txt; }
+usage
+tape="--tape needs a tape such as C60, not"
+leader="--leader needs the seconds of the leader, 0 to 3600, not"
+for bad in "--tape X60|$tape 'X60'" "--tape C0|$tape 'C0'" "--tape|$tape 'full.dat'" \
+           "--leader ten|$leader 'ten'" "--leader 3601|$leader '3601'" "--leader -1|$leader '-1'" \
+           "--times --format xml|--format needs table or tsv, not 'xml'"; do
   args=${bad%%|*}
-  { printf 'quarn-check: %s\n' "${bad#*|}"; usage; } > ../bad.err
+  usage_error quarn-check "${bad#*|}" ../usage.txt > ../bad.err
   # shellcheck disable=SC2086 # the option and its value as two words
   run "wrong option: $args" 2 ../empty ../bad.err -- $args full.dat
 done
-{ printf 'quarn-check: --format goes with --times\n'; usage; } > ../bad.err
+usage_error quarn-check "--format goes with --times" ../usage.txt > ../bad.err
 run "--format without --times" 2 ../empty ../bad.err -- --format tsv full.dat
 
 # The bundled examples: each side's total and its tape; MIXTAPE.DAT is timed in full.

@@ -26,11 +26,13 @@ mkdir files && cd files || exit 1
 expect "--help status" [ $? -eq 0 ]
 expect "--help text" [ "$(head -n 1 help.out)" = "usage: quarn-convert [--to-utf8] INPUT [OUTPUT]" ]
 expect "--help on stdout only" [ ! -s help.err ]
-expect "--version" [ "$("$convert" --version)" = "quarn-convert (quarn) 1.06" ]
-printf 'usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n' > ../usage.err
+expect "--version" [ "$("$convert" --version)" = "quarn-convert (quarn) $version" ]
+printf 'usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n' > ../usage.txt
+usage_error quarn-convert "no input named" ../usage.txt > ../usage.err
 run "no argument" 2 ../usage.err --
-run "three names" 2 ../usage.err -- a b c
-printf 'quarn-convert: unknown option -x\nusage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n' > ../option.err
+usage_error quarn-convert "more than an input and an output named" ../usage.txt > ../three.err
+run "three names" 2 ../three.err -- a b c
+usage_error quarn-convert "unknown option -x" ../usage.txt > ../option.err
 run "unknown option" 2 ../option.err -- -x a.txt
 rm -f help.out help.err
 
@@ -187,10 +189,11 @@ expect "long line: written" [ "$(wc -c < LONG.DAT)" -eq $((255 + 2 + 260 + 2)) ]
 
 # Files that cannot be read or written: status 2, the output as it was, no temporary left.
 printf 'quarn-convert: nope.txt: cannot be read: No such file or directory\n' > ../missing.err
-run "missing input" 2 ../missing.err -- nope.txt
+# An input that cannot be read is refused: status 1; an output not written is 2.
+run "missing input" 1 ../missing.err -- nope.txt
 mkdir folder
 printf 'quarn-convert: folder: cannot be read: it is a directory\n' > ../folder.err
-run "input is a directory" 2 ../folder.err -- folder out.DAT
+run "input is a directory" 1 ../folder.err -- folder out.DAT
 printf 'quarn-convert: folder: cannot be written: it is a directory; it is left as it was\n' > ../outdir.err
 run "output is a directory" 2 ../outdir.err -- TAPE.txt folder
 # Windows says a path through a file does not exist.

@@ -27,7 +27,7 @@ printf '*T\r\nEvening\r\n*\r\n*P\r\n w 79\r\n h 12\r\n*\r\n' > small.dat
 printf '*T\r\nWide\r\n*\r\n*P\r\n w 300\r\n h 12\r\n*\r\n' > wide.dat
 mkdir folder.dat
 : > none.txt
-usage='Usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]
+usage='usage: quarn-sheet [-o OUT.pdf] [--paper a4|letter] [--margin MM] [--template NAME|FILE]
                    [--printable-margin MM] [--marks crop|fold|none] [--no-numbers]
                    [--no-outline] [--copies N] [--tex] [--tex-time-limit SECONDS]
                    DATAFILE...
@@ -103,7 +103,7 @@ cd folder.dat && run "the default name" 0 ../empty.err --tex ../good.dat && cd .
 expect "the default name is quarn-sheet.tex" test -s folder.dat/quarn-sheet.tex
 
 "$sheet" --version > got.out
-expect "the version" grep -qx 'quarn-sheet (quarn) 1.06' got.out
+expect "the version" grep -qx "quarn-sheet (quarn) $version" got.out
 
 # A data file named "-" is that file for quarn-check too, never standard input.
 mkdir dash && printf '*T\r\nDash\r\n*\r\n*X\r\n' > dash/-
@@ -123,17 +123,17 @@ if [ -z "$windows" ]; then
     # Should a run ever put a file in its place, the device is made again.
     trap 'rm -rf "$work"; [ -c /dev/full ] || { rm -f /dev/full; mknod -m 666 /dev/full c 1 7; }' EXIT
     printf 'quarn-sheet: error: /dev/full: No space left on device\n' > want.err
-    run "an output on a full device" 1 want.err --tex -o /dev/full good.dat
+    run "an output on a full device" 2 want.err --tex -o /dev/full good.dat
     expect "the device stays a device" test -c /dev/full
     printf 'quarn-sheet: error: cannot write to standard output: No space left on device\n' > want.err
     "$sheet" --tex -o out.tex good.dat > /dev/full 2> got.err
-    expect "standard output that cannot be written: status 1" test $? -eq 1
+    expect "standard output that cannot be written: status 2" test $? -eq 2
     expect "standard output that cannot be written: the reason" cmp -s got.err want.err
   fi
-  # Past the file size limit: status 1, the reason, and neither the output nor a temporary.
+  # Past the file size limit: status 2 (an output not written), the reason, and neither the output nor a temporary.
   printf 'quarn-sheet: error: big.tex: File too large\n' > want.err
   (ulimit -f 8 && exec "$sheet" --tex -o big.tex --copies 20 good.dat) > got.out 2> got.err
-  expect "past the file size limit: status 1" test $? -eq 1
+  expect "past the file size limit: status 2" test $? -eq 2
   expect "past the file size limit: the reason" cmp -s got.err want.err
   expect "nothing left past the file size limit" test -z "$(find . -name 'big.tex*')"
 fi

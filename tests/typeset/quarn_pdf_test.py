@@ -278,8 +278,8 @@ def unsafe_tex(run, checks, work):
                   f"left {run.leftovers()}\n" + shown(result))
     result = run(["--tex-time-limit", "0", data])
     checks.expect("--tex-time-limit 0 is refused",
-                  result.returncode == 1 and result.stderr.endswith(
-                      b"quarn-pdf: --tex-time-limit takes a whole number of seconds from 1 to 86400, not '0'\n"),
+                  result.returncode == 2 and result.stderr == usage_error(
+                      "--tex-time-limit takes a whole number of seconds from 1 to 86400, not '0'"),
                   shown(result))
 
 
@@ -331,11 +331,11 @@ def missing_tools(run, checks, source_dir, work):
     for tool, args, path, message in cases:
         result = run(args, env={"PATH": path})
         checks.expect(f"a missing {tool} is named with where it comes from",
-                      result.returncode == 1 and result.stderr.decode() == f"quarn-pdf: {message}\n"
+                      result.returncode == 2 and result.stderr.decode() == f"quarn-pdf: {message}\n"
                       and not os.path.exists(data[:-3] + "pdf"), shown(result))
     result = run([data], env={"QUARN": os.path.join(folder, "no-quarn")})
     checks.expect("a QUARN that is no program is named",
-                  result.returncode == 1 and result.stderr.decode() ==
+                  result.returncode == 2 and result.stderr.decode() ==
                   f"quarn-pdf: QUARN is set to '{folder}/no-quarn', which is not an executable program.\n",
                   shown(result))
 
@@ -359,28 +359,39 @@ def console_texts(run, checks, work):
                   result.stderr)
 
 
+USAGE = (b"usage: quarn-pdf [--png] [--tex-time-limit SECONDS] DATAFILE...\n"
+         b"       quarn-pdf --calibrate [OUTPUT.pdf]\n")
+
+
+def usage_error(text):
+    """A wrong command line's message, as every companion program gives it."""
+    return b"quarn-pdf: error: " + text.encode() + b"\n" + USAGE + b"Try 'quarn-pdf --help' for more.\n"
+
+
 def command_line(run, checks, work):
     result = run(["--version"])
-    checks.expect("--version", result.returncode == 0 and result.stdout == b"quarn-pdf (quarn) 1.06\n", shown(result))
+    version = os.environ["QUARN_VERSION"]
+    checks.expect("--version", result.returncode == 0 and result.stdout == f"quarn-pdf (quarn) {version}\n".encode(),
+                  shown(result))
     result = run(["--help"])
     checks.expect("--help shows the usage on standard output",
-                  result.returncode == 0 and result.stdout.startswith(b"Usage: quarn-pdf [--png] [--tex-time-limit SECONDS] DATAFILE...\n"),
+                  result.returncode == 0 and result.stdout.startswith(USAGE),
                   shown(result))
     result = run([])
-    checks.expect("no data file: the usage on standard error, status 1",
-                  result.returncode == 1 and result.stdout == b"" and result.stderr.startswith(b"Usage: "),
+    checks.expect("no data file: the usage on standard error, status 2",
+                  result.returncode == 2 and result.stdout == b"" and result.stderr == usage_error("no data file named"),
                   shown(result))
     result = run(["--bogus", "x.DAT"])
     checks.expect("an unknown option is named",
-                  result.returncode == 1 and result.stderr.endswith(b"\nquarn-pdf: unknown option --bogus\n"),
+                  result.returncode == 2 and result.stderr == usage_error("unknown option --bogus"),
                   shown(result))
     result = run(["--png", "--calibrate"])
     checks.expect("--png with --calibrate is refused",
-                  result.returncode == 1 and result.stderr == b"quarn-pdf: --png does not go with --calibrate.\n",
+                  result.returncode == 2 and result.stderr == usage_error("--png does not go with --calibrate"),
                   shown(result))
     result = run(["--calibrate", "a.pdf", "b.pdf"])
     checks.expect("--calibrate with two names is refused",
-                  result.returncode == 1 and result.stderr == b"quarn-pdf: --calibrate takes at most one output name.\n",
+                  result.returncode == 2 and result.stderr == usage_error("--calibrate takes at most one output name"),
                   shown(result))
 
 
@@ -392,15 +403,15 @@ def outputs(run, checks, source_dir, work):
     os.makedirs(folder)
     result = run(["--calibrate", "nodir/x.pdf"], cwd=folder)
     checks.expect("an output in a missing folder: named with the reason",
-                  result.returncode == 1 and result.stderr.endswith(
+                  result.returncode == 2 and result.stderr.endswith(
                       b"quarn-pdf: cannot write nodir/x.pdf: No such file or directory\n"), shown(result))
     data = os.path.join(folder, "TAPE.DAT")
     shutil.copyfile(os.path.join(source_dir, "examples", "TAPE.DAT"), data)
     with open("/dev/full", "wb") as full:
         result = subprocess.run([run.quarn_pdf, data], env=run.env, stdin=subprocess.DEVNULL, stdout=full,
                                 stderr=subprocess.PIPE)
-    checks.expect("standard output that cannot be written: status 1 and the reason",
-                  result.returncode == 1 and result.stderr.endswith(
+    checks.expect("standard output that cannot be written: status 2 and the reason",
+                  result.returncode == 2 and result.stderr.endswith(
                       b"quarn-pdf: cannot write to standard output: No space left on device\n"), result.stderr)
     dash = os.path.join(folder, "dash")
     write(os.path.join(dash, "-"), data_file(b"Dash") + b"*X\r\n")

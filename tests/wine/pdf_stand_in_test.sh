@@ -85,7 +85,7 @@ expect "a long run: no PDF" [ ! -e "$name.pdf" ]
 # No platex on the PATH, nor in C:\texlive: the message says where it comes from.
 WINEPATH=$(windows_name "$work/empty")
 "$quarn_pdf" "$name.DAT" > got.out 2> got.err
-expect "no platex: status 1" [ $? -eq 1 ]
+expect "no platex: status 2" [ $? -eq 2 ]
 printf 'quarn-pdf: platex not found. Install TeX Live for Windows (https://tug.org/texlive/) with its Japanese collection (collection-langjapanese), and have its bin\\windows folder on the PATH.\n' > want.err
 expect "no platex: the message" cmp -s got.err want.err
 # Nor on the PATH, but where TeX Live for Windows puts it: the newest year's bin\windows under
