@@ -115,6 +115,50 @@ TEST(ReadDataLine, OptionBlocksCommentsAndLineEnds) {
     }
 }
 
+// What the reader did to each line it delivers, the same through the view and the copy: the
+// physical line (comment, blank and CR-only lines counted, a long line's pieces sharing it), the
+// '%' where the inline comment cut the text, and the option block's '<' and one past its '>'.
+TEST(ReadDataLine, ReportsLineNumberCommentAndOptionBlock) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> want;  // "line|comment_at|option_at-option_end" for each line delivered
+        const char* shows;
+    };
+    const std::string a255(255, 'a');
+    const Case cases[] = {
+        {"One\r\nTwo\r\n", {"1|-1|-1--1", "2|-1|-1--1"}, "plain lines"},
+        {"% note\r\n\r\n\r\nSong\r\n", {"4|-1|-1--1"}, "comment and blank lines counted, not delivered"},
+        {"Song % live\r\n", {"1|5|-1--1"}, "an inline comment"},
+        {"Song % 4:32 <r>\r\n", {"1|5|12-15"}, "a comment before the option block"},
+        {"Song <r> % x\r\n", {"1|9|-1--1"}, "a '>' before the comment: no option block"},
+        {"Song <%r>\r\n", {"1|-1|5-9"}, "a '%' inside the option block cuts nothing"},
+        {"\x81%x%y\r\n", {"1|3|-1--1"}, "a '%' as a double-byte character's second byte is no comment"},
+        {"\x83\x81%\r\n", {"1|2|-1--1"}, "a pair whose second byte is a lead byte: the '%' after it begins one"},
+        {"\x83%\x81%c\r\n", {"1|-1|-1--1"}, "nor 0x83 0x25, then 0x81 0x25"},
+        {"ab\x83\x40%c\r\n", {"1|4|-1--1"}, "after a whole character, a '%' begins a comment"},
+        {a255 + "bb\r\nX\r\n", {"1|-1|-1--1", "1|-1|-1--1", "2|-1|-1--1"}, "a 257-byte line: two pieces, one line"},
+        {a255 + "\r\nX\r\n", {"1|-1|-1--1", "2|-1|-1--1"}, "255 bytes and the line end: one piece"},
+        {a255 + "b % x <r>\r\n", {"1|-1|-1--1", "1|2|6-9"}, "the second piece's comment and block, from its start"},
+        {a255 + "% x\r\n", {"1|-1|-1--1"}, "a second piece that starts with '%' is a comment line"},
+        {"Song <c>", {"1|-1|5-8"}, "an option block with no line end"},
+        {"One\rTwo\r\n", {"1|-1|-1--1"}, "a lone CR is dropped: still one line"},
+    };
+    for (const Case& c : cases) {
+        for (const bool copy : {false, true}) {
+            SCOPED_TRACE(std::string(c.shows) + (copy ? " (copied)" : " (view)"));
+            Reader reader(c.bytes);
+            reader.in.copy_lines = copy;
+            std::vector<std::string> got;
+            while (reader.read() != READ_END) {
+                got.push_back(std::to_string(reader.line.line_number) + "|" + std::to_string(reader.line.comment_at) +
+                              "|" + std::to_string(reader.line.option_at) + "-" +
+                              std::to_string(reader.line.option_end));
+            }
+            EXPECT_EQ(got, c.want);
+        }
+    }
+}
+
 TEST(ReadDataLine, SkipsCommentAndBlankLinesAndAppliesDosRules) {
     struct Case {
         std::string bytes;
@@ -385,7 +429,9 @@ void read_delivery(InputStream& in, Delivery& got) {
     ReadResult result;
     while ((result = read_data_line(in, line)) != READ_END) {
         got.lines += std::to_string(result) + "|" + std::string(line.text, static_cast<std::size_t>(line.length)) +
-                     "|" + (line.align == '\0' ? '-' : line.align) + (line.unnumbered ? "\\" : "") + "\n";
+                     "|" + (line.align == '\0' ? '-' : line.align) + (line.unnumbered ? "\\" : "") + "|" +
+                     std::to_string(line.line_number) + "|" + std::to_string(line.comment_at) + "|" +
+                     std::to_string(line.option_at) + "-" + std::to_string(line.option_end) + "\n";
     }
     got.lines += in.failed ? "failed\n" : "end\n";
 }

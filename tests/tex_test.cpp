@@ -1,7 +1,11 @@
 // The document frame, the size commands and the seal picture, written into memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tex/tex.h"
 
@@ -142,6 +146,121 @@ TEST(TexWriter, MemoryThatIsTooSmallKeepsOnlyWholeLines) {
     EXPECT_TRUE(out.memory_full);
     write_frame_line(out, "%s", "x");
     EXPECT_STREQ(memory, "0123456789\r\n");
+}
+
+// Every box the document draws is one of the list, in the list's order: its place, size and
+// text as the list has them. The document is read back as TeX reads a \put of a \makebox.
+TEST(BoxedTexts, TheDocumentDrawsTheList) {
+    struct Case {
+        std::int16_t case_kind;
+        std::int16_t title_last;
+        int count_a, count_b;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {CASE_NORMAL, 0, 3, 2, "a normal case with its data band, one title line"},
+        {CASE_SLIM_NO_DATA, 1, 0, 1, "a slim case without a data band, two title lines"},
+        {CASE_SLIM_DATA, 1, MAX_ENTRIES, MAX_ENTRIES, "both lists full"},
+    };
+    const std::regex put_box("\t\\\\put\\(([-0-9.]+),([-0-9.]+)\\)\\{\\\\makebox\\(([-0-9.]+),([-0-9.]+)\\)(\\[([lr]?)\\])?\\{(.*)\\}\\}\r");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const auto data = std::make_unique<LabelData>();
+        init_label_data(*data);
+        data->settings.case_kind = c.case_kind;
+        data->settings.title_size = 12;  // no size: the one in force stays
+        data->title_last = c.title_last;
+        std::snprintf(data->title_lines[0], LINE_SIZE, "Morning");
+        std::snprintf(data->title_lines[1], LINE_SIZE, "Drive");
+        std::snprintf(data->title_separator, sizeof data->title_separator, "/");
+        std::snprintf(data->date_text, LINE_SIZE, "1985.7.1");
+        std::snprintf(data->nr_text, LINE_SIZE, "B");
+        const int counts[2] = {c.count_a, c.count_b};
+        for (int side = SIDE_A; side <= SIDE_B; ++side) {
+            data->sides[side].count = static_cast<std::int16_t>(counts[side]);
+            for (int i = 0; i < counts[side]; ++i) {
+                std::snprintf(data->sides[side].entries[i].text, LINE_SIZE, "Song %c%d", side == SIDE_A ? 'a' : 'b', i);
+            }
+        }
+        prepare_track_lines(*data);
+        const CaseGeometry geometry = compute_case_geometry(c.case_kind, data->sides[SIDE_A].count,
+                                                            data->sides[SIDE_B].count);
+        const auto doc = std::make_unique<Document>();
+        write_document_head(doc->out, "T.DAT", *data, geometry);
+        write_card_picture(doc->out, *data, geometry);
+        write_between_pictures(doc->out, data->settings);
+        write_seal_picture(doc->out, *data);
+        write_document_end(doc->out);
+
+        std::vector<std::string> drawn;
+        const std::string text = doc->text();
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            std::smatch m;
+            if (!std::regex_match(line, m, put_box)) continue;
+            char row[BOX_TEXT_SIZE + 80];
+            std::snprintf(row, sizeof row, "%.2f %.2f %.2f %.2f [%s] %s", std::stod(m[1]), std::stod(m[2]),
+                          std::stod(m[3]), std::stod(m[4]), m[6].str().c_str(), m[7].str().c_str());
+            drawn.push_back(row);
+        }
+        const auto boxes = std::make_unique<BoxList>();
+        list_boxed_texts(*data, geometry, *boxes);
+        std::vector<std::string> listed;
+        for (int i = 0; i < boxes->count; ++i) {
+            const BoxedText& box = boxes->boxes[i];
+            char row[BOX_TEXT_SIZE + 80];
+            std::snprintf(row, sizeof row, "%.2f %.2f %.2f %.2f [%s] %s", box.x, box.y, box.width, box.height,
+                          box.align, box.text);
+            listed.push_back(row);
+        }
+        EXPECT_EQ(drawn, listed);
+    }
+}
+
+// The size in force at each text, as LaTeX has it: a size line without a valid code changes
+// nothing, so the band's \small or the picture's \normalsize stays; the seals start anew.
+TEST(BoxedTexts, SizeInForce) {
+    struct Case {
+        std::int16_t case_kind, title, list, seal;
+        int want_title, want_track, want_seal;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {CASE_NORMAL, 6, 2, 5, 6, 2, 5, "every code valid"},
+        {CASE_NORMAL, 10, 10, 10, 3, 3, 4, "no valid code: the band's \\small, then \\normalsize on the seals"},
+        {CASE_SLIM_NO_DATA, -1, 10, 10, 4, 4, 4, "no band: the picture's \\normalsize"},
+        {CASE_NORMAL, 7, 10, 10, 7, 7, 7, "the title's size carries to the list and the seals"},
+        {CASE_NORMAL, 10, 1, 99, 3, 1, 1, "the list's size carries to the seals"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const auto data = std::make_unique<LabelData>();
+        init_label_data(*data);
+        data->settings.case_kind = c.case_kind;
+        data->settings.title_size = c.title;
+        data->settings.list_size = c.list;
+        data->settings.seal_size = c.seal;
+        data->sides[SIDE_A].count = 1;
+        const CaseGeometry geometry = compute_case_geometry(c.case_kind, 1, 0);
+        const auto boxes = std::make_unique<BoxList>();
+        list_boxed_texts(*data, geometry, *boxes);
+        for (int i = 0; i < boxes->count; ++i) {
+            const BoxedText& box = boxes->boxes[i];
+            int want = 0;
+            switch (box.kind) {
+            case BOX_DATA_FIELD: want = 3; break;
+            case BOX_TITLE_LINE: want = c.want_title; break;
+            case BOX_SIDE_LETTER:
+            case BOX_TRACK: want = c.want_track; break;
+            case BOX_STAMP: want = 0; break;
+            case BOX_SEAL_TITLE: want = c.want_seal; break;
+            case BOX_SEAL_MARK: want = 1; break;
+            }
+            EXPECT_EQ(box.size, want) << "box " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "label/label.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/shell.h"
@@ -136,6 +137,7 @@ int run_quarn_catalog(int argc, char** argv) {
         Tape tape;
         LoadFailure failure;
         if (load_tape(name, tape, failure)) {
+            if (tape.from_utf8) console_utf8_puts((converted_note(name_in_utf8(name)) + "\n").c_str(), stderr);
             tapes.push_back(std::move(tape));
         } else {
             report_left_out(name, failure);

@@ -6,7 +6,7 @@
 
 #include "catalog.h"
 #include "convert/convert.h"
-#include "convert/utf8.h"
+#include "label/label.h"
 #include "paths/paths.h"
 #include "platform/files.h"
 
@@ -31,23 +31,22 @@ bool read_label(const std::string& bytes, LabelReading& reading) {
 }
 
 bool read_tape(const std::string& bytes, Tape& tape, LoadFailure& failure) {
-    const std::string* data_file = &bytes;
-    ConvertResult converted;
-    tape.from_utf8 = looks_like_utf8(bytes.data(), bytes.size());
-    if (tape.from_utf8) {
-        // quarn-pdf typesets such a file as quarn-convert converts it; the catalogue shows the same.
-        if (!convert_to_data_file(bytes, converted)) {
-            for (const ConvertMessage& message : converted.messages) {
-                if (!message.error) continue;
-                failure.line = message.line;
-                failure.column = message.column;
-                failure.reason = "a UTF-8 text that quarn-convert cannot convert: " + message.text;
-                break;
-            }
-            return false;
+    // Read as every companion reads a data file: quarn-pdf typesets a UTF-8 one as converted,
+    // and the catalogue shows the same.
+    TapeBytes taken;
+    const bool convertible = take_tape_bytes(bytes, taken);
+    tape.from_utf8 = taken.converted;
+    if (!convertible) {
+        for (const ConvertMessage& message : taken.messages) {
+            if (!message.error) continue;
+            failure.line = message.line;
+            failure.column = message.column;
+            failure.reason = "a UTF-8 text that quarn-convert cannot convert: " + message.text;
+            break;
         }
-        data_file = &converted.output;
+        return false;
     }
+    const std::string* const data_file = &taken.bytes;
     const std::unique_ptr<LabelReading> reading(new LabelReading);
     if (!read_label(*data_file, *reading)) {
         failure.reason = "cannot be read";

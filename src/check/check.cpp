@@ -55,7 +55,7 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
     init_label_data(run.data);
     const InputObserver watching = watch_observer(run);
     init_time_notes(run.times);
-    const InputObserver observer = time_observer(run.times, &watching);
+    const InputObserver observer = time_observer(run.times, run.in, &watching);
     run.in.observer = &observer;
     // The line's view lasts only until the directive reads its value lines: the watching keeps
     // a copy of its text.
@@ -87,14 +87,16 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
 }
 
 // Checks `size` bytes at `bytes` as the data file `name`, the output name too when `file_name`.
+// `taken`: the bytes are the label module's Shift-JIS, never to be taken for UTF-8 again (a
+// conversion's bytes can happen to be valid UTF-8, half-width katakana pairs among them).
 void check_bytes(const void* bytes, std::size_t size, const char* name, bool file_name, FindingSink& out,
-                 const TapeChoice& tape) {
+                 const TapeChoice& tape, bool taken = false) {
     const std::unique_ptr<CheckRun> run(new CheckRun());
     run->tape = tape;
     const unsigned char* data = static_cast<const unsigned char*>(bytes);
     if (size == 0) {
         add_finding(run->findings, 1, "the file is empty, so quarn prints an empty card");
-    } else if (looks_like_utf8(data, size)) {
+    } else if (!taken && looks_like_utf8(data, size)) {
         // The findings on its bytes would only say that they are no Shift-JIS.
         if (std::strcmp(name, STDIN_NAME) == 0) {
             add_finding(run->findings, 1, "this file is UTF-8, not Shift-JIS: convert it with quarn-convert");
@@ -129,6 +131,11 @@ bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const 
     if (!read_whole_stream(file, bytes)) return false;
     check_bytes(bytes.data(), bytes.size(), name, true, out, tape);
     return true;
+}
+
+void check_data_bytes(const std::string& bytes, const char* name, bool named_file, FindingSink& out,
+                      const TapeChoice& tape) {
+    check_bytes(bytes.data(), bytes.size(), name, named_file, out, tape, true);
 }
 
 void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out,

@@ -27,6 +27,10 @@ constexpr char STDIN_NAME[] = "(standard input)";
 // measured against the tape that `tape` names, else the one the file's "% tape:" line names.
 bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const TapeChoice& tape = NO_TAPE_CHOICE);
 
+// Checks the data file `bytes` (Shift-JIS, as the label module takes a file) known as `name`, the
+// output name too when `named_file`, and writes the findings to `out` in line order.
+void check_data_bytes(const std::string& bytes, const char* name, bool named_file, FindingSink& out,
+                      const TapeChoice& tape = NO_TAPE_CHOICE);
 // Checks `size` bytes at `bytes` as the data file `name` (everything but the output name,
 // which needs a file) and writes the findings to `out` in line order.
 void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out,

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../layout/layout.h"
+#include "../tex/tex.h"
 #include "metrics.h"
 #include "texts.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 constexpr std::size_t ADVICE_SIZE = 160;
 constexpr int NO_SIZE = -1;
-
-bool is_size_code(int code) {
-    return font_size_of(code) != nullptr;
-}
 
 double height_mm(const TextExtent& extent) {
     return (extent.height + extent.depth) * MM_PER_POINT;
@@ -48,7 +45,7 @@ void size_advice(char* out, const SizeOwner& owner, int fitting) {
 }
 
 // One text in one box, and where it came from.
-struct BoxedText {
+struct CheckedText {
     long line;
     const char* what;       // names the text in the message
     const char* quoted;     // the user's text
@@ -60,7 +57,7 @@ struct BoxedText {
     const SizeOwner* owner;
 };
 
-void check_width(FindingList& findings, const BoxedText& box) {
+void check_width(FindingList& findings, const CheckedText& box) {
     if (box.line == 0 || !(box.box_width > 0.0)) return;
     const double width = estimate_width_mm(box.written, box.size);
     if (width <= box.box_width) return;
@@ -74,11 +71,9 @@ void check_width(FindingList& findings, const BoxedText& box) {
 }
 
 // The seal title is set flush left and the N.R. mark flush right in one box.
-void check_seal_mark(FindingList& findings, const BoxedText& title, const char* mark_text) {
+void check_seal_mark(FindingList& findings, const CheckedText& title, const BoxedText& mark) {
     if (title.line == 0 || !(title.box_width > 0.0)) return;
-    char mark[LINE_SIZE + 24];
-    std::snprintf(mark, sizeof mark, "\\underline{N.R. %s}", mark_text);
-    const double mark_width = estimate_width_mm(mark, NR_MARK_SIZE);
+    const double mark_width = estimate_width_mm(mark.text, mark.size);
     const double title_width = estimate_width_mm(title.written, title.size);
     // A title too wide on its own has its finding already.
     if (title_width > title.box_width || title_width + mark_width <= title.box_width) return;
@@ -87,15 +82,15 @@ void check_seal_mark(FindingList& findings, const BoxedText& title, const char* 
                 largest_fitting_size(title.written, title.size, title.box_width, mark_width, 0.0));
     const FontSize& size = FONT_SIZES[title.size];
     add_finding(findings, title.line,
-                "the seal title \"%s\" and the N.R. mark \"N.R. %s\" overprint each other on the seal label: %.2f mm "
+                "the seal title \"%s\" and the N.R. mark \"%s%s\" overprint each other on the seal label: %.2f mm "
                 "at %s (%s pt) and %.2f mm at %s (%s pt) in a box of %.2f mm; shorten them by %.1f mm together%s%s",
-                title.quoted, mark_text, title_width, size.command, size.points_text, mark_width,
-                FONT_SIZES[NR_MARK_SIZE].command, FONT_SIZES[NR_MARK_SIZE].points_text, title.box_width,
+                title.quoted, mark.caption, mark.value, title_width, size.command, size.points_text, mark_width,
+                FONT_SIZES[mark.size].command, FONT_SIZES[mark.size].points_text, title.box_width,
                 mm_to_cut(title_width + mark_width - title.box_width), advice[0] != '\0' ? ", or " : "", advice);
 }
 
 // A title line or the seal title taller than its box runs into what lies above or below it.
-void check_height(FindingList& findings, const BoxedText& box, double box_height, const char* room, const char* effect) {
+void check_height(FindingList& findings, const CheckedText& box, double box_height, const char* room, const char* effect) {
     if (box.line == 0) return;
     const double height = height_mm(measure_text(box.written, box.size));
     if (height <= box_height) return;
@@ -124,107 +119,100 @@ int largest_fitting_size(const char* written, int size_code, double width, doubl
 }
 
 void check_fit(FindingList& findings, const LabelData& data, const TextSources& sources) {
-    // The track lines as written: their numbers and the thin-space prefix count.
+    // The texts as the document writes them: the track lines with their numbers and the
+    // thin-space prefix, the data band's captions, the seal title's side; each with its box and
+    // the size in force there, from the list the document is drawn from.
     const std::unique_ptr<LabelData> prepared(new LabelData(data));
     prepare_track_lines(*prepared);
-    const PrintSettings& settings = data.settings;
     const CaseGeometry geometry =
-        compute_case_geometry(settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
-    const SealGeometry seal = compute_seal_geometry(settings);
-    // A size line with no valid code leaves the size that LaTeX has in force there: the data
-    // band's \small on a card that has one, else the picture's normal size.
-    const int in_force = geometry.has_data_band ? DATA_BAND_SIZE : PICTURE_SIZE;
-    const int title_size = is_size_code(settings.title_size) ? settings.title_size : in_force;
-    const int list_size = is_size_code(settings.list_size) ? settings.list_size : title_size;
-    const int seal_size = is_size_code(settings.seal_size)   ? settings.seal_size
-                          : is_size_code(settings.list_size)  ? settings.list_size
-                          : is_size_code(settings.title_size) ? settings.title_size
-                                                              : PICTURE_SIZE;
+        compute_case_geometry(data.settings.case_kind, data.sides[SIDE_A].count, data.sides[SIDE_B].count);
+    const std::unique_ptr<BoxList> boxes(new BoxList);
+    list_boxed_texts(*prepared, geometry, *boxes);
 
-    if (geometry.has_data_band) {
-        struct Field {
-            long line;
-            const char* label;
-            const char* text;
-        };
-        const Field fields[] = {
-            {sources.date_line, "DATE : ", data.date_text},
-            {sources.bias_line, "BIAS : ", data.bias_text},
-            {sources.nr_line, "DOLBY : ", data.nr_text},
-            {sources.source_line, "SOURCE : ", data.source_text},
-        };
-        const char letters[] = {'D', 'I', 'N', 'S'};
-        for (int i = 0; i < 4; ++i) {
-            char written[LINE_SIZE + 16];
-            std::snprintf(written, sizeof written, "%s%s", fields[i].label, fields[i].text);
-            char counted[48];
-            std::snprintf(counted, sizeof counted, " with its label \"%s\"", fields[i].label);
-            const BoxedText box = {fields[i].line, directive_name(static_cast<unsigned char>(letters[i])),
-                                   fields[i].text, written, DATA_BAND_SIZE, geometry.card_width, "the data band",
-                                   counted, &DATA_BAND_OWNER};
-            check_width(findings, box);
-        }
-    }
-
+    const long data_lines[4] = {sources.date_line, sources.bias_line, sources.nr_line, sources.source_line};
+    const char letters[4] = {'D', 'I', 'N', 'S'};
     const bool two_lines = data.title_last == 1;
-    const int title_count = two_lines ? 2 : 1;
-    const double title_box_height = two_lines ? geometry.title_height / 2.0 - 1.0 : geometry.title_height;
-    for (int slot = 0; slot < title_count; ++slot) {
-        const BoxedText box = {sources.title_line[slot], slot == 0 ? "title line 1" : "title line 2",
-                               data.title_lines[slot], data.title_lines[slot], title_size, geometry.card_width,
-                               "the title band", "", &TITLE_SIZE_OWNER};
-        check_width(findings, box);
-        check_height(findings, box, title_box_height, two_lines ? "its half of the title band" : "the title band",
-                     two_lines ? "the two title lines overprint" : "it runs over the band's rules");
+    // The tallest track of each side that is taller than the row pitch, and how many are.
+    int tallest[2] = {-1, -1}, taller_count[2] = {0, 0};
+    double tallest_height[2] = {0.0, 0.0};
+    const BoxedText* tallest_box[2] = {nullptr, nullptr};
+    const BoxedText* seal_title = nullptr;
+    for (int b = 0; b < boxes->count; ++b) {
+        const BoxedText& box = boxes->boxes[b];
+        switch (box.kind) {
+        case BOX_DATA_FIELD: {
+            char counted[48];
+            std::snprintf(counted, sizeof counted, " with its label \"%s\"", box.caption);
+            const CheckedText text = {data_lines[box.index], directive_name(static_cast<unsigned char>(letters[box.index])),
+                                      box.value, box.text, box.size, box.width, "the data band", counted,
+                                      &DATA_BAND_OWNER};
+            check_width(findings, text);
+            break;
+        }
+        case BOX_TITLE_LINE: {
+            const CheckedText text = {sources.title_line[box.index], box.index == 0 ? "title line 1" : "title line 2",
+                                      data.title_lines[box.index], box.text, box.size, box.width, "the title band", "",
+                                      &TITLE_SIZE_OWNER};
+            check_width(findings, text);
+            check_height(findings, text, box.height, two_lines ? "its half of the title band" : "the title band",
+                         two_lines ? "the two title lines overprint" : "it runs over the band's rules");
+            break;
+        }
+        case BOX_TRACK: {
+            const int side = box.side, i = box.index;
+            char what[32];
+            std::snprintf(what, sizeof what, "side %c track %d", side == SIDE_A ? 'A' : 'B', i + 1);
+            const long line = sources.entry_line[side][i];
+            const CheckedText text = {line, what, data.sides[side].entries[i].text, box.text, box.size, box.width,
+                                      "its box", " with its number and spacing", &LIST_SIZE_OWNER};
+            check_width(findings, text);
+            if (line == 0) break;
+            const double height = height_mm(measure_text(box.text, box.size));
+            if (height <= box.height) break;
+            ++taller_count[side];
+            if (height > tallest_height[side]) {
+                tallest_height[side] = height;
+                tallest[side] = i;
+                tallest_box[side] = &box;
+            }
+            break;
+        }
+        case BOX_SEAL_TITLE:
+            // Both labels carry the same title in the same box: side A's stands for them.
+            if (box.side == SIDE_A) seal_title = &box;
+            break;
+        case BOX_SEAL_MARK:
+            if (box.side == SIDE_A && seal_title != nullptr) {
+                const CheckedText text = {sources.title_line[0], "the seal title", seal_title->text, seal_title->text,
+                                          seal_title->size, seal_title->width, "the seal label", "", &SEAL_SIZE_OWNER};
+                check_width(findings, text);
+                check_seal_mark(findings, text, box);
+                check_height(findings, text, seal_title->height, "the seal label", "it runs over the label's edges");
+            }
+            break;
+        case BOX_SIDE_LETTER:
+        case BOX_STAMP:
+            break;  // the document's own texts, made to fit
+        }
     }
 
+    // One finding for a list, on its tallest track: the size that fits it fits them all.
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
-        const char letter = side == SIDE_A ? 'A' : 'B';
-        int tallest = -1, taller_count = 0;
-        double tallest_height = 0.0;
-        char written[MAX_ENTRIES][LINE_SIZE + 4];
-        for (int i = 0; i < data.sides[side].count; ++i) {
-            const TrackEntry& entry = prepared->sides[side].entries[i];
-            std::snprintf(written[i], sizeof written[i], "%s%s", entry.number, entry.text);
-            char what[32];
-            std::snprintf(what, sizeof what, "side %c track %d", letter, i + 1);
-            const BoxedText box = {sources.entry_line[side][i], what, data.sides[side].entries[i].text, written[i],
-                                   list_size, geometry.track_box_width, "its box",
-                                   " with its number and spacing", &LIST_SIZE_OWNER};
-            check_width(findings, box);
-            if (sources.entry_line[side][i] == 0) continue;
-            const double height = height_mm(measure_text(written[i], list_size));
-            if (height <= geometry.row_pitch) continue;
-            ++taller_count;
-            if (height > tallest_height) {
-                tallest_height = height;
-                tallest = i;
-            }
-        }
-        if (tallest < 0) continue;
-        // One finding for the list, on its tallest track: the size that fits it fits them all.
+        if (tallest[side] < 0) continue;
+        const BoxedText& box = *tallest_box[side];
         char advice[ADVICE_SIZE];
-        size_advice(advice, LIST_SIZE_OWNER, largest_fitting_size(written[tallest], list_size, 0.0, 0.0, geometry.row_pitch));
+        size_advice(advice, LIST_SIZE_OWNER, largest_fitting_size(box.text, box.size, 0.0, 0.0, box.height));
         char others[96] = "";
-        if (taller_count > 1) {
+        if (taller_count[side] > 1) {
             std::snprintf(others, sizeof others, " (and %d more of the side's tracks are taller than the pitch)",
-                          taller_count - 1);
+                          taller_count[side] - 1);
         }
-        const FontSize& size = FONT_SIZES[list_size];
-        add_finding(findings, sources.entry_line[side][tallest],
+        const FontSize& size = FONT_SIZES[box.size];
+        add_finding(findings, sources.entry_line[side][tallest[side]],
                     "side %c track %d \"%s\" is %.2f mm tall at %s (%s pt), more than the row pitch of %.2f mm (%d "
                     "rows), so the rows overprint each other%s%s%s",
-                    letter, tallest + 1, data.sides[side].entries[tallest].text, tallest_height, size.command,
-                    size.points_text, geometry.row_pitch, geometry.row_count, others, advice[0] != '\0' ? "; " : "",
-                    advice);
+                    side == SIDE_A ? 'A' : 'B', tallest[side] + 1, data.sides[side].entries[tallest[side]].text,
+                    tallest_height[side], size.command, size.points_text, box.height, geometry.row_count, others,
+                    advice[0] != '\0' ? "; " : "", advice);
     }
-
-    char seal_title[3 * LINE_SIZE + 8];
-    std::snprintf(seal_title, sizeof seal_title, "A : %s%s%s", data.title_lines[0], data.title_separator,
-                  data.title_lines[1]);
-    const BoxedText box = {sources.title_line[0], "the seal title", seal_title, seal_title, seal_size,
-                           seal.text_width, "the seal label", "", &SEAL_SIZE_OWNER};
-    check_width(findings, box);
-    check_seal_mark(findings, box, data.nr_text);
-    check_height(findings, box, seal.text_height, "the seal label", "it runs over the label's edges");
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../datafile/datafile.h"
+#include "../label/label.h"
+#include "../platform/files.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
 #include "../shell/shell.h"
@@ -82,23 +84,28 @@ int read_named_file(const char* name, std::string& bytes) {
     return STATUS_CLEAN;
 }
 
+// Reads the data file `name` ("-" for standard input) as every companion takes it: a UTF-8 text
+// converted to Shift-JIS, said in a note on standard error, or refused with the conversion's
+// errors. Returns STATUS_CLEAN with its Shift-JIS bytes in `taken`, else STATUS_UNREADABLE (a
+// refused input) once the reason is reported.
+int take_named_file(const char* name, TapeBytes& taken) {
+    std::string bytes;
+    if (read_named_file(name, bytes) != STATUS_CLEAN) return STATUS_UNREADABLE;
+    const bool convertible = take_tape_bytes(bytes, taken);
+    const std::string shown = std::strcmp(name, "-") == 0 ? std::string(STDIN_NAME) : name_in_utf8(name);
+    for (const std::string& line : tape_messages(shown, taken)) console_utf8_puts((line + "\n").c_str(), stderr);
+    return convertible ? STATUS_CLEAN : STATUS_UNREADABLE;
+}
+
 // Checks one data file and returns its status.
 int check_one(const char* name, bool utf8, const TapeChoice& tape) {
     FindingSink out;
     open_finding_file(out, stdout, utf8);
-    if (std::strcmp(name, "-") == 0) {
-        std::string bytes;
-        if (read_named_file(name, bytes) != STATUS_CLEAN) return STATUS_UNREADABLE;
-        check_data_memory(bytes.data(), bytes.size(), STDIN_NAME, out, tape);
-        return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
-    }
-    std::FILE* file = nullptr;
-    if (open_named_file(name, file) != STATUS_CLEAN) return STATUS_UNREADABLE;
-    errno = 0;
-    const bool read = check_data_file(file, name, out, tape);
-    const int error = errno;
-    std::fclose(file);
-    if (!read) return report_unreadable(name, error != 0 ? std::strerror(error) : "read error");
+    TapeBytes taken;
+    const int status = take_named_file(name, taken);
+    if (status != STATUS_CLEAN) return status;
+    const bool named_file = std::strcmp(name, "-") != 0;
+    check_data_bytes(taken.bytes, named_file ? name : STDIN_NAME, named_file, out, tape);
     return out.count > 0 ? STATUS_FINDINGS : STATUS_CLEAN;
 }
 
@@ -120,13 +127,14 @@ int report_times(char** names, int count, const TapeChoice& tape, bool tsv, bool
     int status = STATUS_CLEAN;
     const std::unique_ptr<TimedLabel> label(new TimedLabel());
     for (int i = 0; i < count; ++i) {
-        std::string bytes;
-        if (read_named_file(names[i], bytes) != STATUS_CLEAN) {
-            status = STATUS_UNREADABLE;
+        TapeBytes taken;
+        const int taken_status = take_named_file(names[i], taken);
+        if (taken_status != STATUS_CLEAN) {
+            status = taken_status;
             continue;
         }
         const char* name = std::strcmp(names[i], "-") == 0 ? STDIN_NAME : names[i];
-        read_timed_memory(bytes.data(), bytes.size(), *label);
+        read_timed_memory(taken.bytes.data(), taken.bytes.size(), *label);
         FindingList findings;
         check_tape_line(findings, label->notes);
         FindingSink warnings;

@@ -30,7 +30,7 @@ struct CheckRun {
 
     // The physical line of the last piece, and what is known of that line so far.
     long line = 0;
-    long next_line = 1;
+    const DataLine* value_read = nullptr;   // the value line being watched, as the reader delivered it
     bool mid_line = false;      // the last piece did not end its physical line
     int piece_index = 0;        // of the last piece within its physical line
     long line_bytes = 0;        // line end not counted

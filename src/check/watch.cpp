@@ -33,7 +33,7 @@ void watch_piece(CheckRun& run, const char* bytes, int length) {
     if (run.mid_line) {
         ++run.piece_index;
     } else {
-        run.line = run.next_line++;
+        run.line = run.in.piece_line;  // the reader counts the physical lines
         run.piece_index = 0;
         run.line_bytes = 0;
         run.line_is_comment = length > 0 && bytes[0] == '%';
@@ -86,16 +86,14 @@ void watch_piece(CheckRun& run, const char* bytes, int length) {
 }
 
 
-// The option block that the reader took off the last piece, between `open` (its '<') and the
-// '>' at the line's last position. False when the line had none.
-bool find_taken_block(CheckRun& run, const char* text, std::size_t& open, std::size_t& close) {
-    const std::size_t cut = std::strlen(text);
-    const std::size_t length = std::strlen(run.piece);  // the reader sees no further than a NUL
-    if (cut >= length || run.piece[cut] != '<') return false;
-    std::size_t last = length - 1;
-    if (run.piece[last] == '\n') --last;
-    open = cut;
-    close = last;
+// The option block that the reader took off the value line being watched, between `open` (its
+// '<') and its '>'. False when the line had none, or its text ends before it anyway (at a NUL or
+// at the inline comment), so that the block took nothing off.
+bool find_taken_block(CheckRun& run, std::size_t& open, std::size_t& close) {
+    const DataLine* read = run.value_read;
+    if (read == nullptr || read->option_at < 0 || read->option_at != read->length) return false;
+    open = static_cast<std::size_t>(read->option_at);
+    close = static_cast<std::size_t>(read->option_end - 1);
     return true;
 }
 
@@ -128,7 +126,7 @@ void check_loose_block(CheckRun& run, long line, const char* what, const char* t
 void check_track_block(CheckRun& run, long line, const char* what, const char* text) {
     check_loose_block(run, line, what, text);
     std::size_t open = 0, close = 0;
-    if (!find_taken_block(run, text, open, close)) return;
+    if (!find_taken_block(run, open, close)) return;
     char block[LINE_SIZE];
     std::memcpy(block, run.piece + open, close - open + 1);
     block[close - open + 1] = '\0';
@@ -168,7 +166,7 @@ void check_track_block(CheckRun& run, long line, const char* what, const char* t
 // Lines other than track lines lose an option block too, and nothing comes of its letters.
 void check_untracked_block(CheckRun& run, long line, const char* what, const char* text) {
     std::size_t open = 0, close = 0;
-    if (!find_taken_block(run, text, open, close)) return;
+    if (!find_taken_block(run, open, close)) return;
     char block[LINE_SIZE];
     std::memcpy(block, run.piece + open, close - open + 1);
     block[close - open + 1] = '\0';
@@ -197,7 +195,10 @@ void check_block_end(CheckRun& run, const char* block, const char* text) {
 void note_text(const CheckRun& run, TextNote& note, const char* text) {
     note.cut_at_piece = run.piece_split;
     const std::size_t length = std::strlen(text);
-    note.percent_cut = length > 0 && length < sizeof run.piece && run.piece[length] == '%' &&
+    const DataLine* read = run.value_read;
+    // The reader says where its inline comment cut the text.
+    note.percent_cut = length > 0 && read != nullptr && read->comment_at >= 0 &&
+                       static_cast<std::size_t>(read->comment_at) == length &&
                        !is_blank(byte_at(text, length - 1));
     note.percent_rest[0] = '\0';
     note.track_line = false;
@@ -532,6 +533,7 @@ void watch_setting(CheckRun& run, const ValueLine& value) {
 }
 
 void watch_value_line(CheckRun& run, const ValueLine& value) {
+    run.value_read = value.line;
     if (run.selected == 0) run.selected = static_cast<unsigned char>(value.letter);
     run.any_directive = true;
     switch (value.letter) {

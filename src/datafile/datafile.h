@@ -38,6 +38,8 @@ enum SettingField {
     SETTING_SEAL_HEIGHT,
 };
 
+struct DataLine;
+
 // One value line that a directive read, and what it did with it.
 struct ValueLine {
     char letter;        // the directive's letter
@@ -46,6 +48,7 @@ struct ValueLine {
     const char* text;   // the line as delivered, NUL-terminated; empty at READ_END
     int setting;        // a settings line: the field its key selected, else SETTING_NONE
     double value;       // a settings line: the value stored in that field
+    const DataLine* line;   // the line as read_data_line delivered it, with what the reader did to it
 };
 
 // Watches the reading without changing it: each piece that read_raw_line hands out (CR bytes
@@ -64,6 +67,11 @@ struct DataLine {
     int room;           // the bytes from `text` on that may be read, `length` or more
     char align;         // the option block's deciding letter, 'r' or 'c'; '\0' when it has neither
     bool unnumbered;    // the option block held a backslash
+    // What the reader did, in bytes of the piece as read from its start (CR bytes dropped):
+    long line_number;   // the physical line the piece lies on, from 1 (a long line's pieces share it)
+    int comment_at;     // the '%' that began the inline comment the text was cut at, or -1
+    int option_at;      // the option block's '<', or -1 when the line had none
+    int option_end;     // one past the option block's '>', or -1
 };
 
 // Where the data file's bytes come from: an open file, read a block at a time into a block that
@@ -84,6 +92,8 @@ struct InputStream {
     bool failed;                        // a read error: nothing more comes either
     bool copy_lines;                    // every line through the copying path (to compare the two)
     const InputObserver* observer;      // null unless someone watches; set after opening
+    long piece_line;                    // the physical line of the last piece read_raw_line read, from 1
+    long next_line;                     // the physical line that the next piece begins or goes on
     // The bytes from `map_start` on, classified 64 at a time: bit k of word i stands for byte
     // 64 i + k. A word past the last stays clear, so that two words can always be read.
     const unsigned char* map_start;

@@ -48,11 +48,17 @@ void init_label_data(LabelData& data) {
 
 // Tells the stream's observer, if any, what a directive did with one value line. A watched
 // stream copies every line, so the line's text ends in a NUL.
+// Kept out of line: quarn itself never watches, and the reading of its lists stays small.
+__attribute__((noinline)) static void tell_observer(InputStream& in, char letter, int index, ReadResult result,
+                                                    const DataLine& line, int setting, double value) {
+    const ValueLine value_line = {letter, index, result, result == READ_END ? "" : line.text, setting, value, &line};
+    in.observer->value_line(in.observer->context, value_line);
+}
+
 static void report_value_line(InputStream& in, char letter, int index, ReadResult result, const DataLine& line,
                               int setting = SETTING_NONE, double value = 0.0) {
-    if (in.observer == nullptr || in.observer->value_line == nullptr) return;
-    const ValueLine value_line = {letter, index, result, result == READ_END ? "" : line.text, setting, value};
-    in.observer->value_line(in.observer->context, value_line);
+    if (__builtin_expect(in.observer == nullptr || in.observer->value_line == nullptr, 1)) return;
+    tell_observer(in, letter, index, result, line, setting, value);
 }
 
 // Reads one value line and stores it in `field` only when a line came: at end of file the field

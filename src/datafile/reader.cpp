@@ -23,6 +23,8 @@ void open_input_file(InputStream& in, std::FILE* file, unsigned char* block, std
     in.failed = false;
     in.copy_lines = false;
     in.observer = nullptr;
+    in.piece_line = 0;
+    in.next_line = 1;
     forget_maps(in);
 }
 
@@ -36,6 +38,8 @@ void open_input_memory(InputStream& in, const void* bytes, std::size_t size) {
     in.failed = false;
     in.copy_lines = false;
     in.observer = nullptr;
+    in.piece_line = 0;
+    in.next_line = 1;
     forget_maps(in);
     const void* ctrl_z = size > 0 ? std::memchr(bytes, CTRL_Z, size) : nullptr;
     if (ctrl_z != nullptr) in.left = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - in.data);
@@ -181,6 +185,9 @@ bool read_raw_line(InputStream& in, char* line, int size) {
     line[got] = '\0';
     // A read error in mid-line loses the line, as it would with fgets.
     if (in.failed) return false;
+    // A piece without its line end is followed by the rest of its physical line.
+    in.piece_line = in.next_line;
+    if (line[got - 1] == '\n') ++in.next_line;
     if (in.observer != nullptr && in.observer->piece != nullptr)
         in.observer->piece(in.observer->context, line, static_cast<int>(got));
     return true;
@@ -224,10 +231,11 @@ static long find_option_block(const char* line, long last, char& align, bool& un
 }
 
 // Cuts the line at its first '%' outside double-byte characters. The walk covers the whole line
-// as read, the bytes of a cut-off option block included. Returns true when the line holds a '%'
-// at all (and so may have been cut); most lines hold none, and the walk is passed over.
-static bool cut_inline_comment(char* line, std::size_t length) {
-    if (std::memchr(line, '%', length) == nullptr) return false;
+// as read, the bytes of a cut-off option block included. Returns the place of that first '%',
+// or -1 when there is none; most lines hold no '%' at all, and the walk is passed over.
+static long cut_inline_comment(char* line, std::size_t length) {
+    if (std::memchr(line, '%', length) == nullptr) return -1;
+    long first = -1;
     std::size_t pos = 0;
     while (pos < length) {
         unsigned char byte = static_cast<unsigned char>(line[pos]);
@@ -235,10 +243,13 @@ static bool cut_inline_comment(char* line, std::size_t length) {
             pos += 2;
             continue;
         }
-        if (byte == '%') line[pos] = '\0';
+        if (byte == '%') {
+            line[pos] = '\0';
+            if (first < 0) first = static_cast<long>(pos);
+        }
         ++pos;
     }
-    return true;
+    return first;
 }
 
 static const char EMPTY_TEXT[] = "";
@@ -255,6 +266,10 @@ static ReadResult read_copied_line(InputStream& in, DataLine& line) {
             line.text = EMPTY_TEXT;
             line.length = 0;
             line.room = 0;
+            line.line_number = 0;
+            line.comment_at = -1;
+            line.option_at = -1;
+            line.option_end = -1;
             return READ_END;
         }
         if (text[0] != '%' && text[0] != '\n') break;  // comment and blank lines are skipped
@@ -264,8 +279,13 @@ static ReadResult read_copied_line(InputStream& in, DataLine& line) {
     const long last = static_cast<long>(length) - (has_line_end ? 2 : 1);
     const long open = find_option_block(text, last, line.align, line.unnumbered);
     if (open >= 0) text[open] = '\0';
-    const bool comment_cut = cut_inline_comment(text, length);
-    std::size_t cut = open >= 0 || comment_cut ? std::strlen(text) : length;
+    const long comment = cut_inline_comment(text, length);
+    std::size_t cut = open >= 0 || comment >= 0 ? std::strlen(text) : length;
+    // The comment counts where it cut the text: not behind the option block's '<' or a NUL.
+    line.comment_at = comment >= 0 && static_cast<std::size_t>(comment) == cut ? static_cast<int>(comment) : -1;
+    line.option_at = static_cast<int>(open);
+    line.option_end = open >= 0 ? static_cast<int>(last + 1) : -1;
+    line.line_number = in.piece_line;
     if (cut > 0 && text[cut - 1] == '\n') text[--cut] = '\0';
     line.text = text;
     line.length = static_cast<int>(cut);
@@ -363,16 +383,21 @@ __attribute__((noinline)) static std::size_t cut_comment_view(const char* text, 
     return length;
 }
 
-// Takes the option block off a plain line's text of `length` bytes: its letters into `line`.
-// Returns the text's length without it.
+// Takes the option block off a plain line's text of `length` bytes: its letters and its span
+// into `line`. Returns the text's length without it.
 __attribute__((noinline)) static std::size_t cut_option_block_view(const char* text, std::size_t length,
                                                                    DataLine& line) {
     const long open = find_option_block(text, static_cast<long>(length) - 1, line.align, line.unnumbered);
-    return open >= 0 ? static_cast<std::size_t>(open) : length;
+    if (open < 0) return length;
+    line.option_at = static_cast<int>(open);
+    line.option_end = static_cast<int>(length);
+    return static_cast<std::size_t>(open);
 }
 
 ReadResult read_data_line(InputStream& in, DataLine& line) {
     if (in.observer != nullptr || in.copy_lines) return read_copied_line(in, line);
+    // The physical lines are counted here and stored once a line is delivered.
+    long next_line = in.next_line;
     for (;;) {
         // A plain line: it ends in a line feed or a CR LF inside the block, holds no other CR and
         // no NUL, and fits one read. Most lines end within the 64 bytes from their start.
@@ -401,19 +426,30 @@ ReadResult read_data_line(InputStream& in, DataLine& line) {
         const std::size_t room = in.left;
         in.data += used;
         in.left -= used;
+        ++next_line;
         if (stop == 0 || text[0] == '%') continue;  // comment and blank lines are skipped
+        in.next_line = next_line;
         line.text = text;
         line.room = room < LINE_SIZE ? static_cast<int>(room) : LINE_SIZE;
         line.align = '\0';
         line.unnumbered = false;
+        line.line_number = next_line - 1;
+        line.option_at = -1;
+        line.option_end = -1;
+        line.comment_at = -1;
         // The text ends at the earliest of the option block's '<', the first '%' that begins a
         // character, and the line end.
         std::size_t length = stop;
         if (text[stop - 1] == '>') length = cut_option_block_view(text, stop, line);
-        if (percent < length) length = cut_comment_view(text, length, percent);
+        if (percent < length) {
+            const std::size_t kept = cut_comment_view(text, length, percent);
+            if (kept < length) line.comment_at = static_cast<int>(kept);
+            length = kept;
+        }
         line.length = static_cast<int>(length);
         return length > 0 && text[0] == '*' ? READ_STAR : READ_LINE;
     }
+    in.next_line = next_line;
     forget_maps(in);  // the copy may fetch the next block
     return read_copied_line(in, line);
 }

@@ -24,4 +24,3 @@ std::string console_text(const std::string& bytes, bool utf8, const std::string&
     return text;
 }
 
-bool is_utf8_text(const std::string& bytes) { return looks_like_utf8(bytes.data(), bytes.size()); }

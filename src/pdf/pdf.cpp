@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "label/label.h"
 #include "paths/paths.h"
 #include "pdf.h"
 #include "platform/console.h"
@@ -32,7 +33,7 @@ const char HELP[] =
     "\n"
     "Runs quarn on each DATAFILE, typesets the document with platex and dvipdfmx in a temporary\n"
     "directory and writes the PDF beside the data file (TAPE.DAT gives TAPE.tex and TAPE.pdf).\n"
-    "A data file in UTF-8 is converted to Shift-JIS with quarn-convert first.\n"
+    "A data file in UTF-8 is read as converted to Shift-JIS, as quarn-convert converts it.\n"
     "--png also writes a PNG preview of the labels (TAPE.png).\n"
     "--tex-time-limit SECONDS stops a TeX tool that runs longer (default 60).\n"
     "--calibrate writes a one-page calibration PDF (default: quarn-calibration.pdf) with rulers,\n"
@@ -61,7 +62,7 @@ struct PdfRun {
     fs::path own_directory;  // where quarn-pdf itself lies
     TypesetTools tex;  // the typesetting's tools
     fs::path pdftoppm;
-    fs::path quarn, quarn_check, quarn_convert;
+    fs::path quarn, quarn_check;
 };
 
 void say(const std::string& text) { ::say(PDF, "%s", text.c_str()); }
@@ -264,28 +265,25 @@ struct QuarnInput {
     std::string made_tex;   // where quarn writes the document
 };
 
-// Converts the UTF-8 data file `data` with quarn-convert into `work`, under its own file name.
-// False, with the messages shown, when it cannot be converted.
-bool convert_from_utf8(PdfRun& run, const std::string& data, const fs::path& work, QuarnInput& input) {
-    if (run.quarn_convert.empty()) run.quarn_convert = find_companion(run, "quarn-convert");
-    if (run.quarn_convert.empty()) {
-        say(data + " is UTF-8 text, and quarn-convert, which converts it to a data file, is not found: "
-                   "install it beside quarn-pdf or on the PATH, or convert the file first.");
-        return false;
-    }
+// Converts the UTF-8 data file `data`, read as `bytes`, as every companion reads it, and writes
+// the Shift-JIS copy into `work` under its own file name, for quarn to run on. False, with the
+// messages shown, when it does not convert or cannot be written.
+bool convert_from_utf8(const std::string& data, const std::string& bytes, const fs::path& work, QuarnInput& input) {
     input.argument = name_from_path(path_from_name(data).filename());
     input.directory = work;
     input.made_tex = name_from_path(work / path_from_name(replace_last_three(input.argument, "tex")));
-    const RunResult converted =
-        run_program({{name_from_path(run.quarn_convert), data, name_from_path(work / path_from_name(input.argument))}, {}, {}});
-    if (interrupted()) return false;
-    show_output(converted.output);
-    if (!succeeded(converted)) {
-        if (converted.outcome == RunOutcome::not_started) say("cannot run quarn-convert: " + converted.reason);
-        say("quarn-convert could not convert " + data + " from UTF-8; nothing typeset.");
+    TapeBytes taken;
+    const bool convertible = take_tape_bytes(bytes, taken);
+    for (const std::string& line : tape_messages(name_in_utf8(data), taken)) console_utf8_puts((line + "\n").c_str(), stderr);
+    if (!convertible) {
+        say("could not convert " + data + " from UTF-8; nothing typeset.");
         return false;
     }
-    announce(data + " is UTF-8: typesetting it as converted to Shift-JIS by quarn-convert");
+    std::string reason;
+    if (!write_whole_file(name_from_path(work / path_from_name(input.argument)), taken.bytes, reason)) {
+        say("cannot write the Shift-JIS copy of " + data + ": " + reason + "; nothing typeset.");
+        return false;
+    }
     return true;
 }
 
@@ -354,7 +352,7 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
     QuarnInput input{data, fs::path(), replace_last_three(data, "tex")};
     std::string bytes;
     const bool readable = read_whole_file(data, bytes, reason);
-    if (readable && is_utf8_text(bytes) && !convert_from_utf8(run, data, work.path(), input)) return false;
+    if (readable && is_utf8_data_file(bytes) && !convert_from_utf8(data, bytes, work.path(), input)) return false;
 
     if (!run.quarn_check.empty()) {
         // Findings are advice: show them beside the other messages and go on. They quote the

@@ -1,5 +1,5 @@
 // quarn-pdf: from a data file to the print in one step. Runs quarn (and quarn-check, whose
-// findings are advice) on each data file, converts a UTF-8 one with quarn-convert first,
+// findings are advice) on each data file, a UTF-8 one as the label module converts it,
 // typesets the document with the TeX tools in a temporary directory, and puts the PDF and the
 // cropped PNG preview beside the data file; or writes the calibration page. Owns the command
 // line, which programs run in which order, the messages and the exit status. The typesetting
@@ -54,6 +54,3 @@ std::string calibration_document();
 // them: converted to UTF-8 when `utf8` and every byte is CP932; as they are otherwise. Each
 // copy of `verbatim` in them (the data file's name as the console gave it) is kept as it is.
 std::string console_text(const std::string& bytes, bool utf8, const std::string& verbatim = "");
-// True when `bytes` is a UTF-8 text rather than a Shift-JIS data file, by the rule quarn-check
-// uses: a byte order mark, or valid UTF-8 with a character of more than one byte.
-bool is_utf8_text(const std::string& bytes);

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "../convert/convert.h"
-#include "../driver/driver.h"
+#include "../label/label.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
 #include "../shell/shell.h"
@@ -160,33 +160,41 @@ bool read_tape(const std::string& name, Tape& tape, std::string& reason) {
         reason = "cannot be opened: " + reason;
         return false;
     }
-    // The stream and its block are too large for the stack.
-    auto in = std::make_unique<InputStream>();
-    const auto block = std::make_unique<unsigned char[]>(INPUT_BLOCK_SIZE);
-    open_input_file(*in, file, block.get(), INPUT_BLOCK_SIZE);
-    errno = 0;
-    const bool whole = read_label(*in, tape.data);
-    const int error = errno;
     std::fclose(file);
-    if (!whole) {
-        reason = std::string("cannot be read to its end: ") + (error != 0 ? std::strerror(error) : "read error");
+    std::string bytes;
+    if (!read_whole_file(name, bytes, reason)) {
+        reason = "cannot be read to its end: " + reason;
         return false;
     }
+    // A UTF-8 file is read as converted to Shift-JIS, as every companion reads it. Its note is
+    // quarn-check's to say, which reads it the same way, or ours where quarn-check is missing.
+    const auto taken = std::make_unique<TapeBytes>();
+    const bool convertible = take_tape_bytes(bytes, *taken);
+    tape.converted = taken->converted;
+    if (!convertible) {
+        for (const std::string& line : tape_messages(name_in_utf8(name), *taken)) console_utf8_puts((line + "\n").c_str(), stderr);
+        reason = "UTF-8 text that does not convert to Shift-JIS";
+        return false;
+    }
+    const auto label = std::make_unique<Label>();
+    read_label_bytes(taken->bytes, *label);
     tape.name = name;
-    tape.geometry = compute_case_geometry(tape.data.settings.case_kind, tape.data.sides[SIDE_A].count,
-                                          tape.data.sides[SIDE_B].count);
+    tape.data = label->data;
+    tape.geometry = label->geometry;
     return true;
 }
 
-// quarn-check's findings are advice: shown, as they come, and the run goes on.
-void show_findings(const char* program, const std::vector<std::string>& files) {
+// quarn-check's findings are advice: shown, as they come, and the run goes on. False when no
+// quarn-check was found to run.
+bool show_findings(const char* program, const std::vector<std::string>& files) {
     const fs::path checker = find_quarn_check(own_program_path(program).parent_path());
-    if (checker.empty()) return;
+    if (checker.empty()) return false;
     // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
     run_quarn_check(checker, {locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis"}, files, fs::path(),
                     [](const RunResult& result) {
                         if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
                     });
+    return true;
 }
 
 // The sheet's document, written whole or not at all by the one writer of the programs' files.
@@ -460,7 +468,11 @@ int run_sheet(int argc, char** argv) {
     }
     std::vector<std::string> readable;
     for (const Tape& tape : read) readable.push_back(tape.name);
-    if (!readable.empty()) show_findings(program, readable);
+    if (!readable.empty() && !show_findings(program, readable)) {
+        for (const Tape& tape : read) {
+            if (tape.converted) console_utf8_puts((converted_note(name_in_utf8(tape.name)) + "\n").c_str(), stderr);
+        }
+    }
     if (refused) {
         say(SHEET, "nothing written");
         return STATUS_FAILED;

@@ -48,6 +48,7 @@ enum PieceSide { SIDE_LEFT, SIDE_BOTTOM, SIDE_RIGHT, SIDE_TOP, PIECE_SIDES };
 // One data file, read and prepared as quarn prepares it.
 struct Tape {
     std::string name;       // the data file's name as given
+    bool converted = false; // a UTF-8 text, read as converted to Shift-JIS
     LabelData data;
     CaseGeometry geometry;
 };

@@ -185,34 +185,22 @@ const char* tape_line_value(const char* line) {
     return nullptr;
 }
 
-// The time at the end of a list line's inline comment: the bytes of the line as read after the
-// '%' that cut it, up to the line end, the line's option block taken off as the reader does
-// (its '<' searched from two places before the closing '>').
-long comment_time(const char* piece, int piece_length, const char* kept) {
-    const std::size_t kept_length = std::strlen(kept);
-    const std::size_t length = static_cast<std::size_t>(piece_length);
-    // The reader cuts the line at its first '%' outside double-byte characters, so the kept
-    // text ends right before it when the line has an inline comment.
-    if (kept_length >= length || piece[kept_length] != '%') return NO_TIME;
-    const char* comment = piece + kept_length + 1;
-    std::size_t rest = length - kept_length - 1;
-    if (rest > 0 && comment[rest - 1] == '\n') --rest;
-    if (rest > 0 && comment[rest - 1] == '>') {
-        for (std::size_t pos = rest >= 3 ? rest - 2 : 0; pos-- > 0;) {
-            if (comment[pos] == '<') {
-                rest = pos;
-                break;
-            }
-        }
+// The time at the end of a list line's inline comment: the bytes of `piece` (the line as read)
+// after the '%' where the reader cut `line`, up to its option block or the line end.
+long comment_time(const char* piece, int piece_length, const DataLine& line) {
+    if (line.comment_at < 0 || line.comment_at >= piece_length) return NO_TIME;
+    std::size_t end = static_cast<std::size_t>(piece_length);
+    if (line.option_at > line.comment_at) {
+        end = static_cast<std::size_t>(line.option_at);
+    } else if (end > 0 && piece[end - 1] == '\n') {
+        --end;
     }
-    return read_duration(comment, rest).seconds;
+    const std::size_t start = static_cast<std::size_t>(line.comment_at) + 1;
+    return read_duration(piece + start, end - start).seconds;
 }
 
 void note_piece(void* context, const char* bytes, int length) {
     TimeNotes& notes = *static_cast<TimeNotes*>(context);
-    notes.piece_line = notes.next_line;
-    // A piece that ends without a line end is followed by the rest of its physical line.
-    if (length > 0 && bytes[length - 1] == '\n') ++notes.next_line;
     const int kept = length < LINE_SIZE - 1 ? length : LINE_SIZE - 1;
     std::memcpy(notes.piece, bytes, static_cast<std::size_t>(kept));
     notes.piece[kept] = '\0';
@@ -220,7 +208,7 @@ void note_piece(void* context, const char* bytes, int length) {
     const char* value = tape_line_value(notes.piece);
     if (value != nullptr) {
         const std::size_t text_length = std::strcspn(notes.piece, "\n");
-        notes.tape_line = notes.piece_line;
+        notes.tape_line = notes.in->piece_line;  // the reader counts the physical lines
         copy_text(notes.tape_text, sizeof notes.tape_text, notes.piece, text_length);
         notes.tape_minutes = read_tape_name(notes.tape_text + (value - notes.piece));
     }
@@ -232,8 +220,8 @@ void note_value_line(void* context, const ValueLine& line) {
     const int side = line.letter == 'A' ? SIDE_A : line.letter == 'B' ? SIDE_B : -1;
     if (side >= 0 && line.result == READ_LINE && line.index >= 0 && line.index < MAX_ENTRIES) {
         LineNote& note = notes.entries[side][line.index];
-        note.line = notes.piece_line;
-        note.comment_time = comment_time(notes.piece, notes.piece_length, line.text);
+        note.line = line.line->line_number;
+        note.comment_time = comment_time(notes.piece, notes.piece_length, *line.line);
     }
     if (notes.next != nullptr && notes.next->value_line != nullptr) notes.next->value_line(notes.next->context, line);
 }
@@ -289,17 +277,17 @@ void init_time_notes(TimeNotes& notes) {
     for (auto& side : notes.entries) {
         for (LineNote& note : side) note.comment_time = NO_TIME;
     }
-    notes.next_line = 1;
 }
 
-InputObserver time_observer(TimeNotes& notes, const InputObserver* next) {
+InputObserver time_observer(TimeNotes& notes, const InputStream& in, const InputObserver* next) {
+    notes.in = &in;
     notes.next = next;
     return {&notes, note_piece, note_value_line};
 }
 
 bool read_timed_label(InputStream& in, TimedLabel& label) {
     init_time_notes(label.notes);
-    const InputObserver observer = time_observer(label.notes, in.observer);
+    const InputObserver observer = time_observer(label.notes, in, in.observer);
     const InputObserver* const outer = in.observer;
     in.observer = &observer;
     const bool read = read_label_data(in, label.data);

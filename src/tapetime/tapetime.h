@@ -48,9 +48,8 @@ struct TimeNotes {
     int tape_minutes;           // the tape it names, 0 when it names none
     char tape_text[LINE_SIZE];  // that line as written, line end dropped
 
-    // The watching: the physical line of the last piece and the piece itself.
-    long piece_line;
-    long next_line;
+    // The watching: the stream read (which counts the physical lines) and its last piece.
+    const InputStream* in;
     char piece[LINE_SIZE];
     int piece_length;
     const InputObserver* next;  // watches the same reading, or null
@@ -58,9 +57,9 @@ struct TimeNotes {
 
 // Puts `notes` into its empty state, before a reading.
 void init_time_notes(TimeNotes& notes);
-// The observer that fills `notes` from a reading and passes everything on to `next` (null for
-// none), so that the reading can be watched for other ends too.
-InputObserver time_observer(TimeNotes& notes, const InputObserver* next);
+// The observer that fills `notes` from the reading of `in` and passes everything on to `next`
+// (null for none), so that the reading can be watched for other ends too.
+InputObserver time_observer(TimeNotes& notes, const InputStream& in, const InputObserver* next);
 
 // A data file's label data and its time notes.
 struct TimedLabel {

@@ -1,22 +1,14 @@
 // The card picture: the inlay card for the cassette case.
 #include "tex.h"
 
-// The version stamp's box, in the card's upper right corner.
-static constexpr double STAMP_HEIGHT = 1.5;
-
 // The rule across the card at height y.
 static void write_rule(TexWriter& out, double y, double width) {
     write_picture_line(out, "\\put(0,%.2lf){\\line(1,0){%.2lf}}", y, width);
 }
 
-static void write_track_lines(TexWriter& out, const SideList& side, double x, const CaseGeometry& geometry) {
-    for (int i = 0; i < side.count; ++i) {
-        const TrackEntry& entry = side.entries[i];
-        write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[%s]{%s%s}}", x,
-                           geometry.list_height - static_cast<double>(i + 2) * geometry.row_pitch,
-                           geometry.track_box_width, geometry.row_pitch, entry.align, entry.number,
-                           entry.text);
-    }
+// A box of the data band or the title band, across the whole card.
+static void write_band_box(TexWriter& out, const BoxedText& box) {
+    write_picture_line(out, "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){%s}}", box.y, box.width, box.height, box.text);
 }
 
 void write_card_picture(TexWriter& out, const LabelData& data, const CaseGeometry& geometry) {
@@ -42,57 +34,49 @@ void write_styled_card_picture(TexWriter& out, const LabelData& data, const Case
                            static_cast<double>(i) * row_pitch + 1.0, dash_count);
     }
 
+    BoxList boxes;
+    list_card_boxes(data, geometry, style, boxes);
+    int next = 0;  // the boxes come in the order the picture draws them
+
     if (geometry.has_data_band) {
-        const double base = (list_height + geometry.title_height) + 1.0;
-        const double field = geometry.data_row_height;
         write_picture_text(out, "%");
         write_picture_text(out, "%\x8A" "e\x8E\xED\x83" "f\x81[\x83^\x97\x93");  // %各種データ欄
         write_picture_text(out, FONT_SIZES[DATA_BAND_SIZE].command);
-        write_picture_line(out, "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){DATE : %s}}", base + field * 3.0, width,
-                           field, data.date_text);
-        write_picture_line(out, "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){BIAS : %s}}", base + field * 2.0, width,
-                           field, data.bias_text);
-        write_picture_line(out, "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){DOLBY : %s}}", base + field, width, field,
-                           data.nr_text);
-        write_picture_line(out, "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){SOURCE : %s}}", base, width, field,
-                           data.source_text);
+        for (int i = 0; i < 4; ++i) write_band_box(out, boxes.boxes[next++]);
     }
 
     write_picture_line(out, "%%");
     write_picture_line(out, "%%\x83" "A\x83\x8B\x83o\x83\x80\x96\xBC");  // %%アルバム名
     font_size_command(out, data.settings.title_size);
     write_size_line(out);
-    static const char title_box[] = "\\put(0,%.2lf){\\makebox(%.2lf,%.2lf){%s}}";
-    if (data.title_last == 1) {
-        // The second title line goes in the lower half, and is written first.
-        write_picture_line(out, title_box, list_height + 1.0, width, geometry.title_height / 2.0 - 1.0,
-                           data.title_lines[1]);
-        write_picture_line(out, title_box, geometry.title_height / 2.0 + list_height, width,
-                           geometry.title_height / 2.0 - 1.0, data.title_lines[0]);
-    } else {
-        write_picture_line(out, title_box, list_height, width, geometry.title_height, data.title_lines[0]);
-    }
+    const int title_count = data.title_last == 1 ? 2 : 1;
+    for (int i = 0; i < title_count; ++i) write_band_box(out, boxes.boxes[next++]);
 
     write_picture_line(out, "%%");
     write_picture_line(out, "%%\x82`\x96\xCA");  // %%Ａ面
     font_size_command(out, data.settings.list_size);
     write_size_line(out);
-    write_picture_line(out, "\\put(0,%.2lf){\\makebox(5,%.2lf)[l]{\x82`}}", list_height - row_pitch,
-                       row_pitch);  // Ａ
-    write_track_lines(out, data.sides[SIDE_A], 1.0, geometry);
-
-    write_picture_line(out, "%%");
-    write_picture_line(out, "%%\x82" "a\x96\xCA");  // %%Ｂ面
-    write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(5,%.2lf)[l]{\x82" "a}}", width / 2.0,
-                       list_height - row_pitch, row_pitch);  // Ｂ
-    write_track_lines(out, data.sides[SIDE_B], width / 2.0 + 1.0, geometry);
+    for (int side = SIDE_A; side <= SIDE_B; ++side) {
+        if (side == SIDE_B) {
+            write_picture_line(out, "%%");
+            write_picture_line(out, "%%\x82" "a\x96\xCA");  // %%Ｂ面
+        }
+        const BoxedText& letter = boxes.boxes[next++];
+        if (side == SIDE_A) {
+            write_picture_line(out, "\\put(0,%.2lf){\\makebox(5,%.2lf)[l]{%s}}", letter.y, letter.height, letter.text);
+        } else {
+            write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(5,%.2lf)[l]{%s}}", letter.x, letter.y, letter.height,
+                               letter.text);
+        }
+        for (int i = 0; i < data.sides[side].count; ++i) {
+            const BoxedText& track = boxes.boxes[next++];
+            write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[%s]{%s}}", track.x, track.y, track.width,
+                               track.height, track.align, track.text);
+        }
+    }
 
     write_picture_text(out, FONT_SIZES[STAMP_SIZE].command);
-    double stamp_y = (list_height + geometry.title_height) + 0.5;
-    // Without a data band the title band's top is the card's edge: the stamp goes just under it.
-    if (style.stamp_inside && stamp_y + STAMP_HEIGHT > geometry.card_height) {
-        stamp_y = geometry.card_height - 0.5 - STAMP_HEIGHT;
-    }
-    write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[]{%s}}", width - 6.0, stamp_y, 6.0,
-                       STAMP_HEIGHT, VERSION_TEXT);
+    const BoxedText& stamp = boxes.boxes[next];
+    write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[]{%s}}", stamp.x, stamp.y, stamp.width,
+                       stamp.height, stamp.text);
 }

@@ -1,8 +1,6 @@
 // The seal picture: the two labels for the cassette shell, side A above side B.
 #include "tex.h"
 
-static const char SEAL_TITLE[] = "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[l]{%s%s%s%s}}";
-static const char SEAL_NR_MARK[] = "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[r]{\\underline{N.R. %s}}}";
 
 static void write_seal_frame(TexWriter& out, const SealGeometry& seal, int side) {
     if (side == SIDE_A) {
@@ -13,13 +11,17 @@ static void write_seal_frame(TexWriter& out, const SealGeometry& seal, int side)
 }
 
 // The label's title and noise-reduction mark, the title in the size that the size text holds.
-static void write_seal_texts(TexWriter& out, const LabelData& data, const SealGeometry& seal, int side) {
-    const double base = side == SIDE_A ? seal.upper_y : 0.0;
-    const char* side_name = side == SIDE_A ? "A : " : "B : ";
-    write_picture_line(out, SEAL_TITLE, seal.text_x, base, seal.text_width, seal.text_height, side_name,
-                       data.title_lines[0], data.title_separator, data.title_lines[1]);
+static void write_seal_texts(TexWriter& out, const LabelData& data, int side) {
+    BoxList boxes;
+    boxes.count = 0;
+    list_seal_boxes(data, side, boxes);
+    const BoxedText& title = boxes.boxes[0];
+    const BoxedText& mark = boxes.boxes[1];
+    write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[%s]{%s}}", title.x, title.y, title.width,
+                       title.height, title.align, title.text);
     write_picture_text(out, FONT_SIZES[NR_MARK_SIZE].command);
-    write_picture_line(out, SEAL_NR_MARK, seal.text_x, base, seal.text_width, seal.text_height, data.nr_text);
+    write_picture_line(out, "\\put(%.2lf,%.2lf){\\makebox(%.2lf,%.2lf)[%s]{%s}}", mark.x, mark.y, mark.width,
+                       mark.height, mark.align, mark.text);
 }
 
 void write_seal_picture(TexWriter& out, const LabelData& data) { write_styled_seal_picture(out, data, true); }
@@ -32,9 +34,9 @@ void write_styled_seal_picture(TexWriter& out, const LabelData& data, bool outli
         write_seal_frame(out, seal, SIDE_B);
         write_seal_frame(out, seal, SIDE_A);
     }
-    write_seal_texts(out, data, seal, SIDE_A);
+    write_seal_texts(out, data, SIDE_A);
     write_size_line(out);
-    write_seal_texts(out, data, seal, SIDE_B);
+    write_seal_texts(out, data, SIDE_B);
 }
 
 void write_seal_label(TexWriter& out, const LabelData& data, int side, bool outlined) {
@@ -42,5 +44,5 @@ void write_seal_label(TexWriter& out, const LabelData& data, int side, bool outl
     font_size_command(out, data.settings.seal_size);
     write_size_line(out);
     if (outlined) write_seal_frame(out, seal, side);
-    write_seal_texts(out, data, seal, side);
+    write_seal_texts(out, data, side);
 }

@@ -137,13 +137,6 @@ TEST(ConsoleText, KeepsTheFileNameAsTheConsoleGaveIt) {
     EXPECT_EQ(console_text(message, false, name), message);
 }
 
-TEST(IsUtf8Text, UsesTheCheckersRule) {
-    EXPECT_TRUE(is_utf8_text("\xEF\xBB\xBF*T\n"));
-    EXPECT_TRUE(is_utf8_text("*T\n\xE3\x83\x86\n"));
-    EXPECT_FALSE(is_utf8_text("*T\r\nRoad Songs\r\n"));
-    EXPECT_FALSE(is_utf8_text("*T\r\n\x83\x65\r\n"));
-}
-
 TEST(CalibrationDocument, IsOnePictureInAJarticleDocument) {
     const std::string document = calibration_document();
     EXPECT_EQ(document.substr(0, 30), "\\documentstyle[a4j]{jarticle}\n");

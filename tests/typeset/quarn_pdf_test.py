@@ -128,9 +128,9 @@ def utf8_files(run, checks, work):
     result = run([data])
     pdf = data[:-3] + "pdf"
     checks.expect("a UTF-8 data file is converted, said in one line, and typeset",
-                  result.returncode == 0 and result.stdout.decode() ==
-                  f"quarn-pdf: {data} is UTF-8: typesetting it as converted to Shift-JIS by quarn-convert\n"
-                  f"quarn-pdf: wrote {pdf}\n", shown(result))
+                  result.returncode == 0 and result.stdout.decode() == f"quarn-pdf: wrote {pdf}\n"
+                  and f"{data}: note: UTF-8 text, read as converted to Shift-JIS\n".encode() in result.stderr,
+                  shown(result))
     text = pdf_text(pdf)
     checks.expect("its PDF holds its texts, the substitutions typeset (é, ～ as 〜)",
                   all(t in text for t in ("Café Songs", "夏の歌", "波〜風", "Radar Love", "帰り道", "Ａ", "Ｂ")),
@@ -142,9 +142,9 @@ def utf8_files(run, checks, work):
     bad = os.path.join(folder, "emoji.txt")
     write(bad, "*T\nSongs 🎵\n*\n".encode())
     result = run([bad])
-    checks.expect("a UTF-8 file that cannot be converted stops with quarn-convert's message",
+    checks.expect("a UTF-8 file that cannot be converted stops with the conversion's message",
                   result.returncode == 1 and f"{bad}:2:7: error: U+1F3B5".encode() in result.stderr
-                  and f"quarn-pdf: quarn-convert could not convert {bad} from UTF-8; nothing typeset.\n".encode()
+                  and f"quarn-pdf: could not convert {bad} from UTF-8; nothing typeset.\n".encode()
                   in result.stderr, shown(result))
     checks.expect("and writes nothing", not any(os.path.exists(bad[:-3] + e) for e in ("tex", "pdf", "DAT")))
 
