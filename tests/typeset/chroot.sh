@@ -8,10 +8,16 @@
 #
 # The chroot lives in $QUARN_CHROOT, by default /var/cache/quarn/trixie-texlive. Debian 12's
 # programs run unchanged on Debian 13, so the tests take the ones built on the host.
+# QUARN_CHROOT_SUITE=bookworm makes and uses a Debian 12 one instead, in
+# /var/cache/quarn/bookworm-texlive: the release the Debian package is built for.
 set -euo pipefail
 
-SUITE=trixie
+SUITE=${QUARN_CHROOT_SUITE:-trixie}
 PACKAGES=(texlive-lang-japanese fonts-ipaexfont-mincho fonts-ipaexfont-gothic poppler-utils python3)
+# On the host's own release the Debian package is installed as it is built, with quarn-import
+# reading audio files through the host's TagLib: the chroot has that library already, so that
+# installing the package fetches nothing.
+[ "$SUITE" != bookworm ] || PACKAGES+=(libtag1v5)
 ROOT=${QUARN_CHROOT:-/var/cache/quarn/$SUITE-texlive}
 # Written last: the package list, then platex's version. A chroot without it is half-built
 # and made again; one with another package list gets the packages added.
@@ -208,6 +214,8 @@ test_deb() {
     in_chroot "$merged" sh -c 'cd /tmp/label &&
       quarn-sheet --template a4-6up -o sheet.pdf TAPE.DAT &&
       pdftotext sheet.pdf - | grep -qx "Road Songs"'
+  check "quarn-import reads audio files" \
+    in_chroot "$merged" sh -c '! quarn-import --help | grep -q "reads no audio files"'
   check "apt-get purge quarn" in_chroot "$merged" apt-get purge -y -o Dpkg::Use-Pty=0 quarn
   check "dpkg no longer knows quarn" \
     in_chroot "$merged" sh -c 'state=$(dpkg-query -W -f="\${db:Status-Status}" quarn 2>/dev/null)
