@@ -36,11 +36,12 @@ std::string advice_text(const OverAdvice& advice, int side) {
     }
     char text[320];
     if (advice.tape_minutes > 0) {
-        std::snprintf(text, sizeof text, "%s%suse a C%d, the shortest tape that holds both sides as they are", move,
-                      move[0] != '\0' ? ", or " : "", advice.tape_minutes);
+        std::snprintf(text, sizeof text, "%s%suse a C%d, the shortest tape that holds both sides %s", move,
+                      move[0] != '\0' ? ", or " : "", advice.tape_minutes,
+                      advice.all_timed ? "as they are" : "with the lines that have a time");
     } else {
-        std::snprintf(text, sizeof text, "%s%sno standard tape holds both sides as they are", move,
-                      move[0] != '\0' ? "; " : "");
+        std::snprintf(text, sizeof text, "%s%sno standard tape holds both sides %s", move,
+                      move[0] != '\0' ? "; " : "", advice.all_timed ? "as they are" : "with the lines that have a time");
     }
     return text;
 }

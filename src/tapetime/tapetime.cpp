@@ -358,7 +358,7 @@ OverAdvice advise_over(const LabelData& data, int side, const TimeNotes* notes, 
     const SideTime own = side_time(data, side, notes);
     const SideTime across = side_time(data, other, notes);
     OverAdvice advice = {shortest_tape(own.seconds > across.seconds ? own.seconds : across.seconds, leader_seconds),
-                         -1, 0, 0, 0};
+                         own.untimed == 0 && across.untimed == 0, -1, 0, 0, 0};
     // An untimed line on the other side leaves its room unknown: no track is sure to fit there.
     if (across.untimed > 0 || across.seconds >= side_seconds) return advice;
     const long room = side_seconds - across.seconds;

@@ -120,6 +120,7 @@ int tape_for(const TimeNotes& notes, const TapeChoice& choice, long longest_side
 // What can be done about a side that runs over a tape.
 struct OverAdvice {
     int tape_minutes;   // the shortest standard tape whose sides hold both sides as they are, 0: none
+    bool all_timed;     // every line of both sides has a time, so that tape holds them for certain
     int move_entry;     // the side's shortest timed entry that the other side has room for, -1: none
     long move_seconds;  // its time
     long move_line;     // its physical line, 0 when no notes were given

@@ -65,7 +65,7 @@ TEST(TapeTime, WarnsOfASideThatRunsOverItsTape) {
          "T.DAT:5: warning: side B's timed lines come to 22:51, 0:01 over what a side of the C46 named on line 1 "
          "holds (22:50 after a 0:10 leader), and 1 of its lines has no time, so it runs over by more; this is the "
          "first line past the end of the tape: move a track to side A, which has 22:50 to spare (line 5's 2:51 is "
-         "the shortest), or use a C54, the shortest tape that holds both sides as they are\n"},
+         "the shortest), or use a C54, the shortest tape that holds both sides with the lines that have a time\n"},
         {"untimed lines alone never run over", "% tape: C46\r\n*A\r\nOne\r\nTwo\r\n*\r\n", NO_TAPE_CHOICE, ""},
         {"a time in the comment counts", "% tape: C60\r\n*A\r\nOne 29:50\r\nInterlude % 0:01\r\n*\r\n",
          NO_TAPE_CHOICE,
@@ -98,7 +98,7 @@ TEST(TapeTime, WarnsOfASideThatRunsOverItsTape) {
          NO_TAPE_CHOICE,
          "T.DAT:4: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 "
          "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: use a C64, the "
-         "shortest tape that holds both sides as they are\n"},
+         "shortest tape that holds both sides with the lines that have a time\n"},
         {"longer than a C120 holds, with room on the other side",
          "% tape: C120\r\n*A\r\nOne 59:00\r\nTwo 1:00\r\n*\r\n", NO_TAPE_CHOICE,
          "T.DAT:4: warning: side A's timed lines come to 1:00:00, 0:10 over what a side of the C120 named on line "
@@ -163,7 +163,7 @@ TEST(TimesReport, ChoosesTheShortestTapeThatBothSidesFit) {
               "OVER.DAT  A         3        0    29:51  C64   fits, 1:59 to spare\n"
               "OVER.DAT  B         1        0     4:00  C64   fits, 27:50 to spare\n"
               "PART.DAT  A         2        1  1:00:00  C120  at least 0:10 over, 1 line untimed: no standard tape holds "
-              "both sides as they are\n"
+              "both sides with the lines that have a time\n"
               "PART.DAT  B         0        0     0:00  C120  fits, 59:50 to spare\n");
     EXPECT_EQ(written(write_times_tsv, rows),
               "file\tside\tlines\tuntimed\tseconds\ttape\ttape_seconds\tresult\tleft_seconds\n"
