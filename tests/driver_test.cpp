@@ -26,6 +26,38 @@ TEST(MakeOutputName, LastThreeBytesReplaced) {
     EXPECT_FALSE(make_output_name("abcd", small, sizeof small));
 }
 
+TEST(SjisToUtf8, ConsoleTextsAndTheirEdges) {
+    struct Case {
+        const char* sjis;
+        std::size_t room;
+        bool converts;
+        const char* utf8;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"\x83t\x83@\x83" "C\x83\x8B \"%s\"", 64, true, "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB \"%s\"",
+         "ファイル, the format's %s kept"},
+        {"\xB6\xC0", 7, true, "\xEF\xBD\xB6\xEF\xBE\x80", "half-width katakana, exactly room for them and the NUL"},
+        {"\xB6\xC0", 6, false, "", "one byte short"},
+        {"\x81\x5C", 4, true, "\xE2\x80\x95", "CP932's dash, U+2015"},
+        {"\x87\x40", 4, true, "\xE2\x91\xA0", "an NEC extension, circled one"},
+        {"\x81\x80", 4, true, "\xC3\xB7", "a two-byte UTF-8 character, division sign"},
+        {"\x81\x7F", 16, false, "", "0x7F is no second byte"},
+        {"ab\x83", 16, false, "", "a lead byte at the end"},
+        {"\x85\x40", 16, false, "", "an unassigned code"},
+        {"", 1, true, "", "nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        char out[64];
+        ASSERT_LE(c.room, sizeof out);
+        ASSERT_EQ(sjis_to_utf8(c.sjis, out, c.room), c.converts);
+        if (c.converts) {
+            EXPECT_STREQ(out, c.utf8);
+        }
+    }
+}
+
 TEST(ConvertLabel, WholeDocumentFromMemory) {
     const std::string bytes = "*T\r\nX\r\n*\r\n*A\r\nOne\r\n*\r\n";
     InputStream in;

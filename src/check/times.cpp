@@ -24,6 +24,28 @@ const char* lines_word(int count) {
     return count == 1 ? "line" : "lines";
 }
 
+// What to do about side `side` running over, the same in a finding and in the report.
+std::string advice_text(const OverAdvice& advice, int side) {
+    const char other = side == SIDE_A ? 'B' : 'A';
+    char move[160] = "";
+    if (advice.move_entry >= 0) {
+        char where[32] = "";
+        if (advice.move_line > 0) std::snprintf(where, sizeof where, "line %ld's ", advice.move_line);
+        std::snprintf(move, sizeof move, "move a track to side %c, which has %s to spare (%s%s is the shortest)",
+                      other, time_text(advice.other_room).text, where, time_text(advice.move_seconds).text);
+    }
+    char text[320];
+    if (advice.tape_minutes > 0) {
+        std::snprintf(text, sizeof text, "%s%suse a C%d, the shortest tape that holds both sides %s", move,
+                      move[0] != '\0' ? ", or " : "", advice.tape_minutes,
+                      advice.all_timed ? "as they are" : "with the lines that have a time");
+    } else {
+        std::snprintf(text, sizeof text, "%s%sno standard tape holds both sides %s", move,
+                      move[0] != '\0' ? "; " : "", advice.all_timed ? "as they are" : "with the lines that have a time");
+    }
+    return text;
+}
+
 // What the report says of a side against its tape: "fits" only when every line has a time.
 std::string result_text(const TimesRow& row) {
     char text[128];
@@ -39,7 +61,7 @@ std::string result_text(const TimesRow& row) {
         } else {
             std::snprintf(text, sizeof text, "%s over", time_text(row.time.seconds - row.tape_seconds).text);
         }
-        break;
+        return std::string(text) + ": " + advice_text(row.advice, row.side == 'A' ? SIDE_A : SIDE_B);
     case TAPE_UNKNOWN:
         std::snprintf(text, sizeof text, "at least %s, %d %s untimed", time_text(row.time.seconds).text, untimed,
                       lines_word(untimed));
@@ -140,9 +162,10 @@ void check_tape_time(FindingList& findings, const LabelData& data, const TimeNot
         }
         add_finding(findings, notes.entries[side][past].line,
                     "side %c's timed lines come to %s, %s over what a side of %s holds (%s %s)%s; this is the first "
-                    "line past the end of the tape: move a track to side %c or choose a longer tape",
+                    "line past the end of the tape: %s",
                     letter, time_text(time.seconds).text, time_text(time.seconds - holds).text, tape,
-                    time_text(holds).text, leader, untimed, side == SIDE_A ? 'B' : 'A');
+                    time_text(holds).text, leader, untimed,
+                    advice_text(advise_over(data, side, &notes, holds, choice.leader_seconds), side).c_str());
     }
 }
 
@@ -157,8 +180,10 @@ void add_times_rows(std::vector<TimesRow>& rows, const char* name, const TimedLa
     const SideTime b = side_time(label.data, SIDE_B, &label.notes);
     const int minutes = tape_for(label.notes, choice, a.seconds > b.seconds ? a.seconds : b.seconds);
     const long holds = tape_side_seconds(minutes, choice.leader_seconds);
-    rows.push_back({name, 'A', a, minutes, holds, fit_side(a, holds)});
-    rows.push_back({name, 'B', b, minutes, holds, fit_side(b, holds)});
+    rows.push_back({name, 'A', a, minutes, holds, fit_side(a, holds),
+                    advise_over(label.data, SIDE_A, &label.notes, holds, choice.leader_seconds)});
+    rows.push_back({name, 'B', b, minutes, holds, fit_side(b, holds),
+                    advise_over(label.data, SIDE_B, &label.notes, holds, choice.leader_seconds)});
 }
 
 bool all_sides_fit(const std::vector<TimesRow>& rows) {

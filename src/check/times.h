@@ -29,6 +29,7 @@ struct TimesRow {
     int tape_minutes;       // the tape the side is measured against
     long tape_seconds;      // what a side of it holds after the leader
     TapeFit fit;
+    OverAdvice advice;      // what to do when the side runs over
 };
 
 // Adds the rows of side A and side B of the data file `name`, read into `label`, measured

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../convert/convert.h"
 #include "../layout/layout.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
@@ -27,12 +28,65 @@ const char BANNER_CREDIT[] = "(C) the quarn authors\n";
 
 constexpr int STATUS_EARLY_END = 1;
 
+// Room for the longest console text above in UTF-8 (three bytes for each two of Shift-JIS).
+constexpr std::size_t CONSOLE_TEXT_SIZE = 256;
+
+// Writes the Shift-JIS console text `format`, with `name` for its one "%s" (or none), to
+// standard output: a UTF-8 terminal gets the text in UTF-8, the name kept as the bytes the
+// command line gave; a file or a pipe gets the Shift-JIS bytes as they are.
+void say(const char* format, const char* name) {
+    if (is_terminal(stdout) && locale_wants_utf8()) {
+        char text[CONSOLE_TEXT_SIZE];
+        if (sjis_to_utf8(format, text, sizeof text)) {
+            if (name != nullptr)
+                console_utf8_printf(stdout, text, name);
+            else
+                console_utf8_puts(text, stdout);
+            return;
+        }
+    }
+    if (name != nullptr)
+        console_printf(stdout, format, name);
+    else
+        console_puts(format, stdout);
+}
+
 int report_data_file_error(const char* argument) {
-    console_printf(stdout, DATA_FILE_ERROR, argument);
+    say(DATA_FILE_ERROR, argument);
     return STATUS_EARLY_END;
 }
 
 }  // namespace
+
+bool sjis_to_utf8(const char* text, char* out, std::size_t out_size) {
+    std::size_t used = 0;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    while (*at != '\0') {
+        unsigned code = *at++;
+        if (is_sjis_lead(static_cast<unsigned char>(code))) {
+            if (*at == '\0') return false;
+            code = code << 8 | *at++;
+        }
+        const unsigned long point = cp932_to_unicode(code);
+        if (point == NO_CHARACTER) return false;
+        char bytes[3];
+        std::size_t size = 0;
+        if (point < 0x80) {
+            bytes[size++] = static_cast<char>(point);
+        } else if (point < 0x800) {
+            bytes[size++] = static_cast<char>(0xC0 | point >> 6);
+            bytes[size++] = static_cast<char>(0x80 | (point & 0x3F));
+        } else {
+            bytes[size++] = static_cast<char>(0xE0 | point >> 12);
+            bytes[size++] = static_cast<char>(0x80 | (point >> 6 & 0x3F));
+            bytes[size++] = static_cast<char>(0x80 | (point & 0x3F));
+        }
+        if (used + size >= out_size) return false;
+        for (std::size_t i = 0; i < size; ++i) out[used++] = bytes[i];
+    }
+    out[used] = '\0';
+    return out_size > 0;
+}
 
 bool read_label(InputStream& in, LabelData& data) {
     if (!read_label_data(in, data)) return false;
@@ -55,8 +109,8 @@ bool convert_label(InputStream& in, const char* argument, TexWriter& out) {
 
 int run_quarn(int argc, char** argv) {
     if (argc < 2 || argv[1] == nullptr) {
-        console_printf(stdout, USAGE_FIRST, VERSION_TEXT);
-        console_puts(USAGE_SECOND, stdout);
+        say(USAGE_FIRST, VERSION_TEXT);
+        say(USAGE_SECOND, nullptr);
         return STATUS_EARLY_END;
     }
     const char* argument = argv[1];
@@ -73,18 +127,18 @@ int run_quarn(int argc, char** argv) {
     // Writing the output would empty the data file before it is read.
     if (names_same_file(output_name, argument)) {
         std::fclose(input);
-        console_printf(stdout, SAME_FILE_ERROR, output_name);
+        say(SAME_FILE_ERROR, output_name);
         return STATUS_EARLY_END;
     }
     std::FILE* output = std::fopen(output_name, "wb");
     if (output == nullptr) {
         std::fclose(input);
-        console_puts(OUTPUT_FILE_ERROR, stdout);
+        say(OUTPUT_FILE_ERROR, nullptr);
         return STATUS_EARLY_END;
     }
-    console_puts(BANNER_MAKER, stdout);
-    console_printf(stdout, BANNER_VERSION, VERSION_TEXT);
-    console_puts(BANNER_CREDIT, stdout);
+    say(BANNER_MAKER, nullptr);
+    say(BANNER_VERSION, VERSION_TEXT);
+    say(BANNER_CREDIT, nullptr);
 
     static unsigned char block[INPUT_BLOCK_SIZE];  // too large to sit on the stack comfortably
     InputStream in;

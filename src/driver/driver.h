@@ -18,6 +18,10 @@ bool read_label(InputStream& in, LabelData& data);
 // file could not be read to its end.
 bool convert_label(InputStream& in, const char* argument, TexWriter& out);
 
+// Writes the Shift-JIS `text` in UTF-8 into `out` (of `out_size` bytes, with its NUL), through
+// the CP932 table. False when a byte makes no character or the text does not fit.
+bool sjis_to_utf8(const char* text, char* out, std::size_t out_size);
+
 // The program: returns the exit status (1 for the early ends, 0, or -1 when the output file
 // could not be written or closed).
 int run_quarn(int argc, char** argv);

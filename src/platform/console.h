@@ -1,6 +1,7 @@
 // Writes the programs' console texts. quarn's are Shift-JIS (CP932) bytes, like the data files;
 // a program that quotes UTF-8 files (quarn-convert) writes UTF-8. Either goes out unchanged to a
-// file or pipe, and to every terminal on POSIX. On Windows a console whose output code page is
+// file or pipe, and to every terminal on POSIX (where quarn converts its own for a UTF-8
+// terminal before they come here). On Windows a console whose output code page is
 // not the text's (65001 in a UTF-8 terminal, 932 on Japanese Windows) would show the bytes as
 // garbage, so a console gets them converted to UTF-16 and written with WriteConsoleW. Every
 // program writes its console texts through here; what is a console is decided only here.

@@ -1,5 +1,5 @@
-// POSIX: terminals take the bytes as they are; a UTF-8 terminal's user converts quarn's
-// Shift-JIS texts (iconv).
+// POSIX: terminals take the bytes as they are; a program that shows Shift-JIS texts on a UTF-8
+// terminal converts them first (locale_wants_utf8, is_terminal).
 #include "console.h"
 
 #include <unistd.h>

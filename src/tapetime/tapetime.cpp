@@ -352,6 +352,31 @@ int shortest_tape(long longest_side, long leader_seconds) {
     return 0;
 }
 
+OverAdvice advise_over(const LabelData& data, int side, const TimeNotes* notes, long side_seconds,
+                       long leader_seconds) {
+    const int other = side == SIDE_A ? SIDE_B : SIDE_A;
+    const SideTime own = side_time(data, side, notes);
+    const SideTime across = side_time(data, other, notes);
+    OverAdvice advice = {shortest_tape(own.seconds > across.seconds ? own.seconds : across.seconds, leader_seconds),
+                         own.untimed == 0 && across.untimed == 0, -1, 0, 0, 0};
+    // An untimed line on the other side leaves its room unknown: no track is sure to fit there.
+    if (across.untimed > 0 || across.seconds >= side_seconds) return advice;
+    const long room = side_seconds - across.seconds;
+    for (int i = 0; i < data.sides[side].count; ++i) {
+        const long seconds = entry_time(data, side, i, notes);
+        if (seconds == NO_TIME || seconds <= 0 || seconds > room) continue;
+        if (advice.move_entry < 0 || seconds < advice.move_seconds) {
+            advice.move_entry = i;
+            advice.move_seconds = seconds;
+        }
+    }
+    if (advice.move_entry >= 0) {
+        advice.move_line = notes != nullptr ? notes->entries[side][advice.move_entry].line : 0;
+        advice.other_room = room;
+    }
+    return advice;
+}
+
 int tape_for(const TimeNotes& notes, const TapeChoice& choice, long longest_side) {
     if (choice.minutes > 0) return choice.minutes;
     if (notes.tape_minutes > 0) return notes.tape_minutes;

@@ -117,6 +117,22 @@ int shortest_tape(long longest_side, long leader_seconds);
 // seconds (the longest standard tape when none does).
 int tape_for(const TimeNotes& notes, const TapeChoice& choice, long longest_side);
 
+// What can be done about a side that runs over a tape.
+struct OverAdvice {
+    int tape_minutes;   // the shortest standard tape whose sides hold both sides as they are, 0: none
+    bool all_timed;     // every line of both sides has a time, so that tape holds them for certain
+    int move_entry;     // the side's shortest timed entry that the other side has room for, -1: none
+    long move_seconds;  // its time
+    long move_line;     // its physical line, 0 when no notes were given
+    long other_room;    // what the other side has to spare; only when move_entry is one
+};
+
+// The advice for `side` of `data`, which runs over `side_seconds` (one side of the tape it is
+// measured against): a tape that holds both sides, and a track to move only when the other side
+// is timed in full and has room for it. `notes` as for entry_time.
+OverAdvice advise_over(const LabelData& data, int side, const TimeNotes* notes, long side_seconds,
+                       long leader_seconds);
+
 // What a side's times say of a tape.
 enum TapeFit {
     TAPE_FITS,      // every line has a time, and the total fits

@@ -32,7 +32,7 @@ cat > ../two.out <<'EOF'
 FILE      SIDE  LINES  UNTIMED   TIME  TAPE  RESULT
 full.dat  A         3        0  29:50  C60   fits, 0:00 to spare
 full.dat  B         2        0   4:20  C60   fits, 25:30 to spare
-over.dat  A         3        0  29:51  C60   0:01 over
+over.dat  A         3        0  29:51  C60   0:01 over: move a track to side B, which has 29:50 to spare (line 5's 9:51 is the shortest), or use a C64, the shortest tape that holds both sides as they are
 over.dat  B         0        0   0:00  C60   fits, 29:50 to spare
 part.dat  A         3        2   4:00  C46   at least 4:00, 2 lines untimed
 part.dat  B         0        0   0:00  C46   fits, 22:50 to spare
@@ -58,12 +58,12 @@ sed 1d over.dat > notape.dat
 expect "the shortest tape that fits" [ "$(sed -n 2p ../got.out | sed 's/^notape/over/')" = "$(cat ../over.tsv)" ]
 
 # The normal run warns of the overrun, on the line that passes the end of the tape.
-over="over.dat:5: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side B or choose a longer tape"
+over="over.dat:5: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side B, which has 29:50 to spare (line 5's 9:51 is the shortest), or use a C64, the shortest tape that holds both sides as they are"
 printf '%s\n' "$over" > ../over.out
 run "overrun warning" 1 ../over.out ../empty -- over.dat
 run "no overrun with a shorter leader" 0 ../empty ../empty -- --leader 9 over.dat
 run "no overrun on a longer tape" 0 ../empty ../empty -- --tape C64 full.dat over.dat
-printf 'full.dat:4: warning: side A'"'"'s timed lines come to 29:50, 0:10 over what a side of the C60 that --tape names holds (29:40 after a 0:20 leader); this is the first line past the end of the tape: move a track to side B or choose a longer tape\n' > ../leader.out
+printf 'full.dat:4: warning: side A'"'"'s timed lines come to 29:50, 0:10 over what a side of the C60 that --tape names holds (29:40 after a 0:20 leader); this is the first line past the end of the tape: move a track to side B, which has 25:20 to spare (line 4'"'"'s 9:50 is the shortest), or use a C64, the shortest tape that holds both sides as they are\n' > ../leader.out
 run "--tape and a longer leader" 1 ../leader.out ../empty -- --tape C60 --leader 20 full.dat
 
 # A tape line that names no tape: a finding in a normal run, a warning on standard error with --times.

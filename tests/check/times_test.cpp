@@ -28,8 +28,8 @@ const std::string OVER_C60 = "*A\r\nOne 10:00\r\nTwo 10:00\r\nThree 9:51\r\n*\r\
 
 const std::string OVER_BY_ONE =
     "side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 holds (29:50 after a "
-    "0:10 leader); this is the first line past the end of the tape: move a track to side B or choose a longer "
-    "tape\n";
+    "0:10 leader); this is the first line past the end of the tape: move a track to side B, which has 25:50 to "
+    "spare (line 5's 9:51 is the shortest), or use a C64, the shortest tape that holds both sides as they are\n";
 
 TEST(TapeTime, WarnsOfASideThatRunsOverItsTape) {
     struct Case {
@@ -46,28 +46,70 @@ TEST(TapeTime, WarnsOfASideThatRunsOverItsTape) {
          NO_TAPE_CHOICE,
          "T.DAT:3: warning: side A's timed lines come to 30:01, 0:11 over what a side of the C60 named on line 1 "
          "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side "
-         "B or choose a longer tape\n"},
+         "B, which has 29:50 to spare (line 4's 0:10 is the shortest), or use a C64, the shortest tape that holds "
+         "both sides as they are\n"},
         {"the command line's tape before the file's", "% tape: C60\r\n" + OVER_C60, {64, 10}, ""},
         {"the command line's tape alone", OVER_C60, {60, 10},
          "T.DAT:4: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 that --tape names "
          "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side "
-         "B or choose a longer tape\n"},
+         "B, which has 25:50 to spare (line 4's 9:51 is the shortest), or use a C64, the shortest tape that holds "
+         "both sides as they are\n"},
         {"a shorter leader makes room", "% tape: C60\r\n" + OVER_C60, {0, 9}, ""},
         {"no leader", OVER_C60, {46, 0},
          "T.DAT:4: warning: side A's timed lines come to 29:51, 6:51 over what a side of the C46 that --tape names "
-         "holds (23:00 with no leader); this is the first line past the end of the tape: move a track to side B or "
-         "choose a longer tape\n"},
+         "holds (23:00 with no leader); this is the first line past the end of the tape: move a track to side B, "
+         "which has 19:00 to spare (line 4's 9:51 is the shortest), or use a C60, the shortest tape that holds both "
+         "sides as they are\n"},
         {"side B over, with a line that has no time",
          "% tape: C46\r\n*B\r\nOne 20:00\r\nTwo\r\nThree 2:51\r\n*\r\n", NO_TAPE_CHOICE,
          "T.DAT:5: warning: side B's timed lines come to 22:51, 0:01 over what a side of the C46 named on line 1 "
          "holds (22:50 after a 0:10 leader), and 1 of its lines has no time, so it runs over by more; this is the "
-         "first line past the end of the tape: move a track to side A or choose a longer tape\n"},
+         "first line past the end of the tape: move a track to side A, which has 22:50 to spare (line 5's 2:51 is "
+         "the shortest), or use a C54, the shortest tape that holds both sides with the lines that have a time\n"},
         {"untimed lines alone never run over", "% tape: C46\r\n*A\r\nOne\r\nTwo\r\n*\r\n", NO_TAPE_CHOICE, ""},
         {"a time in the comment counts", "% tape: C60\r\n*A\r\nOne 29:50\r\nInterlude % 0:01\r\n*\r\n",
          NO_TAPE_CHOICE,
          "T.DAT:4: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 "
          "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side "
-         "B or choose a longer tape\n"},
+         "B, which has 29:50 to spare (line 4's 0:01 is the shortest), or use a C64, the shortest tape that holds "
+         "both sides as they are\n"},
+        {"both sides of a C60 14:40 over: a C90 holds them, and neither side has room",
+         "% tape: C60\r\n*A\r\nOne 22:15\r\nTwo 22:15\r\n*\r\n*B\r\nThree 22:15\r\nFour 22:15\r\n*\r\n",
+         NO_TAPE_CHOICE,
+         "T.DAT:4: warning: side A's timed lines come to 44:30, 14:40 over what a side of the C60 named on line 1 "
+         "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: use a C90, the "
+         "shortest tape that holds both sides as they are\n"
+         "T.DAT:8: warning: side B's timed lines come to 44:30, 14:40 over what a side of the C60 named on line 1 "
+         "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: use a C90, the "
+         "shortest tape that holds both sides as they are\n"},
+        {"the other side's room one second short of the shortest track",
+         "% tape: C60\r\n*A\r\nOne 25:00\r\nTwo 4:51\r\n*\r\n*B\r\nThree 25:00\r\n*\r\n", NO_TAPE_CHOICE,
+         "T.DAT:4: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 "
+         "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: use a C64, the "
+         "shortest tape that holds both sides as they are\n"},
+        {"the other side's room exactly the shortest track",
+         "% tape: C60\r\n*A\r\nOne 25:00\r\nTwo 4:51\r\n*\r\n*B\r\nThree 24:59\r\n*\r\n", NO_TAPE_CHOICE,
+         "T.DAT:4: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 "
+         "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side "
+         "B, which has 4:51 to spare (line 4's 4:51 is the shortest), or use a C64, the shortest tape that holds "
+         "both sides as they are\n"},
+        {"an untimed line on the other side leaves its room unknown",
+         "% tape: C60\r\n*A\r\nOne 25:00\r\nTwo 4:51\r\n*\r\n*B\r\nThree 1:00\r\nFour\r\n*\r\n",
+         NO_TAPE_CHOICE,
+         "T.DAT:4: warning: side A's timed lines come to 29:51, 0:01 over what a side of the C60 named on line 1 "
+         "holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: use a C64, the "
+         "shortest tape that holds both sides with the lines that have a time\n"},
+        {"longer than a C120 holds, with room on the other side",
+         "% tape: C120\r\n*A\r\nOne 59:00\r\nTwo 1:00\r\n*\r\n", NO_TAPE_CHOICE,
+         "T.DAT:4: warning: side A's timed lines come to 1:00:00, 0:10 over what a side of the C120 named on line "
+         "1 holds (59:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side "
+         "B, which has 59:50 to spare (line 4's 1:00 is the shortest); no standard tape holds both sides as they "
+         "are\n"},
+        {"longer than a C120 holds, in one track",
+         "% tape: C120\r\n*A\r\nOne 1:00:00\r\n*\r\n", NO_TAPE_CHOICE,
+         "T.DAT:3: warning: side A's timed lines come to 1:00:00, 0:10 over what a side of the C120 named on line "
+         "1 holds (59:50 after a 0:10 leader); this is the first line past the end of the tape: no standard tape "
+         "holds both sides as they are\n"},
         {"the last tape line counts", "% tape: C46\r\n% tape: C60\r\n" + FULL_C60, NO_TAPE_CHOICE, ""},
         {"a tape line that names no tape",
          "% tape: TDK SA90\r\n*A\r\nOne 1:00\r\n*\r\n", NO_TAPE_CHOICE,
@@ -120,7 +162,8 @@ TEST(TimesReport, ChoosesTheShortestTapeThatBothSidesFit) {
               "FULL.DAT  B         1        0     4:00  C60   fits, 25:50 to spare\n"
               "OVER.DAT  A         3        0    29:51  C64   fits, 1:59 to spare\n"
               "OVER.DAT  B         1        0     4:00  C64   fits, 27:50 to spare\n"
-              "PART.DAT  A         2        1  1:00:00  C120  at least 0:10 over, 1 line untimed\n"
+              "PART.DAT  A         2        1  1:00:00  C120  at least 0:10 over, 1 line untimed: no standard tape holds "
+              "both sides with the lines that have a time\n"
               "PART.DAT  B         0        0     0:00  C120  fits, 59:50 to spare\n");
     EXPECT_EQ(written(write_times_tsv, rows),
               "file\tside\tlines\tuntimed\tseconds\ttape\ttape_seconds\tresult\tleft_seconds\n"
@@ -143,7 +186,8 @@ TEST(TimesReport, MeasuresAgainstTheNamedTape) {
               "FILE      SIDE  LINES  UNTIMED   TIME  TAPE  RESULT\n"
               "FULL.DAT  A         3        0  29:50  C60   fits, 0:00 to spare\n"
               "FULL.DAT  B         1        0   4:00  C60   fits, 25:50 to spare\n"
-              "OVER.DAT  A         3        0  29:51  C60   0:01 over\n"
+              "OVER.DAT  A         3        0  29:51  C60   0:01 over: move a track to side B, which has 25:50 to spare "
+              "(line 4's 9:51 is the shortest), or use a C64, the shortest tape that holds both sides as they are\n"
               "OVER.DAT  B         1        0   4:00  C60   fits, 25:50 to spare\n"
               "SOME.DAT  A         3        2   1:00  C60   at least 1:00, 2 lines untimed\n"
               "SOME.DAT  B         0        0   0:00  C60   fits, 29:50 to spare\n");

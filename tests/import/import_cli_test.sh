@@ -204,7 +204,7 @@ expect "pasted: side totals" test "$(times pasted.DAT)" = "$(printf 'A 721 C46 f
 printf '1. One 20:00\n2. Two 20:00\n3. Three 20:00\n' > long.txt
 # Said twice: by the split, and by quarn-check's finding on the file, on side A's first line past the tape.
 printf '%s\n' 'quarn-import: warning: the longer side runs 10:10 over a side of a C60 (29:50 after the leader): written whole, not cut; name a longer tape with --tape' \
-  "long.DAT:6: warning: side A's timed lines come to 40:00, 10:10 over what a side of the C60 named on line 2 holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: move a track to side B or choose a longer tape" > want.err
+  "long.DAT:6: warning: side A's timed lines come to 40:00, 10:10 over what a side of the C60 named on line 2 holds (29:50 after a 0:10 leader); this is the first line past the end of the tape: use a C90, the shortest tape that holds both sides as they are" > want.err
 expect "too long: status" test "$(status_of --tape C60 long.txt)" -eq 1
 expect "too long: message" cmp -s err want.err
 expect "too long: side totals" test "$(times long.DAT)" = "$(printf 'A 2400 C60 over\nB 1200 C60 fits')"
