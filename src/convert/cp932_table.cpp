@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert.h"
+#include "cp932_table.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../convert/convert.h"
+#include "../convert/cp932_table.h"
 #include "../layout/layout.h"
 #include "../paths/paths.h"
 #include "../platform/console.h"
