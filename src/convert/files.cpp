@@ -17,6 +17,11 @@ std::string default_output_name(const std::string& input, const std::string& ext
     return name_from_path(name);
 }
 
+bool name_exists(const std::string& name) {
+    std::error_code error;
+    return fs::is_regular_file(fs::status(path_from_name(name), error));
+}
+
 bool read_whole_file(const std::string& name, std::string& bytes, std::string& reason) {
     std::error_code error;
     if (fs::is_directory(path_from_name(name), error)) {

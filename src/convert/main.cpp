@@ -23,15 +23,16 @@ constexpr int STATUS_WRITTEN = 0;
 constexpr int STATUS_NOT_CONVERTED = 1;
 constexpr int STATUS_FILE_ERROR = 2;
 
-const char USAGE[] = "usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n";
+const char USAGE[] = "usage: quarn-convert [--to-utf8] [-f] INPUT [OUTPUT]\n";
 const char HELP[] =
     "Converts a UTF-8 text to a quarn data file (Shift-JIS as Microsoft's CP932, CR LF line ends),\n"
     "or with --to-utf8 a data file back to UTF-8 with LF line ends. OUTPUT defaults to INPUT with\n"
     "the extension .DAT (.txt with --to-utf8). Characters that Shift-JIS lacks are reported with\n"
-    "their line and column, and nothing is written; an existing OUTPUT is replaced only once the\n"
-    "whole conversion has succeeded.\n"
+    "their line and column, and nothing is written. An existing OUTPUT is replaced only with -f,\n"
+    "and then only once the whole conversion has succeeded.\n"
     "\n"
     "  --to-utf8   convert a data file to UTF-8\n"
+    "  -f, --force replace an existing OUTPUT\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -40,13 +41,14 @@ const char HELP[] =
 
 struct Arguments {
     bool to_utf8;
+    bool force;
     const char* input;
     const char* output;
 };
 
 // Reads the command line into `args`. Returns -1 to go on, else the status to exit with.
 int parse_arguments(int argc, char** argv, Arguments& args) {
-    args = Arguments{false, nullptr, nullptr};
+    args = Arguments{false, false, nullptr, nullptr};
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -61,6 +63,8 @@ int parse_arguments(int argc, char** argv, Arguments& args) {
             return STATUS_WRITTEN;
         } else if (options && std::strcmp(arg, "--to-utf8") == 0) {
             args.to_utf8 = true;
+        } else if (options && (std::strcmp(arg, "-f") == 0 || std::strcmp(arg, "--force") == 0)) {
+            args.force = true;
         } else if (options && arg[0] == '-' && arg[1] != '\0') {
             console_utf8_printf(stderr, "quarn-convert: unknown option %s\n", name_in_utf8(arg).c_str());
             console_utf8_puts(USAGE, stderr);
@@ -154,6 +158,15 @@ int run(const Arguments& args) {
                             result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
         return STATUS_NOT_CONVERTED;
     }
+    // A file of the user's own (the text that a data file was made from) is never lost unasked.
+    std::string existing, unread;
+    if (!args.force && name_exists(output) && !(read_whole_file(output, existing, unread) && existing == result.output)) {
+        console_utf8_printf(stderr,
+                            "quarn-convert: %s exists already: it is left as it was; give -f (--force) to replace "
+                            "it, or name another output file\n",
+                            name_in_utf8(output).c_str());
+        return STATUS_FILE_ERROR;
+    }
     if (!write_whole_file(output, result.output, reason)) {
         console_utf8_printf(stderr, "quarn-convert: %s: cannot be written: %s; it is left as it was\n",
                             name_in_utf8(output).c_str(), reason.c_str());
@@ -169,7 +182,7 @@ int main(int argc, char** argv) {
     // Memory grows with the input alone, but an input larger than the memory there is still
     // runs out of it: a message and the status of a file that cannot be read, never an abort.
     // The output is written only after the conversion, so nothing is written then.
-    Arguments args{false, nullptr, nullptr};
+    Arguments args{false, false, nullptr, nullptr};
     std::string failure;
     try {
         const int early = parse_arguments(argc, argv, args);
