@@ -197,7 +197,11 @@ ShownText show_text(const char* sjis) {
     for (std::size_t i = 0; i < cs.size();) {
         const Character& c = cs[i];
         std::string printed;
-        const std::size_t spelt = c.ascii != '\0' ? read_spelling(ascii, i, printed) : 0;
+        // Spacing commands show as one blank, which TeX's blank rules and the trimming then treat
+        // as every other blank; the table reads the rest.
+        const bool spacing = c.ascii == '\\' && i + 1 < cs.size() && cs[i + 1].ascii != '\0' &&
+                             std::strchr(",;: \\!", cs[i + 1].ascii) != nullptr;
+        const std::size_t spelt = c.ascii != '\0' && !spacing ? read_spelling(ascii, i, printed) : 0;
         if (spelt > 0) {
             out.add(printed, nullptr);
             i += spelt;
