@@ -13,8 +13,19 @@
   for (var i = 0; i < total; i++) {
     // The cells' texts apart, so that no word matches across two fields.
     var cells = Array.prototype.map.call(body.rows[i].cells, function (c) { return c.textContent; });
-    rows.push({ row: body.rows[i], text: fold(cells.join('\n')), order: i, marked: false });
+    rows.push({ row: body.rows[i], text: fold(cells.join('\n')), order: i, marked: false, seen: false });
   }
+  // Only the rows on the screen are marked, as they come into view: marking folds a row's texts
+  // character by character, too slow for a thousand rows at each key.
+  var words = [];
+  var onScreen = new IntersectionObserver(function (entries) {
+    entries.forEach(function (entry) {
+      var r = entry.target.quarnRow;
+      r.seen = entry.isIntersecting;
+      if (r.seen && !r.marked && words.length > 0 && !r.row.hidden) { mark(r.row, words); r.marked = true; }
+    });
+  });
+  rows.forEach(function (r) { r.row.quarnRow = r; onScreen.observe(r.row); });
 
   // The marks of the last filter taken out again, the texts joined as they were.
   function unmark(row) {
@@ -63,7 +74,7 @@
   }
 
   function applyFilter() {
-    var words = fold(filter.value).split(/\s+/).filter(function (w) { return w !== ''; });
+    words = fold(filter.value).split(/\s+/).filter(function (w) { return w !== ''; });
     var count = 0;
     for (var i = 0; i < rows.length; i++) {
       var text = rows[i].text;
@@ -71,7 +82,7 @@
       for (var j = 0; j < words.length && match; j++) match = text.indexOf(words[j]) >= 0;
       if (rows[i].row.hidden === match) rows[i].row.hidden = !match;
       if (rows[i].marked) { unmark(rows[i].row); rows[i].marked = false; }
-      if (match && words.length > 0) { mark(rows[i].row, words); rows[i].marked = true; }
+      if (match && words.length > 0 && rows[i].seen) { mark(rows[i].row, words); rows[i].marked = true; }
       if (match) count++;
     }
     shown.textContent = count === total ? total + (total === 1 ? ' tape' : ' tapes') : count + ' of ' + total + ' tapes';

@@ -223,10 +223,28 @@ try:
             ("motorheads", [], [])):
         got = type_filter(typed)
         expect("the filter finds %r" % typed, sorted(got) == sorted(titles), got)
+        # A row is marked as it comes into view, which a row shown again does after the input event.
+        for _ in range(20):
+            if sorted(marked_titles()) == sorted(marks):
+                break
+            time.sleep(0.05)
         expect("the match of %r marked" % typed, sorted(marked_titles()) == sorted(marks), marked_titles())
     type_filter("\u2014")
     expect("a dash spelt --- found as typed", len(shown_titles()) == 5 and driver.execute_script(
         "return document.querySelectorAll('tbody tr:not([hidden]) li mark.hit').length") == 5, shown_titles())
+    # On a short window only the rows in view are marked; the last is marked once scrolled to.
+    driver.set_window_size(1280, 300)
+    type_filter("one")
+    last_row = "var shown = document.querySelectorAll('tbody tr:not([hidden])'); var last = shown[shown.length - 1];"
+    last_marks = last_row + " return last.querySelectorAll('mark.hit').length"
+    expect("a row out of view not marked yet", driver.execute_script(last_marks) == 0)
+    driver.execute_script(last_row + " last.scrollIntoView()")
+    for _ in range(20):
+        if driver.execute_script(last_marks) == 1:
+            break
+        time.sleep(0.05)
+    expect("the row marked once in view", driver.execute_script(last_marks) == 1)
+    driver.set_window_size(1280, 900)
     expect("no mark left once the filter is empty", type_filter("") != [] and driver.execute_script(
         "return document.querySelectorAll('mark.hit').length") == 0)
 
