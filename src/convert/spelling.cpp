@@ -162,7 +162,8 @@ const char* find_escape(char character) {
 }
 
 std::size_t read_spelling(const std::string& text, std::size_t pos, std::string& printed) {
-    if (pos >= text.size()) return 0;
+    // Most characters start no spelling: the catalogue asks at each one.
+    if (pos >= text.size() || std::strchr("\\{$-`'", text[pos]) == nullptr || text[pos] == '\0') return 0;
     for (const Ligature& l : LIGATURES) {
         if (starts_with(text, pos, l.text)) return print(printed, l.code_point, std::strlen(l.text));
     }
