@@ -16,7 +16,7 @@ data=${2:-$(mktemp -d)}
 [ -x /usr/bin/time ] || { echo "convert.sh: /usr/bin/time not found (Debian: time)" >&2; exit 2; }
 mkdir -p "$data"
 
-"$convert" --to-utf8 "$root/examples/TAPE.DAT" "$data/tape.txt"
+"$convert" -f --to-utf8 "$root/examples/TAPE.DAT" "$data/tape.txt"
 for _ in $(seq 34000); do cat "$data/tape.txt"; done > "$data/text10.txt"
 head -c 10485760 /dev/zero | tr '\0' '\377' > "$data/ff10.txt"
 head -c 209715200 /dev/zero | tr '\0' '\377' > "$data/ff200.txt"
@@ -25,7 +25,7 @@ printf '%-34s %8s %12s %10s\n' input status "max RSS KB" "wall s"
 for c in tape.txt:0 text10.txt:0 ff10.txt:1 ff200.txt:1; do
   name=${c%%:*} want=${c#*:}
   set +e
-  /usr/bin/time -f '%M %e' -o "$data/time" "$convert" "$data/$name" "$data/out.DAT" > /dev/null 2> "$data/err"
+  /usr/bin/time -f '%M %e' -o "$data/time" "$convert" -f "$data/$name" "$data/out.DAT" > /dev/null 2> "$data/err"
   status=$?
   set -e
   read -r rss wall < <(tail -n 1 "$data/time")

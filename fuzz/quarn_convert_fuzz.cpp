@@ -2,10 +2,13 @@
 // input: errors and output exclude each other, the messages are in line order and within the
 // file, listed up to their limit and counted past it, a data file has CR LF wherever the text had
 // a line end and a warning on each line longer than quarn reads at once, ASCII goes through
-// unchanged, a file found in a wide encoding (UTF-16, UTF-32) is one error in both directions, a
-// UTF-8 text is never found in one, lines of ASCII in each always are, and a data file taken to
+// unchanged where it holds nothing that TeX or OT1 would print otherwise, a file found in a wide
+// encoding (UTF-16, UTF-32) is one error in both directions, a UTF-8 text is never found in one,
+// lines of ASCII in each always are, a text converted without a warning comes back from the data
+// file as typed (a character of two CP932 forms as the one CP932 reads), and a data file taken to
 // UTF-8 comes back: always without errors, and byte for byte where it holds no character whose
-// form is chosen by its neighbours, no second code of a character and no line end but CR LF. Built as a
+// form is chosen by its neighbours, no spelling, special or half-width kana, no second code of a
+// character and no line end but CR LF. Built as a
 // libFuzzer target, and as a replay program that the test suite runs over the seeds.
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +38,7 @@ void check_messages(const ConvertResult& result, const std::string& input) {
     long errors = 0;
     for (const ConvertMessage& m : result.messages) {
         check(m.line >= last_line && m.line <= lines, "message out of line order or past the file");
-        check(m.error ? m.column >= 1 : m.column == 0, "message column");
+        check(m.error ? m.column >= 1 : m.column >= 0, "message column");
         check(!m.text.empty() && m.text.find('\n') == std::string::npos, "message text");
         last_line = m.line;
         errors += m.error ? 1 : 0;
@@ -63,7 +66,7 @@ void check_data_file(const std::string& text, const ConvertResult& result) {
         if (i < data.size()) check(i > 0 && data[i - 1] == '\r', "LF without CR in the data file");
         bool warned = false;
         while (message < result.messages.size() && result.messages[message].line == line) {
-            warned = warned || !result.messages[message].error;
+            warned = warned || result.messages[message].text.compare(0, 13, "this line is ") == 0;
             ++message;
         }
         // Past the listed ones, the warnings are only counted.
@@ -74,8 +77,9 @@ void check_data_file(const std::string& text, const ConvertResult& result) {
         bytes = 0;
         ++line;
     }
-    check(long_lines == static_cast<long>(result.messages.size()) + result.unlisted_warnings,
-          "long lines counted otherwise than warned");
+    long long_warnings = 0;
+    for (const ConvertMessage& m : result.messages) long_warnings += m.text.compare(0, 13, "this line is ") == 0;
+    check(long_lines == long_warnings || result.unlisted_warnings > 0, "long lines counted otherwise than warned");
     // A text with 0x00 bytes may make a data file whose 0x00 bytes fall as in UTF-16 or UTF-32,
     // which is refused whole; without them it always comes back.
     ConvertResult back;
@@ -113,6 +117,38 @@ bool is_canonical_data_file(const std::string& data) {
         i += lead ? 2 : 1;
     }
     return true;
+}
+
+// True when `text` holds a byte that a line that prints may spell otherwise: TeX's specials,
+// OT1's other glyphs, the start of a spelling, or the ASCII that TeX makes dashes and quotes of.
+bool has_spelt_ascii(const std::string& text) {
+    return text.find_first_of("\\&#_%<>|$-'`") != std::string::npos;
+}
+
+// `text` (valid UTF-8) as it comes back from a data file: the byte order mark left out, CR LF as
+// LF, and each character with a CP932 code as the character that CP932 reads that code as.
+std::string as_it_comes_back(const std::string& text) {
+    std::string back;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t pos = has_utf8_bom(text.data(), text.size()) ? 3 : 0; pos < text.size();) {
+        unsigned long code_point;
+        std::size_t length;
+        read_utf8(bytes + pos, text.size() - pos, code_point, length);
+        pos += length;
+        if (code_point == '\r' && pos < text.size() && text[pos] == '\n') continue;
+        const long code = unicode_to_cp932(code_point);
+        append_utf8(back, code >= 0 ? cp932_to_unicode(static_cast<unsigned>(code)) : code_point);
+    }
+    return back;
+}
+
+bool has_half_width_kana(const std::string& utf8) {
+    // U+FF61-U+FF9F: EF BD A1-BF and EF BE 80-9F.
+    for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
+        const unsigned char a = utf8[i], b = utf8[i + 1], c = utf8[i + 2];
+        if (a == 0xEF && ((b == 0xBD && c >= 0xA1) || (b == 0xBE && c <= 0x9F))) return true;
+    }
+    return false;
 }
 
 bool has_neighbour_chosen(const std::string& utf8) {
@@ -215,7 +251,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (converted) check_data_file(input, to_data);
     if (is_ascii(input) && wide.encoding == NOT_WIDE) {
-        check(converted && to_data.output == ascii_data_file(input), "ASCII changed");
+        check(converted, "ASCII refused");
+        if (!has_spelt_ascii(input)) check(to_data.output == ascii_data_file(input), "ASCII changed");
+    }
+    // A text converted without a warning comes back as typed.
+    if (converted && to_data.messages.empty() && to_data.unlisted_warnings == 0) {
+        ConvertResult back;
+        if (convert_to_utf8(to_data.output, back)) {
+            check(back.output == as_it_comes_back(input), "a text converted without a warning comes back otherwise");
+        } else {
+            check(back.wide != NOT_WIDE && input.find('\0') != std::string::npos, "a converted data file is no CP932");
+        }
     }
 
     // The bytes as a data file, and back.
@@ -233,7 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(convert_to_data_file(to_text.output, again) ||
                   (again.wide != NOT_WIDE && input.find('\0') != std::string::npos),
               "a data file's characters do not all come back");
-        if (again.wide == NOT_WIDE && !has_neighbour_chosen(to_text.output) && is_canonical_data_file(input)) {
+        if (again.wide == NOT_WIDE && !has_neighbour_chosen(to_text.output) && is_canonical_data_file(input) &&
+            !has_spelt_ascii(input) && !has_half_width_kana(to_text.output)) {
             check(again.output == input, "round trip changed the data file");
         }
     }

@@ -189,10 +189,23 @@ void trim_blanks(ShownText& shown) {
 
 ShownText show_text(const char* sjis) {
     const std::vector<Character> cs = read_characters(sjis);
+    // The ASCII of the text, one byte a character, for the spellings' table: any other
+    // character is a byte that no spelling holds.
+    std::string ascii;
+    for (const Character& c : cs) ascii += c.ascii != '\0' ? c.ascii : '\x01';
     Builder out;
     for (std::size_t i = 0; i < cs.size();) {
         const Character& c = cs[i];
-        if (c.ascii == '{' || c.ascii == '}') {
+        std::string printed;
+        // Spacing commands show as one blank, which TeX's blank rules and the trimming then treat
+        // as every other blank; the table reads the rest.
+        const bool spacing = c.ascii == '\\' && i + 1 < cs.size() && cs[i + 1].ascii != '\0' &&
+                             std::strchr(",;: \\!", cs[i + 1].ascii) != nullptr;
+        const std::size_t spelt = c.ascii != '\0' && !spacing ? read_spelling(ascii, i, printed) : 0;
+        if (spelt > 0) {
+            out.add(printed, nullptr);
+            i += spelt;
+        } else if (c.ascii == '{' || c.ascii == '}') {
             ++i;
         } else if (c.ascii == '~') {
             out.add(" ", nullptr);

@@ -3,8 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "convert.h"
+#include "datafile/datafile.h"
 #include "utf8.h"
 
 namespace {
@@ -503,7 +505,8 @@ std::string describe_invalid(const std::string& input, const Unit& unit) {
     return std::string();
 }
 
-std::string describe_missing(unsigned long code_point) {
+// "U+XXXX 'c' (NAME) has no Shift-JIS form".
+std::string describe_lacking(unsigned long code_point) {
     std::string text = format("U+%04lX ", code_point);
     // A C1 control character would upset the terminal; a combining mark shows on the quote.
     if (code_point >= 0xA0) {
@@ -513,7 +516,11 @@ std::string describe_missing(unsigned long code_point) {
     }
     const char* name = character_name(code_point);
     if (name != nullptr) text += format("(%s) ", name);
-    text += "has no Shift-JIS form; ";
+    return text + "has no Shift-JIS form";
+}
+
+std::string describe_missing(unsigned long code_point) {
+    std::string text = describe_lacking(code_point) + "; ";
     const char* advice = find_suggestion(code_point);
     if (advice == nullptr && code_point >= 0x0300 && code_point <= 0x036F) advice = COMBINING_ADVICE;
     text += advice != nullptr ? advice : NO_SUGGESTION;
@@ -542,43 +549,298 @@ void append_counted(std::string& out, bool keep, const char* bytes, std::size_t 
     }
 }
 
+// The lines that quarn prints as text, by their number from 1: the value lines that its
+// reader hands to every directive but the settings block's, found by the reader itself.
+struct TextLines {
+    std::vector<bool> printed;
+    long lines_before_piece = 0;   // the line ends read before the last piece
+    long lines_read = 0;
+};
+
+std::vector<bool> find_text_lines(const std::string& bytes) {
+    TextLines found;
+    InputObserver observer{};
+    observer.context = &found;
+    observer.piece = [](void* context, const char* piece, int length) {
+        TextLines& t = *static_cast<TextLines*>(context);
+        t.lines_before_piece = t.lines_read;
+        t.lines_read += static_cast<long>(std::count(piece, piece + length, '\n'));
+    };
+    observer.value_line = [](void* context, const ValueLine& value) {
+        TextLines& t = *static_cast<TextLines*>(context);
+        if (value.result != READ_LINE || value.letter == 'P') return;
+        const std::size_t line = static_cast<std::size_t>(t.lines_before_piece) + 1;
+        if (t.printed.size() <= line) t.printed.resize(line + 1, false);
+        t.printed[line] = true;
+    };
+    InputStream in;
+    open_input_memory(in, bytes.data(), bytes.size());
+    in.observer = &observer;
+    std::unique_ptr<LabelData> data(new LabelData);
+    read_label_data(in, *data);
+    return found.printed;
+}
+
+bool is_text_line(const std::vector<bool>& printed, long line) {
+    return static_cast<std::size_t>(line) < printed.size() && printed[static_cast<std::size_t>(line)];
+}
+
+// The UTF-8 text `input` as quarn's reader sees its lines: the byte order mark left out, and
+// every other byte past ASCII an 'x', so that no byte pairs with a line end or a '%'.
+std::string line_shape(const std::string& input) {
+    std::string shape(input, has_utf8_bom(input.data(), input.size()) ? 3 : 0, std::string::npos);
+    for (char& byte : shape) {
+        if (static_cast<unsigned char>(byte) >= 0x80) byte = 'x';
+    }
+    return shape;
+}
+
+// The full-width form of the half-width katakana U+FF61-U+FF9F, by code point.
+const unsigned short FULL_WIDTH_KANA[] = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30E3,
+    0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB, 0x30AD, 0x30AF,
+    0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8,
+    0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF,
+    0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF,
+    0x30F3, 0x309B, 0x309C,
+};
+constexpr unsigned long HALF_WIDTH_VOICED = 0xFF9E;       // ﾞ
+constexpr unsigned long HALF_WIDTH_SEMI_VOICED = 0xFF9F;  // ﾟ
+
+bool is_half_width_kana(unsigned long code_point) {
+    return code_point >= 0xFF61 && code_point <= 0xFF9F;
+}
+
+// The full-width kana `kana` with the voiced or semi-voiced `mark` (U+FF9E, U+FF9F) joined to it,
+// or 0 when the two make no single character.
+unsigned long join_voiced_mark(unsigned long kana, unsigned long mark) {
+    if (mark == HALF_WIDTH_VOICED) {
+        if (kana == 0x30A6) return 0x30F4;  // ヴ
+        if ((kana >= 0x30AB && kana <= 0x30C1 && (kana - 0x30AB) % 2 == 0) || kana == 0x30C4 || kana == 0x30C6 ||
+            kana == 0x30C8)
+            return kana + 1;
+    }
+    if (kana >= 0x30CF && kana <= 0x30DB && (kana - 0x30CF) % 3 == 0) {
+        if (mark == HALF_WIDTH_VOICED) return kana + 1;
+        if (mark == HALF_WIDTH_SEMI_VOICED) return kana + 2;
+    }
+    return 0;
+}
+
+bool is_ascii_letter(unsigned long c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Where a line's comment starts: a '%' that begins the line or follows a blank; `stop` if none
+// does before it.
+std::size_t find_comment(const std::string& input, std::size_t begin, std::size_t stop) {
+    for (std::size_t pos = begin; pos < stop; ++pos) {
+        if (input[pos] == '%' && (pos == begin || input[pos - 1] == ' ' || input[pos - 1] == '\t')) return pos;
+    }
+    return stop;
+}
+
+// The UTF-8 line `line` (a data file's, line end left out) with its text's spellings read as the
+// characters they print; the comment from the first '%' on and the option block stay as they are.
+std::string read_spellings_of_line(const std::string& line) {
+    const long block = option_block_start(line.data(), static_cast<long>(line.size()));
+    const std::size_t stop = std::min(line.find('%'), block >= 0 ? static_cast<std::size_t>(block) : line.size());
+    const std::string text = line.substr(0, stop);
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = read_spelling(text, pos, out);
+        if (length > 0) {
+            pos += length;
+        } else if (text[pos] == '\\') {
+            // Another command, and its name, as they are: a backslash inside it starts no spelling.
+            std::size_t next = pos + 1;
+            if (next < text.size()) ++next;
+            while (next < text.size() && is_ascii_letter(static_cast<unsigned char>(text[next])) &&
+                   is_ascii_letter(static_cast<unsigned char>(text[pos + 1])))
+                ++next;
+            out.append(text, pos, next - pos);
+            pos = next;
+        } else {
+            out += text[pos++];
+        }
+    }
+    return out + line.substr(stop);
+}
+
+// What --to-utf8 gives back for the converted line `sjis`.
+std::string line_back_to_utf8(const std::string& sjis) {
+    std::size_t unknown = 0;
+    return read_spellings_of_line(cp932_to_utf8(sjis, unknown));
+}
+
+// The column (characters from 1) where the UTF-8 texts `a` and `b` first differ.
+long first_difference(const std::string& a, const std::string& b) {
+    std::size_t same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
+    long column = 1;
+    for (std::size_t i = 1; i <= same && i < a.size(); ++i) {
+        if ((static_cast<unsigned char>(a[i]) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+}
+
 // Converts the characters of one line (its line end left out), appends them to `out`, and
-// warns when quarn would read the line in pieces. Each character is read as it comes: nothing
-// is held per character, so a line of a million bad bytes costs no more than its messages.
-void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line,
+// warns when quarn would read the line in pieces. Text is written so that it prints as typed:
+// a backslash command and what stands between two '$' go to TeX as they are, a bare special
+// character gets its escape; the comment (from a '%' at the start or after a blank) and the
+// option block at the end are written as they are. A warning says when --to-utf8 would not
+// give the line back as typed. Memory grows with the line alone.
+void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line, bool text,
                        ConvertResult& result, std::string& out) {
     LineCount count{};
     Neighbours near{};
     long column = 0;
+    const std::size_t out_start = out.size();
+    const long errors_before = result.errors;
+    const long block = option_block_start(input.data() + begin, static_cast<long>(end - begin));
+    const std::size_t block_at = block >= 0 ? begin + static_cast<std::size_t>(block) : end;
+    const std::size_t comment_at = find_comment(input, begin, end);
+    // A line that does not print (a directive, a settings line) keeps its characters as typed.
+    const std::size_t text_end = text ? std::min(block_at, comment_at) : begin;
+    std::size_t last_dollar = std::string::npos;
+    for (std::size_t pos = begin; pos < text_end; ++pos) {
+        if (input[pos] == '$') last_dollar = pos;
+    }
+    bool math = false, named_in_comment = false;
+    std::string kana_typed, kana_written;   // the line's half-width katakana, for the warning
+    std::string typed;                      // the line as the way back should give it
+    auto emit = [&](const char* bytes, std::size_t size) {
+        append_counted(out, result.errors == 0, bytes, size, column, count);
+    };
+    auto emit_text = [&](const char* text) { emit(text, std::strlen(text)); };
+    auto emit_code = [&](long code) {
+        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        if (code > 0xFF) {
+            emit(bytes, 2);
+        } else {
+            emit(bytes + 1, 1);
+        }
+    };
     for (std::size_t pos = begin; pos < end;) {
         const Unit unit = read_unit(input, pos, end);
         pos += unit.length;
         ++column;
-        const bool keep = result.errors == 0;
+        const unsigned long c = unit.code_point;
         if (unit.step != UTF8_CHARACTER) {
             add_message(result, line, column, true, [&] { return describe_invalid(input, unit); });
-        } else {
-            const Substitution* s = find_substitution(unit.code_point);
-            long code = -1;
-            if (s != nullptr && s->latex != nullptr &&
-                (s->character == 0 || is_beside_latin(input, unit, end, near))) {
-                append_counted(out, keep, s->latex, std::strlen(s->latex), column, count);
-            } else if (s != nullptr) {
-                code = unicode_to_cp932(s->character);
-            } else {
-                code = unicode_to_cp932(unit.code_point);
-                if (code < 0) add_message(result, line, column, true, [&] { return describe_missing(unit.code_point); });
-            }
+            continue;
+        }
+        if (!text || !is_half_width_kana(c)) typed.append(input, unit.offset, unit.length);
+        if (unit.offset >= comment_at) {
+            // Never printed: a character without a code is kept by its name.
+            const long code = unicode_to_cp932(c);
             if (code >= 0) {
-                const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-                if (code > 0xFF) {
-                    append_counted(out, keep, bytes, 2, column, count);
-                } else {
-                    append_counted(out, keep, bytes + 1, 1, column, count);
+                emit_code(code);
+                typed.resize(typed.size() - unit.length);
+                append_utf8(typed, cp932_to_unicode(static_cast<unsigned>(code)));
+            } else {
+                const std::string name = format("U+%04lX", c);
+                emit_text(name.c_str());
+                named_in_comment = true;
+                add_message(result, line, column, false, [&] {
+                    return "in a comment, " + describe_lacking(c) +
+                           format(": written as %s, since a comment never prints", name.c_str());
+                });
+            }
+            continue;
+        }
+        if (unit.offset < text_end && c == '\\') {
+            // A command: its name, or the one character after it, as typed.
+            std::size_t next = pos;
+            if (next < text_end && input[next] == '%') {
+                emit_text(find_escape('%'));
+                typed += '%';
+                ++pos;
+                ++column;
+                continue;
+            }
+            if (next < text_end && is_ascii_letter(static_cast<unsigned char>(input[next]))) {
+                while (next < text_end && is_ascii_letter(static_cast<unsigned char>(input[next]))) ++next;
+            } else if (next < text_end && static_cast<unsigned char>(input[next]) < 0x80) {
+                ++next;
+            }
+            emit(input.data() + unit.offset, next - unit.offset);
+            typed.append(input, pos, next - pos);
+            column += static_cast<long>(next - pos);
+            pos = next;
+            near.latin_before = true;
+            continue;
+        }
+        if (unit.offset < text_end && c == '$') {
+            if (math || (last_dollar != std::string::npos && unit.offset < last_dollar)) {
+                math = !math;
+                emit_text("$");
+            } else {
+                emit_text(find_escape('$'));
+            }
+            near.latin_before = true;
+            continue;
+        }
+        if (unit.offset < text_end && c < 0x80 && (!math || c == '%') && find_escape(static_cast<char>(c)) != nullptr) {
+            emit_text(find_escape(static_cast<char>(c)));
+            near.latin_before = true;
+            continue;
+        }
+        unsigned long written = c;
+        if (text && is_half_width_kana(c)) {
+            written = FULL_WIDTH_KANA[c - 0xFF61];
+            std::string typed_kana(input, unit.offset, unit.length);
+            if (pos < end) {
+                const Unit mark = read_unit(input, pos, end);
+                const unsigned long joined =
+                    mark.step == UTF8_CHARACTER ? join_voiced_mark(written, mark.code_point) : 0;
+                if (joined != 0) {
+                    written = joined;
+                    typed_kana.append(input, mark.offset, mark.length);
+                    pos += mark.length;
+                    ++column;
                 }
             }
+            append_utf8(typed, written);
+            kana_typed += typed_kana;
+            append_utf8(kana_written, written);
+        }
+        const Substitution* s = unit.offset < block_at ? find_substitution(written) : nullptr;
+        long code = -1;
+        if (s != nullptr && s->latex != nullptr && (s->character == 0 || is_beside_latin(input, unit, end, near))) {
+            emit_text(s->latex);
+        } else if (s != nullptr) {
+            code = unicode_to_cp932(s->character);
+        } else {
+            code = unicode_to_cp932(written);
+            if (code < 0) add_message(result, line, column, true, [&] { return describe_missing(written); });
+        }
+        if (code >= 0) emit_code(code);
+        if (s == nullptr && code >= 0 && written == c) {
+            // Two characters that Shift-JIS writes with one code (U+301C and U+FF5E) come back as
+            // the one that CP932 reads: the same character to quarn.
+            typed.resize(typed.size() - unit.length);
+            append_utf8(typed, cp932_to_unicode(static_cast<unsigned>(code)));
         }
         if (!is_passed_over(unit)) near.latin_before = is_latin(unit);
+    }
+    if (!kana_typed.empty()) {
+        add_message(result, line, 0, false, [&] {
+            return format("half-width katakana written full-width (%s as %s): pLaTeX would print the half-width "
+                          "ones as other characters; --to-utf8 gives back the full-width ones",
+                          kana_typed.c_str(), kana_written.c_str());
+        });
+    }
+    if (result.errors == 0 && errors_before == 0 && !named_in_comment) {
+        const std::string back = line_back_to_utf8(out.substr(out_start));
+        if (back != typed) {
+            const long at_column = first_difference(typed, back);
+            add_message(result, line, at_column, false, [&] {
+                return format("--to-utf8 gives this line back as \"%s\", not as typed: the data file spells the "
+                              "text from here on as it prints; write the characters themselves to keep them",
+                              back.c_str());
+            });
+        }
     }
     if (count.bytes <= QUARN_LINE_BYTES) return;
     const std::size_t pieces = (count.bytes + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES;
@@ -670,13 +932,14 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result) {
         return false;
     }
     std::size_t pos = has_utf8_bom(input.data(), input.size()) ? 3 : 0;
+    const std::vector<bool> text_lines = find_text_lines(line_shape(input));
     for (long line = 1;; ++line) {
         const std::size_t feed = input.find('\n', pos);
         const bool has_end = feed != std::string::npos;
         std::size_t end = has_end ? feed : input.size();
         // A CR right before the LF belongs to the line end; any other CR is the text's.
         if (has_end && end > pos && input[end - 1] == '\r') --end;
-        convert_utf8_line(input, pos, end, line, result, result.output);
+        convert_utf8_line(input, pos, end, line, is_text_line(text_lines, line), result, result.output);
         if (!has_end) break;
         if (result.errors == 0) result.output += "\r\n";
         pos = feed + 1;
@@ -766,6 +1029,22 @@ bool convert_to_utf8(const std::string& input, ConvertResult& result) {
         }
         pos += length;
     }
-    if (result.errors > 0) result.output.clear();
-    return result.errors == 0;
+    if (result.errors > 0) {
+        result.output.clear();
+        return false;
+    }
+    // The spellings back to the characters that the user typed, line by line.
+    std::string typed;
+    long number = 1;
+    for (std::size_t pos = 0; pos < result.output.size(); ++number) {
+        const std::size_t feed = result.output.find('\n', pos);
+        const std::size_t stop = feed == std::string::npos ? result.output.size() : feed;
+        const std::string text = result.output.substr(pos, stop - pos);
+        typed += read_spellings_of_line(text);
+        if (feed == std::string::npos) break;
+        typed += '\n';
+        pos = feed + 1;
+    }
+    result.output.swap(typed);
+    return true;
 }

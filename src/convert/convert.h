@@ -37,6 +37,26 @@ const Substitution* substitutions(std::size_t& count);
 // A hint for a character that has neither a code nor a substitution ("D" for "Ð"), or null.
 const char* find_suggestion(unsigned long code_point);
 
+// ---- the spellings (spelling.cpp): what a TeX spelling in a data file prints
+
+// The spellings of plain characters that the converter writes outside math, so that they print
+// as typed rather than as TeX's specials or OT1's other glyphs.
+struct Escape {
+    char character;
+    const char* latex;
+};
+// The escapes, for the manual's list and the tests.
+const Escape* escapes(std::size_t& count);
+// The escape of `character`, or null when it is written as it is.
+const char* find_escape(char character);
+
+// Reads the TeX spelling that starts at `pos` of `text` (UTF-8 or Shift-JIS: only its ASCII
+// counts) by the one table of spellings: the substitutions' LaTeX texts, the escapes, the
+// dashes and double quotes that TeX makes of ASCII, and the accent and symbol commands in their
+// common forms (\'e, \'{e}, \v r, \v{r}, {\ss}, \ss{}). Appends the characters it prints to
+// `printed` (UTF-8) and returns its length in bytes, or 0 when no spelling starts there.
+std::size_t read_spelling(const std::string& text, std::size_t pos, std::string& printed);
+
 // ---- the conversions
 
 // A message about one place of the input: LINE (from 1) and COLUMN (characters from 1 within

@@ -21,15 +21,16 @@ constexpr int STATUS_WRITTEN = EXIT_DONE;
 constexpr int STATUS_NOT_CONVERTED = EXIT_REFUSED;
 constexpr int STATUS_FILE_ERROR = EXIT_NOT_WRITTEN;
 
-const char USAGE[] = "usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n";
+const char USAGE[] = "usage: quarn-convert [--to-utf8] [-f] INPUT [OUTPUT]\n";
 const char HELP[] =
     "Converts a UTF-8 text to a quarn data file (Shift-JIS as Microsoft's CP932, CR LF line ends),\n"
     "or with --to-utf8 a data file back to UTF-8 with LF line ends. OUTPUT defaults to INPUT with\n"
     "the extension .DAT (.txt with --to-utf8). Characters that Shift-JIS lacks are reported with\n"
-    "their line and column, and nothing is written; an existing OUTPUT is replaced only once the\n"
-    "whole conversion has succeeded.\n"
+    "their line and column, and nothing is written. An existing OUTPUT is replaced only with -f,\n"
+    "and then only once the whole conversion has succeeded.\n"
     "\n"
     "  --to-utf8   convert a data file to UTF-8\n"
+    "  -f, --force replace an existing OUTPUT\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -41,6 +42,7 @@ const ShellProgram CONVERT = {"quarn-convert", USAGE, HELP, CONSOLE_UTF8};
 
 struct Arguments {
     bool to_utf8;
+    bool force;
     const char* input;
     const char* output;
 };
@@ -48,9 +50,10 @@ struct Arguments {
 // Reads the command line into `args`. Returns SHELL_GO_ON to go on, else the status to exit with.
 // `args` points into `operands`.
 int parse_arguments(int argc, char** argv, Arguments& args, std::vector<std::string>& operands) {
-    args = Arguments{false, nullptr, nullptr};
+    args = Arguments{false, false, nullptr, nullptr};
     const std::vector<ShellOption> options = {
         {'\0', "to-utf8", false, [&](const std::string&, std::string&) { return args.to_utf8 = true; }},
+        {'f', "force", false, [&](const std::string&, std::string&) { return args.force = true; }},
     };
     const int early = read_command_line(CONVERT, options, argc, argv, operands);
     if (early != SHELL_GO_ON) return early;
@@ -130,6 +133,14 @@ int run(const Arguments& args) {
             result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
         return STATUS_NOT_CONVERTED;
     }
+    // A file of the user's own (the text that a data file was made from) is never lost unasked.
+    std::string existing, unread;
+    if (!args.force && name_exists(output) && !(read_whole_file(output, existing, unread) && existing == result.output)) {
+        say(CONVERT, "%s exists already: it is left as it was; give -f (--force) to replace it, or name another "
+                     "output file",
+            name_in_utf8(output).c_str());
+        return STATUS_FILE_ERROR;
+    }
     if (!write_whole_file(output, result.output, reason)) {
         say(CONVERT, "%s: cannot be written: %s; it is left as it was",
             name_in_utf8(output).c_str(), reason.c_str());
@@ -145,7 +156,7 @@ int main(int argc, char** argv) {
     // Memory grows with the input alone, but an input larger than the memory there is still
     // runs out of it: a message and the status of a file that cannot be read, never an abort.
     // The output is written only after the conversion, so nothing is written then.
-    Arguments args{false, nullptr, nullptr};
+    Arguments args{false, false, nullptr, nullptr};
     std::vector<std::string> operands;
     std::string failure;
     try {

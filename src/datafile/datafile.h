@@ -145,6 +145,10 @@ SjisCodeKind classify_sjis_code(unsigned char lead, unsigned char trail);
 // takes a lead byte and the byte after it as one character stops there.
 bool starts_character(const char* text, std::size_t at);
 
+// Where the option block at the very end of the `length` bytes of `line` opens (its '<'), or -1
+// when the line ends in none: what read_data_line takes off, for those that write a line.
+long option_block_start(const char* line, long length);
+
 // Reads the next line that is neither a comment line nor a blank line into `line`, its option
 // block, inline comment and line end taken off. Returns READ_END (and an empty line), READ_STAR
 // or READ_LINE. The line is a view into the stream's block where it lies there whole, else a

@@ -252,6 +252,12 @@ static long cut_inline_comment(char* line, std::size_t length) {
     return first;
 }
 
+long option_block_start(const char* line, long length) {
+    char align = '\0';
+    bool unnumbered = false;
+    return find_option_block(line, length - 1, align, unnumbered);
+}
+
 static const char EMPTY_TEXT[] = "";
 
 // The copying path: reads pieces into the stream's own line until one is neither a comment line

@@ -16,6 +16,9 @@
 
 // True when `name` names a directory.
 bool is_directory(const char* name);
+// True when `name` names a regular file that exists (through links; a dangling one names none).
+// A directory or a device is no file of the user's to lose, and writing to it says why it fails.
+bool name_exists(const std::string& name);
 // True when both names exist and name the very same file (the same file system and file number,
 // so links and letter case that the file system ignores count too).
 bool names_same_file(const char* name, const char* other);

@@ -121,3 +121,8 @@ bool copy_whole_file(const std::string& from, const std::string& to, std::string
     std::string bytes;
     return read_whole_file(from, bytes, reason) && write_whole_file(to, bytes, reason);
 }
+
+bool name_exists(const std::string& name) {
+    std::error_code error;
+    return fs::is_regular_file(fs::status(path_from_name(name), error));
+}

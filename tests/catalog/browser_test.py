@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """quarn-catalog's page in a real browser: headless Chromium driven by Selenium loads the page
-from a file, filters it as a user types (Japanese, full-width and half-width forms), sorts a
+from a file, filters it as a user types (Japanese, full-width and half-width forms, letters with
+or without accents, the match marked), sorts a
 column both ways, opens a preview link, shows hostile texts as text with nothing run, and lets its
 Content-Security-Policy block a load from outside (checked against a page without one, where
 the same load arrives). Screenshots and the printed page stay in WORK_DIR.
@@ -183,6 +184,69 @@ try:
     driver.back()
     time.sleep(0.3)
     driver.get_log("browser")
+
+    # Texts as typed: the converter's spellings shown as the characters, found with or without
+    # their accents, in any case and width, and the match marked. UTF-8 files are read as
+    # quarn-convert converts them; one data file holds the spelling itself. Motown is the near
+    # miss that a filter folding too much would find.
+    plain = os.path.join(work, "plain")
+    os.makedirs(plain)
+    # The files are numbered: a name holding the word would be found by the name.
+    for name, title in (("t1", "Mot\u00f6rhead"), ("t2", "Les Champs-\u00c9lys\u00e9es"),
+                        ("t3", "Dvo\u0159\u00e1k"), ("t4", "Motown Hits"), ("t5", "ABC Songs")):
+        with open(os.path.join(plain, name + ".dat"), "w", encoding="utf-8") as f:
+            f.write("#T\n%s\n*\n#A\nOne \u2014 Two\n*\n" % title)
+    write_sjis(os.path.join(plain, "t6.dat"), ["#T", "Chansons fran\\c{c}aises", "*"])
+    made = subprocess.run([catalog, "-o", os.path.join(work, "plain.html"), plain], capture_output=True, text=True)
+    expect("plain-text catalogue written", made.returncode == 0, made.stderr)
+    driver.get("file://" + os.path.join(work, "plain.html"))
+    time.sleep(0.3)
+
+    def marked_titles():
+        return driver.execute_script(
+            "return Array.prototype.map.call(document.querySelectorAll('tbody tr:not([hidden]) td.title mark.hit'),"
+            " function (m) { return m.textContent; })")
+
+    expect("spellings shown as typed", sorted(type_filter("")) == sorted(
+        ["Mot\u00f6rhead", "Les Champs-\u00c9lys\u00e9es", "Dvo\u0159\u00e1k", "Motown Hits", "ABC Songs",
+         "Chansons fran\u00e7aises"]), shown_titles())
+    for typed, titles, marks in (
+            ("motorhead", ["Mot\u00f6rhead"], ["Mot\u00f6rhead"]),
+            ("Mot\u00f6rhead", ["Mot\u00f6rhead"], ["Mot\u00f6rhead"]),
+            ("MOTORHEAD", ["Mot\u00f6rhead"], ["Mot\u00f6rhead"]),
+            ("elysees", ["Les Champs-\u00c9lys\u00e9es"], ["\u00c9lys\u00e9es"]),
+            ("\u00c9lys\u00e9es", ["Les Champs-\u00c9lys\u00e9es"], ["\u00c9lys\u00e9es"]),
+            ("dvorak", ["Dvo\u0159\u00e1k"], ["Dvo\u0159\u00e1k"]),
+            ("francaises", ["Chansons fran\u00e7aises"], ["fran\u00e7aises"]),
+            ("\uff21\uff22\uff23", ["ABC Songs"], ["ABC"]),
+            ("mot", ["Mot\u00f6rhead", "Motown Hits"], ["Mot", "Mot"]),
+            ("motorheads", [], [])):
+        got = type_filter(typed)
+        expect("the filter finds %r" % typed, sorted(got) == sorted(titles), got)
+        # A row is marked as it comes into view, which a row shown again does after the input event.
+        for _ in range(20):
+            if sorted(marked_titles()) == sorted(marks):
+                break
+            time.sleep(0.05)
+        expect("the match of %r marked" % typed, sorted(marked_titles()) == sorted(marks), marked_titles())
+    type_filter("\u2014")
+    expect("a dash spelt --- found as typed", len(shown_titles()) == 5 and driver.execute_script(
+        "return document.querySelectorAll('tbody tr:not([hidden]) li mark.hit').length") == 5, shown_titles())
+    # On a short window only the rows in view are marked; the last is marked once scrolled to.
+    driver.set_window_size(1280, 300)
+    type_filter("one")
+    last_row = "var shown = document.querySelectorAll('tbody tr:not([hidden])'); var last = shown[shown.length - 1];"
+    last_marks = last_row + " return last.querySelectorAll('mark.hit').length"
+    expect("a row out of view not marked yet", driver.execute_script(last_marks) == 0)
+    driver.execute_script(last_row + " last.scrollIntoView()")
+    for _ in range(20):
+        if driver.execute_script(last_marks) == 1:
+            break
+        time.sleep(0.05)
+    expect("the row marked once in view", driver.execute_script(last_marks) == 1)
+    driver.set_window_size(1280, 900)
+    expect("no mark left once the filter is empty", type_filter("") != [] and driver.execute_script(
+        "return document.querySelectorAll('mark.hit').length") == 0)
 
     # An outside load: blocked by the page's policy, arriving from a page without one.
     requests = []

@@ -68,6 +68,14 @@ TEST(ShowText, MarkupShownPlainlyAndUnprintableMarked) {
         {"a\x01" "b", "a[\\x01]b", "a control byte", "a control byte"},
         {"\x85\x40", "[\\x85\\x40]", "a code that holds no character: pLaTeX cannot print it", "an unassigned code"},
         {"\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC", "", "kanji"},
+        {"Dvo\\v{r}\\'{a}k", "Dvo\xC5\x99\xC3\xA1k", "", "the converter's accents, by the shared table"},
+        {"Chansons fran\\c{c}aises", "Chansons fran\xC3\xA7" "aises", "", "a cedilla"},
+        {"Les Champs-\\'{E}lys\\'{e}es", "Les Champs-\xC3\x89lys\xC3\xA9" "es", "", "a capital's accent"},
+        {"Mot\\\"orhead Se\\~norita", "Mot\xC3\xB6rhead Se\xC3\xB1orita", "", "accents without braces"},
+        {"Stra{\\ss}e \\AA{}x", "Stra\xC3\x9F" "e \xC3\x85x", "", "symbol commands of the table"},
+        {"A --- B -- C ``q''", "A \xE2\x80\x94 B \xE2\x80\x93 C \xE2\x80\x9Cq\xE2\x80\x9D", "", "dashes and quotes"},
+        {"\\textless{}a\\textgreater{}\\textbar{}100\\symbol{37}", "<a>|100%", "", "the converter's escapes"},
+        {"\x93\x8C\\'{e}", "\xE6\x9D\xB1\xC3\xA9", "", "a spelling after a kanji"},
         {"", "", "", "empty"},
     };
     for (const Case& c : cases) {

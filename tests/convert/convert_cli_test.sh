@@ -24,10 +24,10 @@ mkdir files && cd files || exit 1
 # --help, --version and a wrong command line.
 "$convert" --help > help.out 2> help.err
 expect "--help status" [ $? -eq 0 ]
-expect "--help text" [ "$(head -n 1 help.out)" = "usage: quarn-convert [--to-utf8] INPUT [OUTPUT]" ]
+expect "--help text" [ "$(head -n 1 help.out)" = "usage: quarn-convert [--to-utf8] [-f] INPUT [OUTPUT]" ]
 expect "--help on stdout only" [ ! -s help.err ]
 expect "--version" [ "$("$convert" --version)" = "quarn-convert (quarn) $version" ]
-printf 'usage: quarn-convert [--to-utf8] INPUT [OUTPUT]\n' > ../usage.txt
+printf 'usage: quarn-convert [--to-utf8] [-f] INPUT [OUTPUT]\n' > ../usage.txt
 usage_error quarn-convert "no input named" ../usage.txt > ../usage.err
 run "no argument" 2 ../usage.err --
 usage_error quarn-convert "more than an input and an output named" ../usage.txt > ../three.err
@@ -41,15 +41,28 @@ printf '\xEF\xBB\xBF*T\nCaf\xC3\xA9 \xE2\x80\x94 Live\n\xE5\xA4\x8F\xEF\xBD\x9E\
 printf '*T\r\nCaf\\'"'"'{e} --- Live\r\n\x89\xC4\x81\x60\r\n*\r\n' > ../TAPE.want
 run "UTF-8 to a data file" 0 "$none" -- TAPE.txt
 expect "default output TAPE.DAT" cmp -s TAPE.DAT ../TAPE.want
-printf '*T\nCaf\\'"'"'{e} --- Live\n\xE5\xA4\x8F\xEF\xBD\x9E\n*\n' > ../TAPE.back
-run "back to UTF-8" 0 "$none" -- --to-utf8 TAPE.DAT
+# The way back gives the characters typed, not the data file's spellings of them.
+printf '*T\nCaf\xC3\xA9 \xE2\x80\x94 Live\n\xE5\xA4\x8F\xEF\xBD\x9E\n*\n' > ../TAPE.back
+cp TAPE.txt ../TAPE.typed
+printf 'quarn-convert: TAPE.txt exists already: it is left as it was; give -f (--force) to replace it, or name another output file\n' > ../exists.err
+run "back to UTF-8 over the text it was made from" 2 ../exists.err -- --to-utf8 TAPE.DAT
+expect "the user's own TAPE.txt as it was" cmp -s TAPE.txt ../TAPE.typed
+printf 'quarn-convert: TAPE.DAT exists already: it is left as it was; give -f (--force) to replace it, or name another output file\n' > ../exists.err
+printf '*T\nOther\n*\n' > OTHER.txt
+cp TAPE.DAT OTHER.DAT
+run "to a data file over another one" 2 ../exists.err -- OTHER.txt TAPE.DAT
+expect "TAPE.DAT as it was" cmp -s TAPE.DAT ../TAPE.want
+run "the same data file again" 0 "$none" -- TAPE.txt
+rm OTHER.txt OTHER.DAT
+run "back to UTF-8 with -f" 0 "$none" -- -f --to-utf8 TAPE.DAT
 expect "default output TAPE.txt, LF, no BOM" cmp -s TAPE.txt ../TAPE.back
+run "back to UTF-8 with --force" 0 "$none" -- --force --to-utf8 TAPE.DAT
 run "named output with a blank" 0 "$none" -- TAPE.txt "my tape.dat"
 expect "named output written" cmp -s "my tape.dat" ../TAPE.want
 run "options after the names" 0 "$none" -- "my tape.dat" back.txt --to-utf8
 expect "options after the names: converted back" cmp -s back.txt ../TAPE.back
 printf 'old\r\n' > old.DAT
-run "an existing output is replaced" 0 "$none" -- TAPE.txt old.DAT
+run "an existing output is replaced with -f" 0 "$none" -- -f TAPE.txt old.DAT
 expect "replaced whole" cmp -s old.DAT ../TAPE.want
 # Names are taken as they are: "-" is a file called "-", as the output and as the input.
 run "output -" 0 "$none" -- TAPE.txt -
@@ -137,7 +150,7 @@ expect "UTF-16LE given as a data file: nothing written" [ ! -e WIDE.txt ]
 # The advice works: iconv's UTF-8 converts.
 iconv -f UTF-16LE -t UTF-8 WIDE.DAT > WIDE.txt
 printf '*T\r\n\x89\xC4\x82\xCC\x8FI\x82\xED\x82\xE8\x82\xC9\r\n*\r\n' > ../wide.want
-run "UTF-16LE through iconv: converted" 0 "$none" -- WIDE.txt
+run "UTF-16LE through iconv: converted" 0 "$none" -- -f WIDE.txt
 expect "UTF-16LE through iconv: the data file" cmp -s WIDE.DAT ../wide.want
 rm WIDE.txt WIDE.DAT
 
@@ -212,7 +225,7 @@ if [ -z "$windows" ]; then
   for _ in $(seq 100); do printf 'a line of some twenty bytes\n'; done > BIG.txt
   cp ../old BIG.DAT
   printf 'quarn-convert: BIG.DAT: cannot be written: File too large; it is left as it was\n' > ../big.err
-  (ulimit -f 1 && "$convert" BIG.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
+  (ulimit -f 1 && "$convert" -f BIG.txt > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
   expect "size limit: status 2" [ "$(cat "$work/status")" = 2 ]
   expect "size limit: message" cmp -s "$work/got.err" ../big.err
   expect "size limit: output as it was" cmp -s BIG.DAT ../old
@@ -232,7 +245,7 @@ if [ -z "$windows" ]; then
   ln -s sub/end.DAT chain2.DAT
   ln -s ../real.DAT sub/up.DAT
   for link in to-real.DAT dangling.DAT chain1.DAT sub/up.DAT; do
-    run "through the link $link" 0 "$none" -- TAPE.txt "$link"
+    run "through the link $link" 0 "$none" -- -f TAPE.txt "$link"
     expect "$link: still a link" [ -L "$link" ]
   done
   expect "the file a link names is replaced" cmp -s real.DAT ../want.DAT
@@ -242,7 +255,7 @@ if [ -z "$windows" ]; then
   # A replaced file keeps its permission bits, which no umask would give a new one.
   cp ../old mode.DAT
   chmod 0604 mode.DAT
-  run "mode kept" 0 "$none" -- TAPE.txt mode.DAT
+  run "mode kept" 0 "$none" -- -f TAPE.txt mode.DAT
   expect "mode kept: 0604" [ "$(stat -c %a mode.DAT)" = 604 ]
 
   # What this user may not write is refused, as the shell refuses it. Root may write anything,
@@ -265,13 +278,13 @@ if [ -z "$windows" ]; then
   program=$work/as-user
   cd user || exit 1
   printf 'quarn-convert: locked.DAT: cannot be written: Permission denied; it is left as it was\n' > ../../locked.err
-  run "a write-protected output" 2 ../../locked.err -- TAPE.txt locked.DAT
+  run "a write-protected output" 2 ../../locked.err -- -f TAPE.txt locked.DAT
   expect "write-protected: as it was" cmp -s locked.DAT ../../old
   expect "write-protected: still 0444" [ "$(stat -c %a locked.DAT)" = 444 ]
   printf 'quarn-convert: shut/new.DAT: cannot be written: Permission denied; it is left as it was\n' > ../../shut.err
   run "a new file in a folder that cannot be written" 2 ../../shut.err -- TAPE.txt shut/new.DAT
   printf 'quarn-convert: shut/open.DAT: cannot be written: Permission denied; it is left as it was\n' > ../../open.err
-  run "a writable file in a folder that cannot be written" 2 ../../open.err -- TAPE.txt shut/open.DAT
+  run "a writable file in a folder that cannot be written" 2 ../../open.err -- -f TAPE.txt shut/open.DAT
   expect "shut folder: the file as it was" cmp -s shut/open.DAT ../../old
   expect "shut folder: nothing new" [ "$(ls shut)" = open.DAT ]
   cd .. || exit 1
@@ -280,7 +293,7 @@ if [ -z "$windows" ]; then
   if [ "$(id -u)" -eq 0 ]; then
     cp ../old owned.DAT
     chown nobody:nogroup owned.DAT
-    run "another user's file, by root" 0 "$none" -- TAPE.txt owned.DAT
+    run "another user's file, by root" 0 "$none" -- -f TAPE.txt owned.DAT
     expect "another user's file: still theirs" [ "$(stat -c %U:%G owned.DAT)" = nobody:nogroup ]
   fi
   chmod -R u+w user
@@ -290,7 +303,7 @@ if [ -z "$windows" ]; then
   if unshare -m true 2> /dev/null; then
     unshare -m sh -c '
       mount -t tmpfs none rofs && cp ../old rofs/old.DAT && mount -o remount,ro rofs || exit 99
-      "$1" TAPE.txt rofs/old.DAT 2> rofs.err; echo $? > rofs.status
+      "$1" -f TAPE.txt rofs/old.DAT 2> rofs.err; echo $? > rofs.status
       cmp -s rofs/old.DAT ../old && echo kept > rofs.kept
       "$1" TAPE.txt rofs/new.DAT 2>> rofs.err; echo $? >> rofs.status
       ls -A rofs > rofs.list' sh "$convert"
@@ -319,7 +332,7 @@ if [ -z "$windows" ]; then
       # Only this run's temporary file counts (a broken build leaves its own behind).
       rm -f SIG.DAT.*.tmp
       # A program started in the background of a script has SIGINT ignored: give it back.
-      env --default-signal=INT "$convert" HUGE.txt SIG.DAT 2> sig.err &
+      env --default-signal=INT "$convert" -f HUGE.txt SIG.DAT 2> sig.err &
       pid=$!
       while kill -0 "$pid" 2> /dev/null; do
         temporaries=(SIG.DAT.*.tmp)
@@ -360,7 +373,16 @@ for data in "${bundled[@]}"; do
   expect "$name to UTF-8" [ "$status" -eq 0 ]
   "$convert" "../trip/$name.txt" "../trip/$name" 2> "../trip/$name.err"
   expect "$name back: status 0" [ $? -eq 0 ]
-  expect "$name back: the same bytes" cmp -s "$data" "../trip/$name"
+  # A line that printed other than typed (a bare '>', half-width katakana) is written anew and
+  # warned about: every other line comes back byte for byte.
+  # So is a text line with a bare '>' (OT1's inverted question mark), now written to print as '>'.
+  warned=$( (sed -n 's/^[^:]*\.txt:\([0-9]*\):.* warning: .*/\1/p' "../trip/$name.err"
+    grep -n '^[^#*%-].*[^\\]>.' "$data" | grep -v '<[^<]*>.$' | cut -d: -f1) | sort -un | tr '\n' ' ')
+  differing=$(diff <(tr -d '\r' < "$data") <(tr -d '\r' < "../trip/$name") | sed -n 's/^\([0-9]*\)c[0-9]*$/\1/p' |
+    sort -un | tr '\n' ' ')
+  expect "$name back: the same bytes but on the lines warned about ($differing/$warned)" \
+    [ "$differing" = "$warned" ]
+  [ -n "$(sed -n '/warning/p' "../trip/$name.err")" ] || [ -n "$warned" ] || expect "$name back: the same bytes" cmp -s "$data" "../trip/$name"
   round_trips=$((round_trips + 1))
 done
 expect "round trips: some bundled files" [ "$round_trips" -gt 0 ]

@@ -36,13 +36,12 @@ TEST(ConvertToDataFile, Characters) {
         {BYTES("\\~"), BYTES("\\~"), "backslash and tilde stay ASCII"},
         {BYTES("\xE3\x81\x82"), BYTES("\x82\xA0"), "hiragana a"},
         {BYTES("\xE5\xA4\x8F\xE3\x81\xAE"), BYTES("\x89\xC4\x82\xCC"), "kanji and hiragana"},
-        {BYTES("\xEF\xBD\xB1\xEF\xBE\x9F"), BYTES("\xB1\xDF"), "half-width katakana are single bytes"},
         {BYTES("\xEF\xBD\x9E"), BYTES("\x81\x60"), "full-width tilde U+FF5E"},
         {BYTES("\xE3\x80\x9C"), BYTES("\x81\x60"), "wave dash U+301C, the same code"},
         {BYTES("\xEF\xBC\x8D\xE2\x88\x92"), BYTES("\x81\x7C\x81\x7C"), "full-width hyphen-minus and minus sign"},
         {BYTES("\xE2\x88\xA5\xE2\x80\x96"), BYTES("\x81\x61\x81\x61"), "parallel sign and double vertical line"},
         {BYTES("\xEF\xBF\xA2\xC2\xAC"), BYTES("\x81\xCA\x81\xCA"), "not signs"},
-        {BYTES("\xC2\xA2\xC2\xA3\xC2\xA5"), BYTES("\x81\x91\x81\x92\x81\x8F"), "cent, pound, yen"},
+        {BYTES("\xC2\xA2\xC2\xA3"), BYTES("\x81\x91\x81\x92"), "cent, pound"},
         {BYTES("\xE2\x91\xA0\xE2\x85\xA0\xE2\x85\xB0"), BYTES("\x87\x40\x87\x54\xFA\x40"),
          "circled one, roman one and small roman one from the extension rows"},
         {BYTES("\xE7\xBA\x8A\xE2\x89\x92"), BYTES("\xFA\x5C\x81\xE0"), "repeated characters as Microsoft writes them"},
@@ -75,11 +74,8 @@ TEST(ConvertToDataFile, Substitutions) {
         {BYTES("\xC5\x91\xC5\xAF\xC4\x8D\xC5\x93"), BYTES("\\H{o}\\r{u}\\v{c}{\\oe}"), "double acute, ring, caron, oe"},
         {BYTES("\xC2\xA9" "2026 \xC2\xAE\xE2\x84\xA2"), BYTES("\\copyright{}2026 \\textregistered{}\\texttrademark{}"),
          "copyright, registered, trade mark"},
-        {BYTES("a\xC2\xA0" "b"), BYTES("a~b"), "no-break space"},
         {BYTES("1\xE2\x80\x93" "2"), BYTES("1--2"), "en dash"},
         {BYTES("\xC2\xBD\xE2\x82\xAC"), BYTES("\\textonehalf{}\\texteuro{}"), "one half, euro"},
-        {BYTES("\xC2\xB5\xC2\xB7"), BYTES("\x83\xCA\x81\x45"), "micro sign and middle dot to CP932 characters"},
-        {BYTES("a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c"), BYTES("abc"), "zero-width spaces go"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -87,6 +83,188 @@ TEST(ConvertToDataFile, Substitutions) {
         EXPECT_TRUE(convert_to_data_file(c.input, result));
         EXPECT_EQ(result.output, c.want);
         EXPECT_TRUE(result.messages.empty());
+    }
+}
+
+// The substitutions that cannot come back as typed: written as before, with the warning that
+// --to-utf8 gives them back as their spelling or CP932 character.
+TEST(ConvertToDataFile, SubstitutionsThatDoNotComeBack) {
+    struct Case {
+        std::string input;
+        std::string want;
+        long column;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES("a\xC2\xA0" "b"), BYTES("a~b"), 2, "no-break space"},
+        {BYTES("\xC2\xB5\xC2\xB7"), BYTES("\x83\xCA\x81\x45"), 1, "micro sign and middle dot to CP932 characters"},
+        {BYTES("a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c"), BYTES("abc"), 2, "zero-width spaces go"},
+        {BYTES("Don\xE2\x80\x99t"), BYTES("Don't"), 4, "a right quote beside Latin text"},
+        {BYTES("\xC2\xA5" "500"), BYTES("\x81\x8F" "500"), 1, "yen sign: the full-width one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        EXPECT_TRUE(convert_to_data_file(c.input, result));
+        EXPECT_EQ(result.output, c.want);
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_FALSE(result.messages[0].error);
+        EXPECT_EQ(result.messages[0].column, c.column);
+        EXPECT_EQ(result.messages[0].text.compare(0, 33, "--to-utf8 gives this line back as"), 0);
+    }
+}
+
+// A text line prints as typed: TeX's specials and OT1's '<' '>' '|' escaped, a backslash
+// command and math as they are, the comment and the option block as they are.
+TEST(ConvertToDataFile, TextPrintsAsTyped) {
+    struct Case {
+        const char* line;   // a track line of side A
+        const char* want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"Simon & Garfunkel", "Simon \\& Garfunkel", "ampersand"},
+        {"R&B Hits #1", "R\\&B Hits \\#1", "ampersand and number sign"},
+        {"snake_case", "snake\\_case", "underscore"},
+        {"100% Pure Love", "100\\symbol{37} Pure Love", "a percent sign after a digit, spelt without '%'"},
+        {"Love 100 % real", "Love 100 % real", "a percent sign after a blank starts the comment"},
+        {"a<b>|c", "a\\textless{}b\\textgreater{}\\textbar{}c", "less, greater and bar"},
+        {"Song <r>", "Song <r>", "an option block at the end stays"},
+        {"a>b <c\\>", "a\\textgreater{}b <c\\>", "a '>' before the option block"},
+        {"x <y> z", "x \\textless{}y\\textgreater{} z", "angle brackets in mid-line are text"},
+        {"$5 Bill", "\\$5 Bill", "a lone dollar sign"},
+        {"$x^2_1$ & $a<b$", "$x^2_1$ \\& $a<b$", "math between two dollar signs as it is"},
+        {"\\textbf{R&B}", "\\textbf{R\\&B}", "a command as it is, a bare special in its argument escaped"},
+        {"\\& \\# \\_", "\\& \\# \\_", "escapes typed as TeX stay"},
+        {"50\\%", "50\\symbol{37}", "TeX's \\% spelt without '%' too"},
+        {"Motorhead % 1977 <r>", "Motorhead % 1977 <r>", "the comment holds the block: all as typed"},
+        {"\\", "\\", "a backslash at the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        ASSERT_TRUE(convert_to_data_file(std::string("#A\n") + c.line + "\n*\n", result));
+        EXPECT_EQ(result.output, std::string("#A\r\n") + c.want + "\r\n*\r\n");
+    }
+}
+
+// Only the lines that print are escaped: directive, settings and comment lines stay as typed.
+TEST(ConvertToDataFile, LinesThatDoNotPrint) {
+    ConvertResult result;
+    ASSERT_TRUE(convert_to_data_file(
+        BYTES("% #1 & 100%\n#T\nA&B\n*\n#P\n-n 1 #\n*\n#A\n#1\n*\n# & <x>\n"), result));
+    EXPECT_EQ(result.output,
+              BYTES("% #1 & 100%\r\n#T\r\nA\\&B\r\n*\r\n#P\r\n-n 1 #\r\n*\r\n#A\r\n\\#1\r\n*\r\n# & <x>\r\n"));
+    EXPECT_TRUE(result.messages.empty());
+}
+
+// Half-width katakana are written full-width, a voiced or semi-voiced mark joined where the two
+// make one character (NFKC's result, worked out by hand), with one warning for the line.
+TEST(ConvertToDataFile, HalfWidthKatakana) {
+    struct Case {
+        std::string line;
+        std::string want;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES("\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85"), BYTES("\x83\x4A\x83\x5E\x83\x4A\x83\x69"),
+         "ｶﾀｶﾅ as カタカナ"},
+        {BYTES("\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB3\xEF\xBE\x9E"), BYTES("\x83\x4B\x83\x70\x83\x94"),
+         "ｶﾞ ﾊﾟ ｳﾞ as ガ パ ヴ"},
+        {BYTES("\xEF\xBD\xB1\xEF\xBE\x9F"), BYTES("\x83\x41\x81\x4B"), "ｱﾟ: no such character, ア and ゜"},
+        {BYTES("\xEF\xBE\x9E"), BYTES("\x81\x4A"), "a mark alone: ゛"},
+        {BYTES("\xEF\xBD\xA1\xEF\xBD\xA2\xEF\xBD\xA3\xEF\xBD\xA4\xEF\xBD\xA5\xEF\xBD\xB0"),
+         BYTES("\x81\x42\x81\x75\x81\x76\x81\x41\x81\x45\x81\x5B"), "punctuation and the long vowel mark"},
+        {BYTES("\xEF\xBE\x8E\xEF\xBE\x9F\xEF\xBE\x9D"), BYTES("\x83\x7C\x83\x93"), "ﾎﾟﾝ as ポン, the last row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        ASSERT_TRUE(convert_to_data_file("#A\n" + c.line + "\n", result));
+        EXPECT_EQ(result.output, "#A\r\n" + c.want + "\r\n");
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0].line, 2);
+        EXPECT_EQ(result.messages[0].text.compare(0, 40, "half-width katakana written full-width ("), 0);
+    }
+}
+
+// In a comment, which never prints, a character without a Shift-JIS form is kept by its name.
+TEST(ConvertToDataFile, CommentsKeepEveryCharacter) {
+    ConvertResult result;
+    ASSERT_TRUE(convert_to_data_file(BYTES("% \xF0\x9F\x98\x80 ok\n#A\nx % \xC4\x99\n"), result));
+    EXPECT_EQ(result.output, BYTES("% U+1F600 ok\r\n#A\r\nx % U+0119\r\n"));
+    ASSERT_EQ(result.messages.size(), 2u);
+    EXPECT_EQ(result.messages[0].line, 1);
+    EXPECT_EQ(result.messages[0].column, 3);
+    EXPECT_FALSE(result.messages[0].error);
+    EXPECT_EQ(result.messages[0].text, "in a comment, U+1F600 '\xF0\x9F\x98\x80' (GRINNING FACE) has no Shift-JIS form: "
+                                       "written as U+1F600, since a comment never prints");
+    EXPECT_EQ(result.messages[1].column, 5);
+    // Outside the comment it is still an error.
+    ASSERT_FALSE(convert_to_data_file(BYTES("#A\n\xF0\x9F\x98\x80 % x\n"), result));
+    EXPECT_EQ(result.errors, 1);
+}
+
+// UTF-8 to a data file and back is the identity for every text converted without a warning;
+// a TeX spelling the user typed comes back as what it prints, and is warned about.
+TEST(RoundTrip, Texts) {
+    struct Case {
+        std::string line;
+        bool warned;
+        std::string back;   // when warned
+        const char* shows;
+    };
+    const Case cases[] = {
+        {BYTES("Simon & Garfunkel"), false, "", "ampersand"},
+        {BYTES("R&B Hits #1 100% a_b <x> y|z $5"), false, "", "every escape"},
+        {BYTES("Mot\xC3\xB6rhead"), false, "", "o umlaut"},
+        {BYTES("Dvo\xC5\x99\xC3\xA1k"), false, "", "r caron, a acute"},
+        {BYTES("Les Champs-\xC3\x89lys\xC3\xA9" "es"), false, "", "capital E acute"},
+        {BYTES("Na\xC3\xAFve \xE2\x80\x94 Beyonc\xC3\xA9"), false, "", "dotless i with diaeresis, em dash"},
+        {BYTES("Stra\xC3\x9F" "e \xC3\x85ngstr\xC3\xB6m \xC5\x93uvre"), false, "", "symbol commands"},
+        {BYTES("1\xE2\x80\x93" "2 \xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\xA6 \xE2\x82\xAC"), false, "",
+         "en dash, double quotes, ellipsis, euro"},
+        {BYTES("FM\xE6\x9D\xB1\xE4\xBA\xAC & CD"), false, "", "Japanese beside an escape"},
+        {BYTES("\\textbf{R&B} $x^2$"), false, "", "a command and math"},
+        {BYTES("\\&"), true, "&", "TeX's ampersand comes back as it prints"},
+        {BYTES("Caf\\'{e} ---"), true, "Caf\xC3\xA9 \xE2\x80\x94", "TeX's accent and dash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult forward, back;
+        ASSERT_TRUE(convert_to_data_file("#A\n" + c.line + "\n*\n", forward));
+        EXPECT_EQ(!forward.messages.empty(), c.warned);
+        ASSERT_TRUE(convert_to_utf8(forward.output, back));
+        EXPECT_EQ(back.output, "#A\n" + (c.warned ? c.back : c.line) + "\n*\n");
+    }
+}
+
+// The one table of spellings, read as the catalogue and the way back read them.
+TEST(Spellings, Read) {
+    struct Case {
+        const char* text;
+        const char* printed;    // "" when no spelling starts there
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"\\'e", "\xC3\xA9", 3},          {"\\'{e}", "\xC3\xA9", 5},        {"\\\"o", "\xC3\xB6", 3},
+        {"\\v{r}", "\xC5\x99", 5},        {"\\v r", "\xC5\x99", 4},         {"\\vr", "", 0},
+        {"\\c{c}", "\xC3\xA7", 5},        {"\\c c", "\xC3\xA7", 4},         {"\\~n", "\xC3\xB1", 3},
+        {"\\ss", "\xC3\x9F", 3},          {"{\\ss}", "\xC3\x9F", 5},        {"\\ss{}x", "\xC3\x9F", 5},
+        {"\\ss x", "\xC3\x9F", 4},        {"\\ssx", "", 0},                 {"\\\"{\\i}", "\xC3\xAF", 6},
+        {"\\'\\i", "\xC3\xAD", 4},        {"---", "\xE2\x80\x94", 3},       {"--", "\xE2\x80\x93", 2},
+        {"-", "", 0},                     {"``", "\xE2\x80\x9C", 2},        {"''", "\xE2\x80\x9D", 2},
+        {"'", "", 0},                     {"\\&", "&", 2},                  {"\\%", "%", 2},
+        {"\\#", "#", 2},                  {"\\_", "_", 2},                  {"\\symbol{37}", "%", 11},
+        {"\\textless{}", "<", 11},        {"\\textgreater{}", ">", 14},     {"\\textbar{}", "|", 10},
+        {"\\ldots{}", "\xE2\x80\xA6", 8}, {"$\\bullet$", "\xE2\x80\xA2", 9}, {"\\textbf{x}", "", 0},
+        {"{\\'E}", "\xC3\x89", 5},        {"\\'x", "", 0},                  {"~", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string printed;
+        EXPECT_EQ(read_spelling(c.text, 0, printed), c.length);
+        EXPECT_EQ(printed, c.printed);
     }
 }
 

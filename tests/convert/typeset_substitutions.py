@@ -42,7 +42,11 @@ def main():
 
     failures = []
     step = run([convert, "SUBS.txt"], work)
-    if step.returncode != 0 or step.stderr:
+    # The substitutions that cannot come back as typed (~ for a no-break space, ' for a right
+    # quote) are warned about; nothing else may be.
+    others = [line for line in step.stderr.decode(errors="replace").splitlines()
+              if not re.match(r"SUBS\.txt:\d+:\d+: warning: --to-utf8 gives this line back as ", line)]
+    if step.returncode != 0 or others:
         failures.append(f"quarn-convert: status {step.returncode}: {step.stderr.decode(errors='replace')}")
     elif run([quarn, "SUBS.DAT"], work).returncode != 0:
         failures.append("quarn failed")

@@ -139,7 +139,7 @@ run_tests() {
   mkdir -p -- "$stage/src" "$stage/bin"
   # The source without its build trees; the programs from the host's build.
   tar -C "$SOURCE_DIR" --exclude-vcs --exclude='./build*' -cf - . | tar -C "$stage/src" -xf -
-  for program in quarn quarn-check quarn-convert quarn-pdf quarn-sheet; do
+  for program in quarn quarn-check quarn-convert quarn-pdf quarn-sheet quarn-catalog; do
     [ ! -x "$build/$program" ] || cp -- "$build/$program" "$stage/bin/"
   done
   # quarn-sheet's bundled templates, where it looks beside itself.
@@ -155,6 +155,10 @@ run_tests() {
   if [ -x "$stage/bin/quarn-sheet" ]; then
     in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/sheet_test.py \
       /quarn/bin/quarn-sheet /quarn/bin/quarn /quarn/src /quarn/work/sheet || status=1
+    # Plain text as typed, through every program that prints or shows it.
+    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/convert/typeset_plain_text.py \
+      /quarn/bin/quarn-convert /quarn/bin/quarn-pdf /quarn/bin/quarn-sheet /quarn/bin/quarn-catalog \
+      /quarn/work/plain_text || status=1
   fi
   return "$status"
 }
