@@ -7,11 +7,13 @@
 
 namespace {
 
-// `text` on one line: the line ends and tabs that a CSV field or a tag may hold become spaces.
+// `text` on one line: the line ends, tabs and other control bytes that a CSV field or a tag may
+// hold become spaces. In a data file a NUL would make it no text, and a Ctrl-Z would end it
+// there for quarn, losing every line after it.
 std::string one_line(const std::string& text) {
     std::string out = text;
     for (char& c : out)
-        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return trim(out);
 }
 

@@ -277,4 +277,18 @@ TEST(DataFile, WholeFile) {
     EXPECT_EQ(one.substr(0, one.find("*D")), "% quarn-import: live.cue\r\n\r\n*T\r\nRoad Songs\r\n*\r\n");
 }
 
+// A tag or a field may hold control bytes; in a data file a NUL would make the file no text and
+// a Ctrl-Z would end it there for quarn, losing every line after it. They become blanks.
+TEST(DataFile, ControlBytesBecomeBlanks) {
+    ImportHeader header;
+    header.title = std::string("A\x00" "B", 3);
+    SplitResult split;
+    split.sides[SIDE_A] = {timed("x\x1Ay\x7Fz\x01", 61)};
+    split.sides[SIDE_B] = {timed("after", 62)};
+    std::vector<Diagnostic> diagnostics;
+    const std::string got = compose_data_file(header, split, diagnostics);
+    EXPECT_EQ(got, BYTES("% quarn-import:\r\n\r\n*T\r\nA B\r\n*\r\n*A\r\nx y z \\hfill 1:01\r\n*\r\n"
+                         "*B\r\nafter \\hfill 1:02\r\n*\r\n"));
+}
+
 }  // namespace
