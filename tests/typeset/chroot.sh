@@ -145,18 +145,21 @@ run_tests() {
   # quarn-sheet's bundled templates, where it looks beside itself.
   [ ! -d "$build/templates" ] || cp -r -- "$build/templates" "$stage/bin/"
   printf 'chroot.sh: typeset tests in %s (%s)\n' "$ROOT" "$(tail -n 1 -- "$READY")"
+  # The tests take the version from the build, as ctest gives it to them, and spell it nowhere.
+  local version
+  version=$("$build/quarn-pdf" --version | awk '{ print $NF }')
   local status=0 test=/quarn/src/tests/typeset/typeset_test.py
-  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 "$test" documents /quarn/bin/quarn /quarn/src \
+  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 QUARN_VERSION="$version" python3 "$test" documents /quarn/bin/quarn /quarn/src \
     /quarn/work || status=1
-  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 "$test" script /quarn/bin/quarn /quarn/src \
+  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 QUARN_VERSION="$version" python3 "$test" script /quarn/bin/quarn /quarn/src \
     /quarn/work /quarn/bin/quarn-pdf || status=1
-  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/quarn_pdf_test.py \
+  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 QUARN_VERSION="$version" python3 /quarn/src/tests/typeset/quarn_pdf_test.py \
     /quarn/bin/quarn /quarn/bin/quarn-pdf /quarn/src /quarn/work/quarn-pdf-cases || status=1
   if [ -x "$stage/bin/quarn-sheet" ]; then
-    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/typeset/sheet_test.py \
+    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 QUARN_VERSION="$version" python3 /quarn/src/tests/typeset/sheet_test.py \
       /quarn/bin/quarn-sheet /quarn/bin/quarn /quarn/src /quarn/work/sheet || status=1
     # Plain text as typed, through every program that prints or shows it.
-    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/tests/convert/typeset_plain_text.py \
+    in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 QUARN_VERSION="$version" python3 /quarn/src/tests/convert/typeset_plain_text.py \
       /quarn/bin/quarn-convert /quarn/bin/quarn-pdf /quarn/bin/quarn-sheet /quarn/bin/quarn-catalog \
       /quarn/work/plain_text || status=1
   fi
