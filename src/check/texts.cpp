@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "label/label.h"
+
 namespace {
 
 // The words for a double-byte code outside JIS X 0208; null for a character of it.
@@ -136,7 +138,8 @@ void check_characters(FindingList& findings, long line, const char* what, const 
                 ++pos;  // the byte after it is read on its own
                 continue;
             }
-            const char* kind = outside_jis_name(classify_sjis_code(byte, trail));
+            const char* kind =
+                sjis_code_prints_as_meant(byte, trail) ? nullptr : outside_jis_name(classify_sjis_code(byte, trail));
             if (kind != nullptr && outside_count++ == 0) {
                 outside_at = pos;
                 outside_kind = kind;
@@ -170,7 +173,8 @@ void check_characters(FindingList& findings, long line, const char* what, const 
     if (outside_at < length) {
         add_finding(findings, line,
                     "%s \"%s\": the double-byte character \"%.2s\" (0x%02X 0x%02X) is %s, outside JIS X 0208, "
-                    "so pLaTeX will not print it as meant%s; write a character of JIS X 0208 in its place",
+                    "and not one that prints as meant through quarn's font map%s; write a character of JIS X 0208 in "
+                    "its place",
                     what, text, text + outside_at, byte_at(text, outside_at), byte_at(text, outside_at + 1),
                     outside_kind, outside_count > 1 ? " (and so are others in this text)" : "");
     }

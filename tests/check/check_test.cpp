@@ -276,25 +276,28 @@ TEST(Check, TextsThatDoNotPrintAsMeant) {
          W + "2: warning: title line 1 \"My \xB6\xBE\xAF\xC4\": the half-width katakana \"\xB6\xBE\xAF\xC4\" (from "
              "byte 0xB6) will not print as meant: pLaTeX has no half-width katakana, so write them full-width\n"},
         {"codes outside JIS X 0208",
-         "*D\r\n\x87@\r\n*I\r\n\xED@\r\n*N\r\n\xFA@\xFA\x41\r\n*S\r\n\xF0@\r\n"
+         "*D\r\n\x87\x90\r\n*I\r\n\xED@\r\n*N\r\n\xFA@\xFA\x41\r\n*S\r\n\xF0@\r\n"
          "*T\r\n\x85@\r\n\x81\xAD\r\n*A\r\n\x98s\r\n\xEA\xA5\r\n*\r\n",
-         W + "2: warning: recording date \"\x87@\": the double-byte character \"\x87@\" (0x87 0x40) is an NEC "
-             "special character (row 13), outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+         W + "2: warning: recording date \"\x87\x90\": the double-byte character \"\x87\x90\" (0x87 0x90) is an NEC "
+             "special character (row 13), outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "4: warning: tape bias \"\xED@\": the double-byte character \"\xED@\" (0xED 0x40) is an NEC-selected "
-                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "IBM extension character, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "6: warning: noise reduction \"\xFA@\xFA\x41\": the double-byte character \"\xFA@\" (0xFA 0x40) is an "
-                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant (and so are "
-                 "others in this text); write a character of JIS X 0208 in its place\n" +
+                 "IBM extension character, outside JIS X 0208, and not one that prints as meant "
+                 "through quarn's font map (and so are others in this text); write a character of JIS X 0208 in its place\n" +
              W + "8: warning: source \"\xF0@\": the double-byte character \"\xF0@\" (0xF0 0x40) is a user-defined "
-                 "character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "character, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "10: warning: title line 1 \"\x85@\": the double-byte character \"\x85@\" (0x85 0x40) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "11: warning: title line 2 \"\x81\xAD\": the double-byte character \"\x81\xAD\" (0x81 0xAD) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "13: warning: side A track 1 \"\x98s\": the double-byte character \"\x98s\" (0x98 0x73) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "14: warning: side A track 2 \"\xEA\xA5\": the double-byte character \"\xEA\xA5\" (0xEA 0xA5) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n"},
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n"},
+        // pLaTeX and dvipdfmx print these through quarn's font map, and pdftotext reads them back:
+        // the circled digit one, the Roman numeral one, "No." (0x8740, 0x8754, 0x8782).
+        {"NEC special characters that print", "*T\r\n\x87\x40\x87\x54\x87\x82\r\n*\r\n", ""},
         {"invalid double-byte sequences",
          "*D\r\nA\x82 B\r\n*I\r\nAB\x82\r\n*N\r\n\x80\r\n*S\r\n\xFD@\r\n",
          W + "2: warning: recording date \"A\x82 B\": invalid Shift-JIS: the lead byte 0x82 is followed by 0x20, "
