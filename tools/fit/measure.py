@@ -37,6 +37,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import corpus  # noqa: E402
 
+FONT_MAP = os.path.join(ROOT, "fonts", "quarn-ipaex.map")
 SIZE_COMMANDS = ["\\tiny", "\\scriptsize", "\\footnotesize", "\\small", "\\normalsize",
                  "\\large", "\\Large", "\\LARGE", "\\huge", "\\Huge"]
 OLD_POINTS = [5.0, 7.0, 8.0, 9.0, 10.0, 12.0, 14.4, 17.28, 20.74, 24.88]
@@ -145,7 +146,8 @@ def box_source(index, box):
 
 def printed_pages(work, name):
     """The text of each page of the run's document as the PDF has it, by box: what is printed."""
-    subprocess.run(["dvipdfmx", "-q", name + ".dvi"], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Through quarn's font map, as quarn-pdf and quarn-sheet print: the map decides which glyphs print.
+    subprocess.run(["dvipdfmx", "-q", "-f", FONT_MAP, name + ".dvi"], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["pdftotext", "-enc", "UTF-8", name + ".pdf", name + ".txt"], cwd=work,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     pages = {}
