@@ -64,6 +64,38 @@ TEST(Metrics, WidthsAreTheTypesettersOwn) {
     }
 }
 
+// The spellings quarn-check recommends for TeX's special characters, and the spaces a user writes,
+// each measured with pLaTeX as above (\setbox0\hbox{TEXT}, \wd in points; in mm: \char37 2.93,
+// \^{} 1.76, $<$x$>$ at \normalsize 7.33, \quad 3.51, \{ \} 4.69, \hspace{40mm}x 41.86).
+TEST(Metrics, RecommendedSpellingsAndSpacesAreMeasured) {
+    const Case cases[] = {
+        {"\\char37", 4, 8.33336, "\\char37 is the percent sign, not the digits"},
+        {"x\\char37 x", 4, 18.88896, "the blank after the number is part of it"},
+        {"\\char`\\%", 4, 8.33336, "a character constant"},
+        {"\\char\"41", 4, 7.50002, "a hexadecimal number"},
+        {"\\^{}", 4, 5.00002, "a bare circumflex is the accent's character"},
+        {"\\~{}", 4, 5.00002, "a bare tilde too"},
+        {"\\textbf{\\^{}}", 4, 5.74997, "in the bold font"},
+        {"$\\backslash$", 4, 5.00002, "a backslash from the symbol font"},
+        {"$<$", 4, 7.7778, "a relation from the math italic font"},
+        {"$<$x$>$", 4, 20.8334, "a pair around a letter"},
+        {"$<$x$>$", 3, 19.2707, "at \\small"},
+        {"\\quad", 4, 10.00002, "one em"},
+        {"\\qquad", 4, 20.00003, "two em"},
+        {"\\{", 4, 5.00002, "a brace from the symbol font"},
+        {"\\{ \\}", 4, 13.33336, "two braces and a space"},
+        {"\\{ \\}", 6, 19.09996, "at \\Large"},
+        {"\\hspace{40mm}x", 4, 119.08882, "\\hspace is its length, not the letters of it"},
+        {"\\hspace*{1cm}x", 4, 33.73055, "the starred form"},
+        {"\\hspace{-2pt}x", 4, 3.2778, "a negative length"},
+        {"\\hspace{0.5em}", 4, 5.0, "in em of the font"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_NEAR(measure_text(c.text, c.size).width, c.width, TEX_ROUNDING);
+    }
+}
+
 TEST(Metrics, HeightsAndDepthsAreTheTallestCharacters) {
     struct Extent {
         const char* text;
