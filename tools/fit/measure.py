@@ -164,9 +164,10 @@ def printed_pages(work, name):
 
 
 # What the OT1 fonts make of plain ASCII (ligatures, dashes, quotes, and the glyphs that stand at
-# the places of '<', '>' and '|') the PDF's text does not show reliably: the comparison is of the
-# Japanese characters, those from U+0100 up, less these.
-TYPOGRAPHIC = set("\u2013\u2014\u201c\u201d\u2018\u2019\ufb00\ufb01\ufb02\ufb03\ufb04")
+# the places of '<', '>' and '|'; the bare accents \^{} and \~{} and the symbol font's backslash,
+# which pdftotext reads as spacing accents and a set minus) the PDF's text does not show reliably:
+# the comparison is of the Japanese characters, those from U+0100 up, less these.
+TYPOGRAPHIC = set("\u2013\u2014\u201c\u201d\u2018\u2019\ufb00\ufb01\ufb02\ufb03\ufb04\u02c6\u02dc\u2216")
 # Code points that Shift-JIS decoders and the PDF's font disagree on for one character.
 SAME_CHARACTER = {"\uff5e": "\u301c", "\u2225": "\u2016", "\uff0d": "\u2212", "\uffe0": "\u00a2",
                   "\uffe1": "\u00a3", "\uffe2": "\u00ac"}
