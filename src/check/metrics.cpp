@@ -460,6 +460,8 @@ void add_control_symbol(Setter& s, unsigned char symbol) {
     case '%': add_latin(s, symbol); break;
     case '_': add_other(s, 0.36 * em); break;  // a rule 0.3 em long after a 0.06 em kern
     case '/': add_italic_correction(s, false); break;
+    // LaTeX's medium math space, 4/18 of the symbol font's quad (twice its backslash's width).
+    case '>': add_other(s, MATH_SYMBOLS[s.style.size].symbol.width * 2.0 * 4.0 / 18.0); break;
     default: flush_latin(s); break;            // an accent, a discretionary, or a command TeX stops at
     }
 }
@@ -591,6 +593,31 @@ TextExtent measure_text(const char* text, int size) {
                 const int code = read_char_number(bytes, pos);
                 if (code >= 0) add_latin(s, code);
                 continue;
+            }
+            if (word == "verb") {
+                // The text up to the delimiter again, in the typewriter font as it stands: no
+                // ligatures, each blank the font's space.
+                std::size_t open = end;
+                if (open < length && at(open) == '*') ++open;
+                const std::size_t close = open < length ? bytes.find(bytes[open], open + 1) : std::string::npos;
+                if (close != std::string::npos) {
+                    const Style outer = s.style;
+                    s.style.family = FAMILY_TYPEWRITER;
+                    s.style.series = SERIES_MEDIUM;
+                    s.style.shape = SHAPE_UPRIGHT;
+                    for (std::size_t k = open + 1; k < close; ++k) {
+                        if (at(k) == ' ' || at(k) == '\t') {
+                            add_other(s, latin_font(s).space * latin_scale(s));
+                        } else {
+                            add_latin(s, at(k));
+                            flush_latin(s);
+                        }
+                    }
+                    flush_latin(s);
+                    s.style = outer;
+                    pos = close + 1;
+                    continue;
+                }
             }
             if (word == "quad" || word == "qquad") {
                 add_other(s, latin_font(s).quad * latin_scale(s) * (word == "quad" ? 1.0 : 2.0));

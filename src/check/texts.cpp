@@ -217,6 +217,8 @@ const char* const KNOWN_COMMANDS[] = {
     "textthreesuperior", "textordfeminine", "textordmasculine", "textyen", "textdegree", "textmu", "texttimes",
     "textdiv", "textcelsius", "textnumero", "textasteriskcentered", "textbraceleft", "textbraceright",
     "textquotesingle", "texttildelow", "textsurd",
+    // verbatim text
+    "verb",
 };
 
 // TeX's commands for files, the shell and the driver, which a text can name but which print
@@ -253,7 +255,7 @@ int find_file_command(const char* name, std::size_t length) {
 }
 
 // The control symbols (a backslash and one other character) that work in a text.
-const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@()";
+const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@()>";
 
 bool is_known_command(const char* name, std::size_t length) {
     for (const char* known : KNOWN_COMMANDS) {
@@ -400,6 +402,17 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                                 what, text, FILE_COMMANDS[file_command].name, FILE_COMMANDS[file_command].effect);
                 } else if (file_command < 0 && !math && !is_known_command(text + pos + 1, end - pos - 1)) {
                     note_unknown(scan, text + pos, end - pos);
+                }
+                // \verb prints what stands up to its delimiter again as it is: nothing in it is
+                // TeX's, and the typewriter font has every ASCII character in its place.
+                if (!math && end - pos - 1 == 4 && std::memcmp(text + pos + 1, "verb", 4) == 0) {
+                    std::size_t open = end;
+                    if (open < length && text[open] == '*') ++open;
+                    const char* close = open < length ? std::strchr(text + open + 1, text[open]) : nullptr;
+                    if (close != nullptr) {
+                        pos = static_cast<std::size_t>(close - text) + 1;
+                        continue;
+                    }
                 }
                 pos = end;
                 continue;

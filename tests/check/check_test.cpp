@@ -489,6 +489,8 @@ TEST(Check, WhatTexTakesAsMeantIsNoAlarm) {
         {"balanced braces, '}' before '{'", "*A\r\nA}{B\r\n{\\tiny small} text\r\n*\r\n", ""},
         {"an inline comment after a blank", "*A\r\nSong % live take\r\n*\r\n", ""},
         {"escaped specials and accents", "*T\r\n\\& \\$ \\# \\_ \\{x\\} \\~{} \\^{} \\\"{o} \\ldots\r\n*\r\n", ""},
+        // pLaTeX typesets both in quarn's boxes: "x" in the typewriter font, a medium math space.
+        {"verbatim text and a medium space", "*T\r\n\\verb|x| and a\\>b\r\n*\r\n", ""},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }

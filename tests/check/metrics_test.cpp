@@ -89,6 +89,10 @@ TEST(Metrics, RecommendedSpellingsAndSpacesAreMeasured) {
         {"\\hspace*{1cm}x", 4, 33.73055, "the starred form"},
         {"\\hspace{-2pt}x", 4, 3.2778, "a negative length"},
         {"\\hspace{0.5em}", 4, 5.0, "in em of the font"},
+        {"\\verb|x|", 4, 5.24995, "verbatim text in the typewriter font"},
+        {"\\verb|a b--c|", 4, 31.49973, "with its blanks and no ligatures"},
+        {"a\\>b", 4, 12.77757, "a medium math space"},
+        {"a\\>b", 3, 11.81914, "at \\small"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
