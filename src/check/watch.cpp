@@ -262,8 +262,23 @@ void watch_title_line(CheckRun& run, const ValueLine& value) {
         return;
     }
     if (slot == 0) {
-        if (run.title_directive_line != 0) report_replaced(run, run.title_directive_line, "album title", 'T');
+        if (run.title_directive_line != 0 && value.result == READ_STAR && run.title_two_lines) {
+            // The later title stops at its first line, and quarn keeps the earlier one's count of
+            // lines: this title's second line prints below the '*' line.
+            add_finding(run.findings, run.title_directive_line,
+                        "this album title's first line is replaced by the '*' line \"%s\" of the *T on line %ld, "
+                        "but its second line \"%s\" still prints below it, on the card and the seals; give the "
+                        "later title a line of text, or leave it out",
+                        value.text, run.directive_line, run.earlier_title_second);
+        } else if (run.title_directive_line != 0) {
+            report_replaced(run, run.title_directive_line, "album title", 'T');
+        }
+        if (value.result != READ_STAR) run.title_two_lines = false;
         run.title_directive_line = run.directive_line;
+    }
+    if (slot == 1 && value.result == READ_LINE) {
+        run.title_two_lines = true;
+        quote_start(run.earlier_title_second, sizeof run.earlier_title_second, value.text, std::strlen(value.text));
     }
     run.sources.title_line[slot] = run.line;
     note_text(run, run.notes.title[slot], value.text);

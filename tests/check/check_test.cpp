@@ -513,6 +513,17 @@ TEST(Check, OnlyWhatIsPrintedIsChecked) {
          "*T\r\nOld & Gold\r\n*\r\n*T\r\nNew\r\n*\r\n",
          W + "1: warning: this album title is replaced by the *T on line 4, so it is not printed: only the last one "
              "counts\n"},
+        // quarn's document then holds "Second" below "*" on the card, and "A : */Second" on the seals.
+        {"a two-line title whose later *T starts with a '*' line: its second line still prints",
+         "*T\r\nFirst\r\nSecond\r\n*T\r\n*\r\n",
+         W + "1: warning: this album title's first line is replaced by the '*' line \"*\" of the *T on line 4, but its "
+             "second line \"Second\" still prints below it, on the card and the seals; give the later title a line of "
+             "text, or leave it out\n" +
+             W + "5: warning: the album title's first line is the '*' line \"*\", which becomes the title's text\n"},
+        {"a two-line title replaced by a one-line title: none of it prints",
+         "*T\r\nFirst\r\nSecond\r\n*T\r\nThird\r\n*\r\n",
+         W + "1: warning: this album title is replaced by the *T on line 4, so it is not printed: only the last one "
+             "counts\n"},
         {"data fields on the case without a data band; the noise reduction is on the seals",
          "*P\r\n c 2\r\n*\r\n*D\r\n1994\r\n*I\r\nHigh\r\n*N\r\nDolby B\r\n*S\r\nR&B\r\n",
          W + "5: warning: the recording date \"1994\" is not printed: case 2, the slim case without data band, has no "
