@@ -115,10 +115,16 @@ void check_loose_block(CheckRun& run, long line, const char* what, const char* t
         // What stands after the block on the line as read: the text's bytes are those of the piece.
         char after[QUOTE_SIZE];
         quote_start(after, sizeof after, run.piece + end + 1, std::strlen(run.piece + end + 1));
+        // As text, the Latin font (OT1) has an inverted exclamation mark at '<' and an inverted
+        // question mark at '>'; "\>" is LaTeX's medium space, which prints no '>'.
+        const bool spaced = std::strstr(block, "\\>") != nullptr;
         add_finding(run.findings, line,
                     "%s \"%s\": \"%s\" is not at the very end of the line (\"%s\" follows it), so it is no option "
-                    "block and is printed as text",
-                    what, text, block, after);
+                    "block and is printed as text: '<' as an inverted exclamation mark%s, as the document's Latin "
+                    "font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end "
+                    "of the line",
+                    what, text, block, after,
+                    spaced ? " and \"\\>\" as a medium space" : ", '>' as an inverted question mark");
         return;
     }
 }

@@ -239,7 +239,8 @@ TEST(Check, LineRules) {
         {"a loose option block before a lead byte and the line end",
          "*A\r\nSong <c>\x82\r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <c>\x82\": \"<c>\" is not at the very end of the line (\"\x82\" "
-             "follows it), so it is no option block and is printed as text\n" +
+             "follows it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n" +
              W + "2: warning: side A track 1 \"Song <c>\x82\": the text ends in the lead byte 0x82, and LaTeX takes "
                  "the '}' that quarn writes after the text as its second byte: LaTeX stops with an error (\"File "
                  "ended while scanning use of \\put\"); remove the byte or write the whole character\n"},
@@ -251,9 +252,22 @@ TEST(Check, LineRules) {
         {"option blocks that are not at the end of the line",
          "*A\r\nSong <r> % live\r\nSong <c> \r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <r> \": \"<r>\" is not at the very end of the line (\" % live\" "
-             "follows it), so it is no option block and is printed as text\n" +
+             "follows it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n" +
              W + "3: warning: side A track 2 \"Song <c> \": \"<c>\" is not at the very end of the line (\" \" follows "
-                 "it), so it is no option block and is printed as text\n"},
+                 "it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n"},
+        // pdftotext of quarn's PDF reads "Song ¡r¿ live" and "Take ¡c two".
+        {"loose option blocks print with OT1's inverted marks, and \\> as a space",
+         "*A\r\nSong <r> live\r\nTake <c\\> two\r\n*\r\n",
+         W + "2: warning: side A track 1 \"Song <r> live\": \"<r>\" is not at the very end of the line (\" live\" "
+             "follows it), so it is no option block and is printed as text: '<' as an inverted exclamation mark, '>' "
+             "as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print "
+             "them as typed, or put the block at the end of the line\n" +
+             W + "3: warning: side A track 2 \"Take <c\\> two\": \"<c\\>\" is not at the very end of the line (\" two\" "
+                 "follows it), so it is no option block and is printed as text: '<' as an inverted exclamation mark "
+                 "and \"\\>\" as a medium space, as the document's Latin font (OT1) prints them; write $<$ and $>$ to "
+                 "print them as typed, or put the block at the end of the line\n"},
         {"double-byte characters inside option blocks",
          "*A\r\nSong <\x83\\>\r\nSong <\x83r>\r\n*\r\n",  // ソ and ビ
          W + "2: warning: side A track 1: the option block \"<\x83\\>\" holds the double-byte character \"\x83\\\" "
@@ -390,7 +404,8 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
              W + "5: warning: side A track 1 \"x < > y\": '>' prints as an inverted question mark in the "
                  "document's Latin font (OT1); write $>$ to print it\n" +
              W + "6: warning: side A track 2 \"Song <rc> live\": \"<rc>\" is not at the very end of the line "
-                 "(\" live\" follows it), so it is no option block and is printed as text\n"},
+                 "(\" live\" follows it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n"},
         {"'<', '>' and '|' in the Latin font, and in math",
          "*T\r\na<b>c|d $<$\r\n*\r\n",
          W + "2: warning: title line 1 \"a<b>c|d $<$\": '<' prints as an inverted exclamation mark in the document's "
