@@ -193,7 +193,10 @@ TEST(Check, SettingsValues) {
              W + "5: warning: settings line \"xw60\": the seal width \"0\" is not a positive number (the value must "
                  "start at the fourth character): it becomes 0.00 mm\n" +
              W + "6: warning: settings line \" h abc\": the seal height \"abc\" is not a positive number: it becomes "
-                 "0.00 mm\n"},
+                 "0.00 mm\n" +
+             // A file without a title line still prints "A : /" on the seals: 6.0 pt + 2.0 pt at \footnotesize.
+             W + "6: warning: the seal title \"A : /\" is 2.81 mm tall at \\footnotesize (8 pt), more than the 0.00 mm "
+                 "of the seal label, so it runs over the label's edges\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -636,6 +639,21 @@ TEST(Check, Fit) {
         songs_30 += "\x93\xFA\x96{\x82\xCC\x89\xCC\x82\xBB\x82\xCC" + std::to_string(i) + "\r\n";  // 日本の歌その
     }
     const Case cases[] = {
+        // Without a title line the seals print "A : /": 6.55 mm at \\footnotesize (18.64471 pt), 8.73 mm
+        // tall at \\Huge (18.6376 pt + 6.19919 pt), as pLaTeX sets it.
+        {"no title: the seal text and a long N.R. mark overprint, on the N.R. line",
+         "*N\r\nDolby B NR with dbx Type II and a very long name of the noise reduction system used here\r\n",
+         W + "2: warning: noise reduction \"Dolby B NR with dbx Type II and a very long name of the noise reduction "
+             "system used here\" is too wide for the data band: 147.30 mm at \\small (9 pt) with its label \"DOLBY : \", "
+             "the box is 102.00 mm; shorten it by 45.4 mm (the data band is always set at \\small)\n" +
+             W + "2: warning: the seal title \"A : /\" and the N.R. mark \"N.R. Dolby B NR with dbx Type II and a very "
+                 "long name of the noise reduction system used here\" overprint each other on the seal label: 6.55 mm "
+                 "at \\footnotesize (8 pt) and 121.00 mm at \\scriptsize (7 pt) in a box of 78.00 mm; shorten them by "
+                 "49.6 mm together\n"},
+        {"no title: the seal text too tall for a low seal, on the settings line",
+         "*P\r\n a 9\r\n h 5\r\n*\r\n",
+         W + "2: warning: the seal title \"A : /\" is 8.73 mm tall at \\Huge (24.88 pt), more than the 5.00 mm of the "
+             "seal label, so it runs over the label's edges; set the seal size ('a') to 5 (\\large) or less\n"},
         {"capitals: 55.10 mm at \\small, 47.16 mm at \\scriptsize",
          "*A\r\nHIGHWAY STAR - RADAR LOVE\r\n*\r\n",
          W + "2: warning: side A track 1 \"HIGHWAY STAR - RADAR LOVE\" is too wide for its box: 55.10 mm at \\small "
