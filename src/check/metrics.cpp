@@ -368,6 +368,22 @@ int accent_code(unsigned char symbol) {
     }
 }
 
+// An accent set over the letter at `at` (or the first in the braces there): TeX raises the
+// accent by how much the letter is taller than the font's x-height, so the box is as tall as
+// the accent's own height plus that.
+void note_accent_height(Setter& s, int code, const std::string& bytes, std::size_t at) {
+    if (at < bytes.size() && bytes[at] == '{') ++at;
+    if (at >= bytes.size()) return;
+    const unsigned char letter = static_cast<unsigned char>(bytes[at]);
+    if (letter >= LATIN_CHAR_COUNT || !is_letter(letter)) return;
+    const LatinFontMetrics& font = latin_font(s);
+    if (!font.chars[code].present || !font.chars[letter].present) return;
+    double raise = font.chars[letter].height > font.x_height ? font.chars[letter].height - font.x_height : 0.0;
+    // LaTeX's OT1 composes \r{A} itself: the ring raised by 0.67 of the height of '!' over 1ex.
+    if (code == 0x17 && letter == 'A') raise = 0.67 * (font.chars['!'].height - font.x_height);
+    note_extent(s, (font.chars[code].height + raise) * latin_scale(s), 0.0);
+}
+
 // TeX's <number> after \char at `pos`: decimal, 'octal, "hexadecimal or `character, with one
 // blank after it taken. -1 when there is none.
 int read_char_number(const std::string& bytes, std::size_t& pos) {
@@ -581,6 +597,7 @@ TextExtent measure_text(const char* text, int size) {
                     pos += 4;
                     continue;
                 }
+                if (accent >= 0) note_accent_height(s, accent, bytes, pos + 2);
                 add_control_symbol(s, next);
                 pos += 2;
                 continue;
@@ -618,6 +635,12 @@ TextExtent measure_text(const char* text, int size) {
                     pos = close + 1;
                     continue;
                 }
+            }
+            const int word_accent = word == "u" ? 0x15 : word == "v" ? 0x14 : word == "H" ? 0x7D : word == "r" ? 0x17 : -1;
+            if (word_accent >= 0) {
+                std::size_t after = end;
+                while (after < length && (at(after) == ' ' || at(after) == '\t')) ++after;
+                note_accent_height(s, word_accent, bytes, after);
             }
             if (word == "quad" || word == "qquad") {
                 add_other(s, latin_font(s).quad * latin_scale(s) * (word == "quad" ? 1.0 : 2.0));

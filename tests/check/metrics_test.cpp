@@ -100,6 +100,23 @@ TEST(Metrics, RecommendedSpellingsAndSpacesAreMeasured) {
     }
 }
 
+// An accent's height counts in the box's (\\ht of \\hbox{TEXT}, pLaTeX's, in points).
+TEST(Metrics, AccentsRaiseTheHeight) {
+    const Case cases[] = {
+        {"\\r{a}", 4, 6.94444, "a ring over a small letter"},
+        {"\\r{A}", 4, 8.7125, "LaTeX's own ring over A"},
+        {"\\'e", 4, 6.94444, "an acute accent"},
+        {"\\\"{o}", 4, 6.67859, "a diaeresis"},
+        {"\\v{S}", 4, 8.8125, "a caron over a capital, raised by its height over the x-height"},
+        {"\\u{g}", 6, 9.99998, "a breve at \\Large"},
+        {"\\H{O}", 4, 9.47221, "a double acute over a capital"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_NEAR(measure_text(c.text, c.size).height, c.width, TEX_ROUNDING);
+    }
+}
+
 TEST(Metrics, HeightsAndDepthsAreTheTallestCharacters) {
     struct Extent {
         const char* text;
