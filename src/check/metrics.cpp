@@ -380,7 +380,7 @@ void note_accent_height(Setter& s, int code, const std::string& bytes, std::size
     if (!font.chars[code].present || !font.chars[letter].present) return;
     double raise = font.chars[letter].height > font.x_height ? font.chars[letter].height - font.x_height : 0.0;
     // LaTeX's OT1 composes \r{A} itself: the ring raised by 0.67 of the height of '!' over 1ex.
-    if (code == 0x17 && letter == 'A') raise = 0.67 * (font.chars['!'].height - font.x_height);
+    if (code == 0x17 && letter == 'A') raise = 0.67 * (font.chars[0x21].height - font.x_height);
     note_extent(s, (font.chars[code].height + raise) * latin_scale(s), 0.0);
 }
 
