@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "convert/convert.h"
 #include "convert/utf8.h"
+#include "label/label.h"
 #include "platform/files.h"
 
 namespace {
@@ -68,7 +69,8 @@ std::vector<Character> read_characters(const char* sjis) {
         } else if (is_sjis_pair_lead(byte) && is_sjis_trail(b[pos + 1])) {
             const unsigned char trail = b[pos + 1];
             const unsigned long code_point = cp932_to_unicode(static_cast<unsigned>(byte) << 8 | trail);
-            const char* trouble = trouble_of_kind(classify_sjis_code(byte, trail));
+            const char* trouble =
+                sjis_code_prints_as_meant(byte, trail) ? nullptr : trouble_of_kind(classify_sjis_code(byte, trail));
             if (code_point == NO_CHARACTER) {
                 characters.push_back(raw_character(b + pos, 2, trouble != nullptr ? trouble : UNASSIGNED_TROUBLE));
             } else {

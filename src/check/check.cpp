@@ -82,6 +82,11 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
                     "side A list), so quarn prints an empty card");
     }
     check_printed_label(run);
+    const long seal_settings[] = {run.setting_line[SETTING_SEAL_SIZE], run.setting_line[SETTING_SEAL_HEIGHT],
+                                  run.sources.nr_line};
+    for (const long line : seal_settings) {
+        if (run.sources.seal_line == 0) run.sources.seal_line = line;
+    }
     check_fit(run.findings, run.data, run.sources);
     check_tape_time(run.findings, run.data, run.times, run.tape);
 }

@@ -95,7 +95,9 @@ void check_height(FindingList& findings, const CheckedText& box, double box_heig
     const double height = height_mm(measure_text(box.written, box.size));
     if (height <= box_height) return;
     char advice[ADVICE_SIZE];
-    size_advice(advice, *box.owner, largest_fitting_size(box.written, box.size, 0.0, 0.0, box_height));
+    // A box of no height holds no size (and a height of 0 would mean no limit to the search).
+    size_advice(advice, *box.owner,
+                box_height > 0.0 ? largest_fitting_size(box.written, box.size, 0.0, 0.0, box_height) : NO_SIZE);
     const FontSize& size = FONT_SIZES[box.size];
     add_finding(findings, box.line, "%s \"%s\" is %.2f mm tall at %s (%s pt), more than the %.2f mm of %s, so %s%s%s",
                 box.what, box.quoted, height, size.command, size.points_text, box_height, room, effect,
@@ -183,7 +185,8 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
             break;
         case BOX_SEAL_MARK:
             if (box.side == SIDE_A && seal_title != nullptr) {
-                const CheckedText text = {sources.title_line[0], "the seal title", seal_title->text, seal_title->text,
+                const long line = sources.title_line[0] != 0 ? sources.title_line[0] : sources.seal_line;
+                const CheckedText text = {line, "the seal title", seal_title->text, seal_title->text,
                                           seal_title->size, seal_title->width, "the seal label", "", &SEAL_SIZE_OWNER};
                 check_width(findings, text);
                 check_seal_mark(findings, text, box);

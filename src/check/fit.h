@@ -17,6 +17,10 @@ struct TextSources {
     long bias_line;
     long nr_line;
     long source_line;
+    // Where a seal finding goes when the file has no title line, and the seals still print
+    // "A : /": the settings line of the seal's size or height in force, else the N.R. line; 0
+    // for neither, when the seal is as quarn sets it by default.
+    long seal_line;
 };
 
 // The width in mm that LaTeX gives `written` (the text as it stands in the document) at the

@@ -319,6 +319,151 @@ void change_font(Style& style, const FontCommand& command) {
     }
 }
 
+// The one-symbol formulas and math-font symbols that quarn-check recommends for TeX's special
+// characters, at each size code from \tiny: $<$ and $>$ (a relation of the math italic font) and
+// $\backslash$, \{ and \} (the symbol font, whatever the text font), as pLaTeX sets them:
+// \setbox0\hbox{$<$} and so on, \wd, \ht and \dp in points.
+struct MathSymbolExtent {
+    TextExtent relation;
+    TextExtent symbol;
+};
+const MathSymbolExtent MATH_SYMBOLS[SIZE_CODE_COUNT] = {
+    {{5.41673, 3.00458, 0.50458}, {3.68059, 3.75, 1.25}},
+    {{6.25002, 4.02972, 0.52972}, {4.09723, 5.25, 1.75}},
+    {{6.6112, 4.505, 0.505}, {4.25006, 6.0, 2.0}},
+    {{7.1944, 4.95876, 0.45876}, {4.62497, 6.75, 2.25}},
+    {{7.7778, 5.39098, 0.39098}, {5.00002, 7.5, 2.5}},
+    {{9.1388, 6.32, 0.32}, {6.00002, 9.0, 3.0}},
+    {{10.96654, 7.584, 0.384}, {7.20001, 10.79999, 3.59999}},
+    {{13.15985, 9.10081, 0.46082}, {8.64003, 12.95999, 4.31999}},
+    {{15.79488, 10.92308, 0.55309}, {10.37004, 15.555, 5.185}},
+    {{18.94777, 13.10349, 0.66348}, {12.44005, 18.66, 6.22}},
+};
+
+void add_extent(Setter& s, const TextExtent& extent) {
+    add_other(s, extent.width);
+    note_extent(s, extent.height, extent.depth);
+}
+
+// An accent command with an empty argument (\^{}, \~{}): TeX sets the accent's own character.
+void add_bare_accent(Setter& s, int code) {
+    flush_latin(s);
+    const LatinCharMetrics& metrics = latin_font(s).chars[code];
+    if (!metrics.present) return;
+    add_other(s, metrics.width * latin_scale(s));
+    note_extent(s, metrics.height * latin_scale(s), metrics.depth * latin_scale(s));
+}
+
+// The accents of the OT1 fonts, by the control symbol that writes them: their character codes.
+int accent_code(unsigned char symbol) {
+    switch (symbol) {
+    case '`': return 0x12;
+    case '\'': return 0x13;
+    case '^': return 0x5E;
+    case '"': return 0x7F;
+    case '~': return 0x7E;
+    case '=': return 0x16;
+    case '.': return 0x5F;
+    default: return -1;
+    }
+}
+
+// An accent set over the letter at `at` (or the first in the braces there): TeX raises the
+// accent by how much the letter is taller than the font's x-height, so the box is as tall as
+// the accent's own height plus that.
+void note_accent_height(Setter& s, int code, const std::string& bytes, std::size_t at) {
+    if (at < bytes.size() && bytes[at] == '{') ++at;
+    if (at >= bytes.size()) return;
+    const unsigned char letter = static_cast<unsigned char>(bytes[at]);
+    if (letter >= LATIN_CHAR_COUNT || !is_letter(letter)) return;
+    const LatinFontMetrics& font = latin_font(s);
+    if (!font.chars[code].present || !font.chars[letter].present) return;
+    double raise = font.chars[letter].height > font.x_height ? font.chars[letter].height - font.x_height : 0.0;
+    // LaTeX's OT1 composes \r{A} itself: the ring raised by 0.67 of the height of '!' over 1ex.
+    if (code == 0x17 && letter == 'A') raise = 0.67 * (font.chars[0x21].height - font.x_height);
+    note_extent(s, (font.chars[code].height + raise) * latin_scale(s), 0.0);
+}
+
+// TeX's <number> after \char at `pos`: decimal, 'octal, "hexadecimal or `character, with one
+// blank after it taken. -1 when there is none.
+int read_char_number(const std::string& bytes, std::size_t& pos) {
+    while (pos < bytes.size() && (bytes[pos] == ' ' || bytes[pos] == '\t')) ++pos;
+    if (pos >= bytes.size()) return -1;
+    int value = -1;
+    const char first = bytes[pos];
+    if (first == '`') {
+        ++pos;
+        if (pos < bytes.size() && bytes[pos] == '\\') ++pos;
+        if (pos >= bytes.size()) return -1;
+        value = static_cast<unsigned char>(bytes[pos++]);
+    } else {
+        int base = 10;
+        if (first == '\'') base = 8;
+        if (first == '"') base = 16;
+        if (base != 10) ++pos;
+        while (pos < bytes.size()) {
+            const char c = bytes[pos];
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            if (digit < 0 || digit >= base) break;
+            value = (value < 0 ? 0 : value) * base + digit;
+            if (value > 255) value = 256;
+            ++pos;
+        }
+    }
+    if (pos < bytes.size() && bytes[pos] == ' ') ++pos;
+    return value;
+}
+
+// A dimension as \hspace{...} takes it: a decimal number and a unit, in points; false when the
+// model does not read it (a length register, glue with plus or minus).
+bool read_dimension(const std::string& text, double em, double ex, double& points) {
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    double sign = 1.0;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) sign = text[pos++] == '-' ? -1.0 : 1.0;
+    double value = 0.0, scale = 0.0;
+    bool digits = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (scale == 0.0) {
+                value = value * 10 + (c - '0');
+            } else {
+                value += (c - '0') * scale;
+                scale /= 10;
+            }
+        } else if ((c == '.' || c == ',') && scale == 0.0) {
+            scale = 0.1;
+        } else {
+            break;
+        }
+    }
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (!digits || pos + 2 > text.size()) return false;
+    const std::string unit = text.substr(pos, 2);
+    std::size_t rest = pos + 2;
+    while (rest < text.size() && text[rest] == ' ') ++rest;
+    if (rest != text.size()) return false;
+    double factor;
+    if (unit == "pt") factor = 1.0;
+    else if (unit == "mm") factor = 72.27 / 25.4;
+    else if (unit == "cm") factor = 72.27 / 2.54;
+    else if (unit == "in") factor = 72.27;
+    else if (unit == "bp") factor = 72.27 / 72.0;
+    else if (unit == "pc") factor = 12.0;
+    else if (unit == "dd") factor = 1238.0 / 1157.0;
+    else if (unit == "cc") factor = 12.0 * 1238.0 / 1157.0;
+    else if (unit == "sp") factor = 1.0 / 65536.0;
+    else if (unit == "em") factor = em;
+    else if (unit == "ex") factor = ex;
+    else return false;
+    points = sign * value * factor;
+    return true;
+}
+
 // A control symbol: the character after the backslash.
 void add_control_symbol(Setter& s, unsigned char symbol) {
     const double em = latin_font(s).quad * latin_scale(s);
@@ -331,6 +476,8 @@ void add_control_symbol(Setter& s, unsigned char symbol) {
     case '%': add_latin(s, symbol); break;
     case '_': add_other(s, 0.36 * em); break;  // a rule 0.3 em long after a 0.06 em kern
     case '/': add_italic_correction(s, false); break;
+    // LaTeX's medium math space, 4/18 of the symbol font's quad (twice its backslash's width).
+    case '>': add_other(s, MATH_SYMBOLS[s.style.size].symbol.width * 2.0 * 4.0 / 18.0); break;
     default: flush_latin(s); break;            // an accent, a discretionary, or a command TeX stops at
     }
 }
@@ -439,12 +586,81 @@ TextExtent measure_text(const char* text, int size) {
             std::size_t end = pos + 1;
             while (end < length && (is_letter(at(end)) || is_euc_byte(at(end)))) ++end;
             if (end == pos + 1) {
+                if (next == '{' || next == '}') {
+                    add_extent(s, MATH_SYMBOLS[s.style.size].symbol);
+                    pos += 2;
+                    continue;
+                }
+                const int accent = accent_code(next);
+                if (accent >= 0 && bytes.compare(pos + 2, 2, "{}") == 0) {
+                    add_bare_accent(s, accent);
+                    pos += 4;
+                    continue;
+                }
+                if (accent >= 0) note_accent_height(s, accent, bytes, pos + 2);
                 add_control_symbol(s, next);
                 pos += 2;
                 continue;
             }
             flush_latin(s);
             const char* name = bytes.data() + pos + 1;
+            const std::string word(name, end - pos - 1);
+            if (word == "char") {
+                pos = end;
+                const int code = read_char_number(bytes, pos);
+                if (code >= 0) add_latin(s, code);
+                continue;
+            }
+            if (word == "verb") {
+                // The text up to the delimiter again, in the typewriter font as it stands: no
+                // ligatures, each blank the font's space.
+                std::size_t open = end;
+                if (open < length && at(open) == '*') ++open;
+                const std::size_t close = open < length ? bytes.find(bytes[open], open + 1) : std::string::npos;
+                if (close != std::string::npos) {
+                    const Style outer = s.style;
+                    s.style.family = FAMILY_TYPEWRITER;
+                    s.style.series = SERIES_MEDIUM;
+                    s.style.shape = SHAPE_UPRIGHT;
+                    for (std::size_t k = open + 1; k < close; ++k) {
+                        if (at(k) == ' ' || at(k) == '\t') {
+                            add_other(s, latin_font(s).space * latin_scale(s));
+                        } else {
+                            add_latin(s, at(k));
+                            flush_latin(s);
+                        }
+                    }
+                    flush_latin(s);
+                    s.style = outer;
+                    pos = close + 1;
+                    continue;
+                }
+            }
+            const int word_accent = word == "u" ? 0x15 : word == "v" ? 0x14 : word == "H" ? 0x7D : word == "r" ? 0x17 : -1;
+            if (word_accent >= 0) {
+                std::size_t after = end;
+                while (after < length && (at(after) == ' ' || at(after) == '\t')) ++after;
+                note_accent_height(s, word_accent, bytes, after);
+            }
+            if (word == "quad" || word == "qquad") {
+                add_other(s, latin_font(s).quad * latin_scale(s) * (word == "quad" ? 1.0 : 2.0));
+                pos = end;
+                while (pos < length && (at(pos) == ' ' || at(pos) == '\t')) ++pos;
+                continue;
+            }
+            if (word == "hspace") {
+                std::size_t open = end;
+                if (open < length && at(open) == '*') ++open;
+                const std::size_t close = bytes.find('}', open);
+                double points = 0.0;
+                if (open < length && at(open) == '{' && close != std::string::npos &&
+                    read_dimension(bytes.substr(open + 1, close - open - 1), latin_font(s).quad * latin_scale(s),
+                                   latin_font(s).x_height * latin_scale(s), points)) {
+                    add_other(s, points);
+                    pos = close + 1;
+                    continue;
+                }
+            }
             const int code = size_of_command(name, end - pos - 1);
             const FontCommand* font = find_font_command(name, end - pos - 1);
             pos = end;
@@ -476,10 +692,19 @@ TextExtent measure_text(const char* text, int size) {
         } else if (byte == '~') {
             add_space(s, false);
         } else if (byte == '$') {
-            // A formula: the model gives it no room, but it stands between the letters around it.
+            // A formula: the one-symbol ones that quarn-check recommends as measured; any other the
+            // model gives no room, but it stands between the letters around it.
             std::size_t end = pos + 1;
             while (end < length && at(end) != '$') ++end;
-            add_other(s, 0.0);
+            const std::string formula = bytes.substr(pos + 1, end - pos - 1);
+            if (formula == "<" || formula == ">") {
+                add_extent(s, MATH_SYMBOLS[s.style.size].relation);
+            } else if (formula == "\\backslash" || formula == "\\backslash " || formula == "\\{" ||
+                       formula == "\\}") {
+                add_extent(s, MATH_SYMBOLS[s.style.size].symbol);
+            } else {
+                add_other(s, 0.0);
+            }
             pos = end;
         } else if (byte == '^' || byte == '_' || byte == '#' || byte == '&') {
             flush_latin(s);  // TeX stops at it: the model gives it no room

@@ -60,6 +60,8 @@ struct CheckRun {
     TextSources sources = {};
     TextNotes notes = {};
     long title_directive_line = 0;      // of the album title in force
+    bool title_two_lines = false;       // it has a second line, which prints while no later title has one
+    char earlier_title_second[QUOTE_SIZE] = "";  // the start of that line, as the findings quote it
     long list_directive_line[2] = {};   // of the list in force on each side
     long setting_line[SETTING_SEAL_HEIGHT + 1] = {};  // of the settings line in force for each field
     bool any_directive = false;         // some line started a directive

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "label/label.h"
+
 namespace {
 
 // The words for a double-byte code outside JIS X 0208; null for a character of it.
@@ -136,7 +138,8 @@ void check_characters(FindingList& findings, long line, const char* what, const 
                 ++pos;  // the byte after it is read on its own
                 continue;
             }
-            const char* kind = outside_jis_name(classify_sjis_code(byte, trail));
+            const char* kind =
+                sjis_code_prints_as_meant(byte, trail) ? nullptr : outside_jis_name(classify_sjis_code(byte, trail));
             if (kind != nullptr && outside_count++ == 0) {
                 outside_at = pos;
                 outside_kind = kind;
@@ -170,7 +173,8 @@ void check_characters(FindingList& findings, long line, const char* what, const 
     if (outside_at < length) {
         add_finding(findings, line,
                     "%s \"%s\": the double-byte character \"%.2s\" (0x%02X 0x%02X) is %s, outside JIS X 0208, "
-                    "so pLaTeX will not print it as meant%s; write a character of JIS X 0208 in its place",
+                    "and not one that prints as meant through quarn's font map%s; write a character of JIS X 0208 in "
+                    "its place",
                     what, text, text + outside_at, byte_at(text, outside_at), byte_at(text, outside_at + 1),
                     outside_kind, outside_count > 1 ? " (and so are others in this text)" : "");
     }
@@ -213,6 +217,8 @@ const char* const KNOWN_COMMANDS[] = {
     "textthreesuperior", "textordfeminine", "textordmasculine", "textyen", "textdegree", "textmu", "texttimes",
     "textdiv", "textcelsius", "textnumero", "textasteriskcentered", "textbraceleft", "textbraceright",
     "textquotesingle", "texttildelow", "textsurd",
+    // verbatim text
+    "verb",
 };
 
 // TeX's commands for files, the shell and the driver, which a text can name but which print
@@ -249,7 +255,7 @@ int find_file_command(const char* name, std::size_t length) {
 }
 
 // The control symbols (a backslash and one other character) that work in a text.
-const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@()";
+const char KNOWN_SYMBOLS[] = "&%$#_{}, !;:\\'`^\"~=.-/@()>";
 
 bool is_known_command(const char* name, std::size_t length) {
     for (const char* known : KNOWN_COMMANDS) {
@@ -396,6 +402,17 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                                 what, text, FILE_COMMANDS[file_command].name, FILE_COMMANDS[file_command].effect);
                 } else if (file_command < 0 && !math && !is_known_command(text + pos + 1, end - pos - 1)) {
                     note_unknown(scan, text + pos, end - pos);
+                }
+                // \verb prints what stands up to its delimiter again as it is: nothing in it is
+                // TeX's, and the typewriter font has every ASCII character in its place.
+                if (!math && end - pos - 1 == 4 && std::memcmp(text + pos + 1, "verb", 4) == 0) {
+                    std::size_t open = end;
+                    if (open < length && text[open] == '*') ++open;
+                    const char* close = open < length ? std::strchr(text + open + 1, text[open]) : nullptr;
+                    if (close != nullptr) {
+                        pos = static_cast<std::size_t>(close - text) + 1;
+                        continue;
+                    }
                 }
                 pos = end;
                 continue;

@@ -115,10 +115,16 @@ void check_loose_block(CheckRun& run, long line, const char* what, const char* t
         // What stands after the block on the line as read: the text's bytes are those of the piece.
         char after[QUOTE_SIZE];
         quote_start(after, sizeof after, run.piece + end + 1, std::strlen(run.piece + end + 1));
+        // As text, the Latin font (OT1) has an inverted exclamation mark at '<' and an inverted
+        // question mark at '>'; "\>" is LaTeX's medium space, which prints no '>'.
+        const bool spaced = std::strstr(block, "\\>") != nullptr;
         add_finding(run.findings, line,
                     "%s \"%s\": \"%s\" is not at the very end of the line (\"%s\" follows it), so it is no option "
-                    "block and is printed as text",
-                    what, text, block, after);
+                    "block and is printed as text: '<' as an inverted exclamation mark%s, as the document's Latin "
+                    "font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end "
+                    "of the line",
+                    what, text, block, after,
+                    spaced ? " and \"\\>\" as a medium space" : ", '>' as an inverted question mark");
         return;
     }
 }
@@ -262,8 +268,23 @@ void watch_title_line(CheckRun& run, const ValueLine& value) {
         return;
     }
     if (slot == 0) {
-        if (run.title_directive_line != 0) report_replaced(run, run.title_directive_line, "album title", 'T');
+        if (run.title_directive_line != 0 && value.result == READ_STAR && run.title_two_lines) {
+            // The later title stops at its first line, and quarn keeps the earlier one's count of
+            // lines: this title's second line prints below the '*' line.
+            add_finding(run.findings, run.title_directive_line,
+                        "this album title's first line is replaced by the '*' line \"%s\" of the *T on line %ld, "
+                        "but its second line \"%s\" still prints below it, on the card and the seals; give the "
+                        "later title a line of text, or leave it out",
+                        value.text, run.directive_line, run.earlier_title_second);
+        } else if (run.title_directive_line != 0) {
+            report_replaced(run, run.title_directive_line, "album title", 'T');
+        }
+        if (value.result != READ_STAR) run.title_two_lines = false;
         run.title_directive_line = run.directive_line;
+    }
+    if (slot == 1 && value.result == READ_LINE) {
+        run.title_two_lines = true;
+        quote_start(run.earlier_title_second, sizeof run.earlier_title_second, value.text, std::strlen(value.text));
     }
     run.sources.title_line[slot] = run.line;
     note_text(run, run.notes.title[slot], value.text);

@@ -2,6 +2,7 @@
 #include "label.h"
 
 #include "convert/utf8.h"
+#include "prints_table.h"
 
 bool is_utf8_data_file(const std::string& bytes) { return looks_like_utf8(bytes.data(), bytes.size()); }
 
@@ -52,4 +53,15 @@ void read_label_bytes(const std::string& bytes, Label& label) {
     label.geometry = compute_case_geometry(label.data.settings.case_kind, label.data.sides[SIDE_A].count,
                                            label.data.sides[SIDE_B].count);
     list_boxed_texts(label.data, label.geometry, label.boxes);
+}
+
+bool sjis_code_prints_as_meant(unsigned char lead, unsigned char trail) {
+    const SjisCodeKind kind = classify_sjis_code(lead, trail);
+    if (kind == SJIS_JIS_X_0208) return true;
+    if (kind == SJIS_USER_DEFINED || kind == SJIS_UNASSIGNED) return false;
+    const unsigned code = static_cast<unsigned>(lead) << 8 | trail;
+    for (int i = 0; i < PRINTED_EXTENSION_RANGE_COUNT; ++i) {
+        if (code >= PRINTED_EXTENSION_RANGES[i].low && code <= PRINTED_EXTENSION_RANGES[i].high) return true;
+    }
+    return false;
 }

@@ -52,6 +52,15 @@ struct Label {
     BoxList boxes;
 };
 
+// True when the double-byte character `lead` `trail` prints as meant in quarn's document: pLaTeX
+// typesets it and dvipdfmx, through quarn's font map (fonts/quarn-ipaex.map), draws the glyph that
+// CP932 means by it. Every character of JIS X 0208 does; of the codes outside it, only those that
+// scripts/measure_extension_print.py found printed on the TeX Lives quarn is tested on (most NEC
+// special characters do; the rest of row 13, the IBM extensions in either place, user-defined and
+// unassigned codes print nothing, a box or another character). The one verdict that quarn-check's
+// findings and the catalogue's marks take.
+bool sjis_code_prints_as_meant(unsigned char lead, unsigned char trail);
+
 // Reads the Shift-JIS data file `bytes` into `label` as quarn reads and prepares it. The label is
 // too large for most stacks: the caller keeps it on the heap.
 void read_label_bytes(const std::string& bytes, Label& label);

@@ -193,7 +193,10 @@ TEST(Check, SettingsValues) {
              W + "5: warning: settings line \"xw60\": the seal width \"0\" is not a positive number (the value must "
                  "start at the fourth character): it becomes 0.00 mm\n" +
              W + "6: warning: settings line \" h abc\": the seal height \"abc\" is not a positive number: it becomes "
-                 "0.00 mm\n"},
+                 "0.00 mm\n" +
+             // A file without a title line still prints "A : /" on the seals: 6.0 pt + 2.0 pt at \footnotesize.
+             W + "6: warning: the seal title \"A : /\" is 2.81 mm tall at \\footnotesize (8 pt), more than the 0.00 mm "
+                 "of the seal label, so it runs over the label's edges\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -239,7 +242,8 @@ TEST(Check, LineRules) {
         {"a loose option block before a lead byte and the line end",
          "*A\r\nSong <c>\x82\r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <c>\x82\": \"<c>\" is not at the very end of the line (\"\x82\" "
-             "follows it), so it is no option block and is printed as text\n" +
+             "follows it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n" +
              W + "2: warning: side A track 1 \"Song <c>\x82\": the text ends in the lead byte 0x82, and LaTeX takes "
                  "the '}' that quarn writes after the text as its second byte: LaTeX stops with an error (\"File "
                  "ended while scanning use of \\put\"); remove the byte or write the whole character\n"},
@@ -251,9 +255,22 @@ TEST(Check, LineRules) {
         {"option blocks that are not at the end of the line",
          "*A\r\nSong <r> % live\r\nSong <c> \r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <r> \": \"<r>\" is not at the very end of the line (\" % live\" "
-             "follows it), so it is no option block and is printed as text\n" +
+             "follows it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n" +
              W + "3: warning: side A track 2 \"Song <c> \": \"<c>\" is not at the very end of the line (\" \" follows "
-                 "it), so it is no option block and is printed as text\n"},
+                 "it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n"},
+        // pdftotext of quarn's PDF reads "Song ¡r¿ live" and "Take ¡c two".
+        {"loose option blocks print with OT1's inverted marks, and \\> as a space",
+         "*A\r\nSong <r> live\r\nTake <c\\> two\r\n*\r\n",
+         W + "2: warning: side A track 1 \"Song <r> live\": \"<r>\" is not at the very end of the line (\" live\" "
+             "follows it), so it is no option block and is printed as text: '<' as an inverted exclamation mark, '>' "
+             "as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print "
+             "them as typed, or put the block at the end of the line\n" +
+             W + "3: warning: side A track 2 \"Take <c\\> two\": \"<c\\>\" is not at the very end of the line (\" two\" "
+                 "follows it), so it is no option block and is printed as text: '<' as an inverted exclamation mark "
+                 "and \"\\>\" as a medium space, as the document's Latin font (OT1) prints them; write $<$ and $>$ to "
+                 "print them as typed, or put the block at the end of the line\n"},
         {"double-byte characters inside option blocks",
          "*A\r\nSong <\x83\\>\r\nSong <\x83r>\r\n*\r\n",  // ソ and ビ
          W + "2: warning: side A track 1: the option block \"<\x83\\>\" holds the double-byte character \"\x83\\\" "
@@ -276,25 +293,28 @@ TEST(Check, TextsThatDoNotPrintAsMeant) {
          W + "2: warning: title line 1 \"My \xB6\xBE\xAF\xC4\": the half-width katakana \"\xB6\xBE\xAF\xC4\" (from "
              "byte 0xB6) will not print as meant: pLaTeX has no half-width katakana, so write them full-width\n"},
         {"codes outside JIS X 0208",
-         "*D\r\n\x87@\r\n*I\r\n\xED@\r\n*N\r\n\xFA@\xFA\x41\r\n*S\r\n\xF0@\r\n"
+         "*D\r\n\x87\x90\r\n*I\r\n\xED@\r\n*N\r\n\xFA@\xFA\x41\r\n*S\r\n\xF0@\r\n"
          "*T\r\n\x85@\r\n\x81\xAD\r\n*A\r\n\x98s\r\n\xEA\xA5\r\n*\r\n",
-         W + "2: warning: recording date \"\x87@\": the double-byte character \"\x87@\" (0x87 0x40) is an NEC "
-             "special character (row 13), outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+         W + "2: warning: recording date \"\x87\x90\": the double-byte character \"\x87\x90\" (0x87 0x90) is an NEC "
+             "special character (row 13), outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "4: warning: tape bias \"\xED@\": the double-byte character \"\xED@\" (0xED 0x40) is an NEC-selected "
-                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "IBM extension character, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "6: warning: noise reduction \"\xFA@\xFA\x41\": the double-byte character \"\xFA@\" (0xFA 0x40) is an "
-                 "IBM extension character, outside JIS X 0208, so pLaTeX will not print it as meant (and so are "
-                 "others in this text); write a character of JIS X 0208 in its place\n" +
+                 "IBM extension character, outside JIS X 0208, and not one that prints as meant "
+                 "through quarn's font map (and so are others in this text); write a character of JIS X 0208 in its place\n" +
              W + "8: warning: source \"\xF0@\": the double-byte character \"\xF0@\" (0xF0 0x40) is a user-defined "
-                 "character, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "character, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "10: warning: title line 1 \"\x85@\": the double-byte character \"\x85@\" (0x85 0x40) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "11: warning: title line 2 \"\x81\xAD\": the double-byte character \"\x81\xAD\" (0x81 0xAD) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "13: warning: side A track 1 \"\x98s\": the double-byte character \"\x98s\" (0x98 0x73) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n" +
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n" +
              W + "14: warning: side A track 2 \"\xEA\xA5\": the double-byte character \"\xEA\xA5\" (0xEA 0xA5) is an "
-                 "unassigned code, outside JIS X 0208, so pLaTeX will not print it as meant; write a character of JIS X 0208 in its place\n"},
+                 "unassigned code, outside JIS X 0208, and not one that prints as meant through quarn's font map; write a character of JIS X 0208 in its place\n"},
+        // pLaTeX and dvipdfmx print these through quarn's font map, and pdftotext reads them back:
+        // the circled digit one, the Roman numeral one, "No." (0x8740, 0x8754, 0x8782).
+        {"NEC special characters that print", "*T\r\n\x87\x40\x87\x54\x87\x82\r\n*\r\n", ""},
         {"invalid double-byte sequences",
          "*D\r\nA\x82 B\r\n*I\r\nAB\x82\r\n*N\r\n\x80\r\n*S\r\n\xFD@\r\n",
          W + "2: warning: recording date \"A\x82 B\": invalid Shift-JIS: the lead byte 0x82 is followed by 0x20, "
@@ -387,7 +407,8 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
              W + "5: warning: side A track 1 \"x < > y\": '>' prints as an inverted question mark in the "
                  "document's Latin font (OT1); write $>$ to print it\n" +
              W + "6: warning: side A track 2 \"Song <rc> live\": \"<rc>\" is not at the very end of the line "
-                 "(\" live\" follows it), so it is no option block and is printed as text\n"},
+                 "(\" live\" follows it), so it is no option block and is printed as text"
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n"},
         {"'<', '>' and '|' in the Latin font, and in math",
          "*T\r\na<b>c|d $<$\r\n*\r\n",
          W + "2: warning: title line 1 \"a<b>c|d $<$\": '<' prints as an inverted exclamation mark in the document's "
@@ -486,6 +507,8 @@ TEST(Check, WhatTexTakesAsMeantIsNoAlarm) {
         {"balanced braces, '}' before '{'", "*A\r\nA}{B\r\n{\\tiny small} text\r\n*\r\n", ""},
         {"an inline comment after a blank", "*A\r\nSong % live take\r\n*\r\n", ""},
         {"escaped specials and accents", "*T\r\n\\& \\$ \\# \\_ \\{x\\} \\~{} \\^{} \\\"{o} \\ldots\r\n*\r\n", ""},
+        // pLaTeX typesets both in quarn's boxes: "x" in the typewriter font, a medium math space.
+        {"verbatim text and a medium space", "*T\r\n\\verb|x| and a\\>b\r\n*\r\n", ""},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -506,6 +529,17 @@ TEST(Check, OnlyWhatIsPrintedIsChecked) {
              "counts\n"},
         {"a title replaced by a later *T",
          "*T\r\nOld & Gold\r\n*\r\n*T\r\nNew\r\n*\r\n",
+         W + "1: warning: this album title is replaced by the *T on line 4, so it is not printed: only the last one "
+             "counts\n"},
+        // quarn's document then holds "Second" below "*" on the card, and "A : */Second" on the seals.
+        {"a two-line title whose later *T starts with a '*' line: its second line still prints",
+         "*T\r\nFirst\r\nSecond\r\n*T\r\n*\r\n",
+         W + "1: warning: this album title's first line is replaced by the '*' line \"*\" of the *T on line 4, but its "
+             "second line \"Second\" still prints below it, on the card and the seals; give the later title a line of "
+             "text, or leave it out\n" +
+             W + "5: warning: the album title's first line is the '*' line \"*\", which becomes the title's text\n"},
+        {"a two-line title replaced by a one-line title: none of it prints",
+         "*T\r\nFirst\r\nSecond\r\n*T\r\nThird\r\n*\r\n",
          W + "1: warning: this album title is replaced by the *T on line 4, so it is not printed: only the last one "
              "counts\n"},
         {"data fields on the case without a data band; the noise reduction is on the seals",
@@ -605,6 +639,21 @@ TEST(Check, Fit) {
         songs_30 += "\x93\xFA\x96{\x82\xCC\x89\xCC\x82\xBB\x82\xCC" + std::to_string(i) + "\r\n";  // 日本の歌その
     }
     const Case cases[] = {
+        // Without a title line the seals print "A : /": 6.55 mm at \\footnotesize (18.64471 pt), 8.73 mm
+        // tall at \\Huge (18.6376 pt + 6.19919 pt), as pLaTeX sets it.
+        {"no title: the seal text and a long N.R. mark overprint, on the N.R. line",
+         "*N\r\nDolby B NR with dbx Type II and a very long name of the noise reduction system used here\r\n",
+         W + "2: warning: noise reduction \"Dolby B NR with dbx Type II and a very long name of the noise reduction "
+             "system used here\" is too wide for the data band: 147.30 mm at \\small (9 pt) with its label \"DOLBY : \", "
+             "the box is 102.00 mm; shorten it by 45.4 mm (the data band is always set at \\small)\n" +
+             W + "2: warning: the seal title \"A : /\" and the N.R. mark \"N.R. Dolby B NR with dbx Type II and a very "
+                 "long name of the noise reduction system used here\" overprint each other on the seal label: 6.55 mm "
+                 "at \\footnotesize (8 pt) and 121.00 mm at \\scriptsize (7 pt) in a box of 78.00 mm; shorten them by "
+                 "49.6 mm together\n"},
+        {"no title: the seal text too tall for a low seal, on the settings line",
+         "*P\r\n a 9\r\n h 5\r\n*\r\n",
+         W + "2: warning: the seal title \"A : /\" is 8.73 mm tall at \\Huge (24.88 pt), more than the 5.00 mm of the "
+             "seal label, so it runs over the label's edges; set the seal size ('a') to 5 (\\large) or less\n"},
         {"capitals: 55.10 mm at \\small, 47.16 mm at \\scriptsize",
          "*A\r\nHIGHWAY STAR - RADAR LOVE\r\n*\r\n",
          W + "2: warning: side A track 1 \"HIGHWAY STAR - RADAR LOVE\" is too wide for its box: 55.10 mm at \\small "

@@ -64,6 +64,59 @@ TEST(Metrics, WidthsAreTheTypesettersOwn) {
     }
 }
 
+// The spellings quarn-check recommends for TeX's special characters, and the spaces a user writes,
+// each measured with pLaTeX as above (\setbox0\hbox{TEXT}, \wd in points; in mm: \char37 2.93,
+// \^{} 1.76, $<$x$>$ at \normalsize 7.33, \quad 3.51, \{ \} 4.69, \hspace{40mm}x 41.86).
+TEST(Metrics, RecommendedSpellingsAndSpacesAreMeasured) {
+    const Case cases[] = {
+        {"\\char37", 4, 8.33336, "\\char37 is the percent sign, not the digits"},
+        {"x\\char37 x", 4, 18.88896, "the blank after the number is part of it"},
+        {"\\char`\\%", 4, 8.33336, "a character constant"},
+        {"\\char\"41", 4, 7.50002, "a hexadecimal number"},
+        {"\\^{}", 4, 5.00002, "a bare circumflex is the accent's character"},
+        {"\\~{}", 4, 5.00002, "a bare tilde too"},
+        {"\\textbf{\\^{}}", 4, 5.74997, "in the bold font"},
+        {"$\\backslash$", 4, 5.00002, "a backslash from the symbol font"},
+        {"$<$", 4, 7.7778, "a relation from the math italic font"},
+        {"$<$x$>$", 4, 20.8334, "a pair around a letter"},
+        {"$<$x$>$", 3, 19.2707, "at \\small"},
+        {"\\quad", 4, 10.00002, "one em"},
+        {"\\qquad", 4, 20.00003, "two em"},
+        {"\\{", 4, 5.00002, "a brace from the symbol font"},
+        {"\\{ \\}", 4, 13.33336, "two braces and a space"},
+        {"\\{ \\}", 6, 19.09996, "at \\Large"},
+        {"\\hspace{40mm}x", 4, 119.08882, "\\hspace is its length, not the letters of it"},
+        {"\\hspace*{1cm}x", 4, 33.73055, "the starred form"},
+        {"\\hspace{-2pt}x", 4, 3.2778, "a negative length"},
+        {"\\hspace{0.5em}", 4, 5.0, "in em of the font"},
+        {"\\verb|x|", 4, 5.24995, "verbatim text in the typewriter font"},
+        {"\\verb|a b--c|", 4, 31.49973, "with its blanks and no ligatures"},
+        {"a\\>b", 4, 12.77757, "a medium math space"},
+        {"a\\>b", 3, 11.81914, "at \\small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_NEAR(measure_text(c.text, c.size).width, c.width, TEX_ROUNDING);
+    }
+}
+
+// An accent's height counts in the box's (\\ht of \\hbox{TEXT}, pLaTeX's, in points).
+TEST(Metrics, AccentsRaiseTheHeight) {
+    const Case cases[] = {
+        {"\\r{a}", 4, 6.94444, "a ring over a small letter"},
+        {"\\r{A}", 4, 8.7125, "LaTeX's own ring over A"},
+        {"\\'e", 4, 6.94444, "an acute accent"},
+        {"\\\"{o}", 4, 6.67859, "a diaeresis"},
+        {"\\v{S}", 4, 8.8125, "a caron over a capital, raised by its height over the x-height"},
+        {"\\u{g}", 6, 9.99998, "a breve at \\Large"},
+        {"\\H{O}", 4, 9.47221, "a double acute over a capital"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_NEAR(measure_text(c.text, c.size).height, c.width, TEX_ROUNDING);
+    }
+}
+
 TEST(Metrics, HeightsAndDepthsAreTheTallestCharacters) {
     struct Extent {
         const char* text;

@@ -155,6 +155,9 @@ run_tests() {
     /quarn/work /quarn/bin/quarn-pdf || status=1
   in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 QUARN_VERSION="$version" python3 /quarn/src/tests/typeset/quarn_pdf_test.py \
     /quarn/bin/quarn /quarn/bin/quarn-pdf /quarn/src /quarn/work/quarn-pdf-cases || status=1
+  # Which codes outside JIS X 0208 print as meant: this TeX Live against the programs' one table.
+  in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 python3 /quarn/src/scripts/measure_extension_print.py \
+    --quarn /quarn/bin/quarn --check /quarn/src/src/label/prints_table.cpp || status=1
   if [ -x "$stage/bin/quarn-sheet" ]; then
     in_chroot "$ROOT" QUARN_REQUIRE_TYPESET=1 QUARN_VERSION="$version" python3 /quarn/src/tests/typeset/sheet_test.py \
       /quarn/bin/quarn-sheet /quarn/bin/quarn /quarn/src /quarn/work/sheet || status=1

@@ -4,9 +4,11 @@ The texts are worked out from the data file's own bytes with the data file's rea
 (comment and blank lines, option blocks, inline comments, the title and side-list directives),
 not taken from quarn's document, so that the check also catches a text quarn lost on the way.
 
-pTeX prints the JIS X 0208 characters of Shift-JIS and ASCII. It cannot print half-width katakana
-(single bytes 0xA1 to 0xDF), CP932's extensions (NEC's row 13 such as the circled digits from
-0x8740, the IBM kanji) or user-defined codes: those characters are set aside, named, and split
+pTeX prints the JIS X 0208 characters of Shift-JIS and ASCII, and of CP932's extensions those that
+the programs' one measured table (src/label/prints_table.cpp: most of NEC's row 13, such as the
+circled digits from 0x8740) says print as meant. It cannot print half-width katakana (single bytes
+0xA1 to 0xDF), the other extensions (the IBM kanji) or user-defined codes: those characters are
+set aside, named, and split
 the text where they stand. pTeX holds its text as EUC-JP inside, where every two bytes from 0xA1
 up make one character, and a half-width katakana's byte is taken over as it is: after an odd
 number of them, each two bytes pair across character bounds up to the next ASCII byte, so the
@@ -15,6 +17,7 @@ what the PDF must show; LaTeX markup, blanks and ASCII punctuation only separate
 LaTeX turns them into other things (\\& into &, `` into a curly quote, \\textit into nothing).
 """
 
+import os
 import re
 import unicodedata
 
@@ -26,6 +29,22 @@ SIDE_LETTERS = ("\uff21", "\uff22")  # Ａ and Ｂ, the side letters of the card
 # JIS-to-Unicode tables disagree about a few JIS X 0208 characters: fold each to one form.
 _FOLD = str.maketrans({"\u301c": "~", "\u2015": "\u2014", "\u2212": "-", "\u2016": "\u2225"})
 _CONTROL_WORD = re.compile(rb"\\[A-Za-z]+")
+
+_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "label", "prints_table.cpp")
+
+
+def printed_extension_ranges(path=_TABLE):
+    """The ranges of codes outside JIS X 0208 that print as meant, from the programs' table."""
+    with open(path, encoding="ascii") as f:
+        return [(int(a, 16), int(b, 16)) for a, b in re.findall(r"\{0x([0-9A-F]{4}), 0x([0-9A-F]{4})\}", f.read())]
+
+
+_PRINTED_EXTENSIONS = printed_extension_ranges()
+
+
+def _prints_as_extension(pair):
+    code = pair[0] << 8 | pair[1]
+    return any(low <= code <= high for low, high in _PRINTED_EXTENSIONS)
 
 
 def is_sjis_lead(byte):
@@ -130,7 +149,10 @@ def split_text(text):
             try:
                 if odd:
                     raise UnicodeDecodeError("shift_jis", pair, 0, 2, "out of step")
-                word += pair.decode("shift_jis")  # JIS X 0208 only: no CP932 extensions
+                if _prints_as_extension(pair):
+                    word += pair.decode("cp932")
+                else:
+                    word += pair.decode("shift_jis")  # JIS X 0208 only: no other CP932 extensions
             except UnicodeDecodeError:
                 unprintable.append(pair.decode("cp932", "replace"))
                 cut()

@@ -37,6 +37,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import corpus  # noqa: E402
 
+FONT_MAP = os.path.join(ROOT, "fonts", "quarn-ipaex.map")
 SIZE_COMMANDS = ["\\tiny", "\\scriptsize", "\\footnotesize", "\\small", "\\normalsize",
                  "\\large", "\\Large", "\\LARGE", "\\huge", "\\Huge"]
 OLD_POINTS = [5.0, 7.0, 8.0, 9.0, 10.0, 12.0, 14.4, 17.28, 20.74, 24.88]
@@ -145,7 +146,8 @@ def box_source(index, box):
 
 def printed_pages(work, name):
     """The text of each page of the run's document as the PDF has it, by box: what is printed."""
-    subprocess.run(["dvipdfmx", "-q", name + ".dvi"], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Through quarn's font map, as quarn-pdf and quarn-sheet print: the map decides which glyphs print.
+    subprocess.run(["dvipdfmx", "-q", "-f", FONT_MAP, name + ".dvi"], cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["pdftotext", "-enc", "UTF-8", name + ".pdf", name + ".txt"], cwd=work,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     pages = {}
@@ -162,9 +164,10 @@ def printed_pages(work, name):
 
 
 # What the OT1 fonts make of plain ASCII (ligatures, dashes, quotes, and the glyphs that stand at
-# the places of '<', '>' and '|') the PDF's text does not show reliably: the comparison is of the
-# Japanese characters, those from U+0100 up, less these.
-TYPOGRAPHIC = set("\u2013\u2014\u201c\u201d\u2018\u2019\ufb00\ufb01\ufb02\ufb03\ufb04")
+# the places of '<', '>' and '|'; the bare accents \^{} and \~{} and the symbol font's backslash,
+# which pdftotext reads as spacing accents and a set minus) the PDF's text does not show reliably:
+# the comparison is of the Japanese characters, those from U+0100 up, less these.
+TYPOGRAPHIC = set("\u2013\u2014\u201c\u201d\u2018\u2019\ufb00\ufb01\ufb02\ufb03\ufb04\u02c6\u02dc\u2216")
 # Code points that Shift-JIS decoders and the PDF's font disagree on for one character.
 SAME_CHARACTER = {"\uff5e": "\u301c", "\u2225": "\u2016", "\uff0d": "\u2212", "\uffe0": "\u00a2",
                   "\uffe1": "\u00a3", "\uffe2": "\u00ac"}
