@@ -730,13 +730,15 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
             add_message(result, line, column, true, [&] { return describe_invalid(input, unit); });
             continue;
         }
-        if (!text || !is_half_width_kana(c)) typed.append(input, unit.offset, unit.length);
+        const bool typed_as_is = !text || !is_half_width_kana(c);
+        if (typed_as_is) typed.append(input, unit.offset, unit.length);
         if (unit.offset >= comment_at) {
-            // Never printed: a character without a code is kept by its name.
+            // Never printed: a character without a code is kept by its name, and half-width
+            // katakana stay as they are.
             const long code = unicode_to_cp932(c);
             if (code >= 0) {
                 emit_code(code);
-                typed.resize(typed.size() - unit.length);
+                if (typed_as_is) typed.resize(typed.size() - unit.length);
                 append_utf8(typed, cp932_to_unicode(static_cast<unsigned>(code)));
             } else {
                 const std::string name = format("U+%04lX", c);

@@ -203,6 +203,17 @@ TEST(ConvertToDataFile, CommentsKeepEveryCharacter) {
     // Outside the comment it is still an error.
     ASSERT_FALSE(convert_to_data_file(BYTES("#A\n\xF0\x9F\x98\x80 % x\n"), result));
     EXPECT_EQ(result.errors, 1);
+    // Half-width katakana in a track's comment stay half-width (ｶ 0xB6, ﾅ 0xC5, as iconv
+    // writes them), and come back as typed; also right after the blank that starts the comment.
+    for (const char* before : {"x ", " "}) {
+        SCOPED_TRACE(before);
+        const std::string typed = std::string("#A\n") + before + "%\xEF\xBD\xB6\xEF\xBE\x85\n";
+        ASSERT_TRUE(convert_to_data_file(typed, result));
+        EXPECT_EQ(result.output, std::string("#A\r\n") + before + "%\xB6\xC5\r\n");
+        ConvertResult back;
+        ASSERT_TRUE(convert_to_utf8(result.output, back));
+        EXPECT_EQ(back.output, typed);
+    }
 }
 
 // UTF-8 to a data file and back is the identity for every text converted without a warning;
