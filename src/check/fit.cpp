@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../layout/layout.h"
 #include "../tex/tex.h"
@@ -30,6 +32,8 @@ const SizeOwner TITLE_SIZE_OWNER = {"the title size ('t')", true};
 const SizeOwner LIST_SIZE_OWNER = {"the list size ('s')", true};
 const SizeOwner SEAL_SIZE_OWNER = {"the seal size ('a')", true};
 const SizeOwner DATA_BAND_OWNER = {"", false};
+// The N.R. mark's size is the document's own: only the seal's height gives it more room.
+const SizeOwner NR_MARK_OWNER = {"the seal height ('h')", false};
 
 // Rounded up to the tenth, so that cutting that much is enough.
 double mm_to_cut(double excess) {
@@ -57,7 +61,25 @@ struct CheckedText {
     const SizeOwner* owner;
 };
 
-void check_width(FindingList& findings, const CheckedText& box) {
+// The lines whose text has had its note that a formula is left out of the fit checks: the seal
+// title repeats the title lines, and is not noted again.
+using NotedLines = std::vector<long>;
+
+void note_unknown(FindingList& findings, NotedLines& noted, const CheckedText& box) {
+    if (box.line == 0 || !measure_text(box.written, box.size).unknown) return;
+    for (const long line : noted) {
+        if (line == box.line) return;
+    }
+    noted.push_back(box.line);
+    add_finding(findings, box.line,
+                "%s \"%s\" holds a formula whose size cannot be worked out here (only $<$, $>$, $\\backslash$, "
+                "$\\{$ and $\\}$ are measured), so the fit checks leave the formula out; typeset it with quarn-pdf "
+                "to see whether it fits",
+                box.what, box.quoted);
+}
+
+void check_width(FindingList& findings, NotedLines& noted, const CheckedText& box) {
+    note_unknown(findings, noted, box);
     if (box.line == 0 || !(box.box_width > 0.0)) return;
     const double width = estimate_width_mm(box.written, box.size);
     if (width <= box.box_width) return;
@@ -89,16 +111,22 @@ void check_seal_mark(FindingList& findings, const CheckedText& title, const Boxe
                 mm_to_cut(title_width + mark_width - title.box_width), advice[0] != '\0' ? ", or " : "", advice);
 }
 
-// A title line or the seal title taller than its box runs into what lies above or below it.
+// A title line, the seal title or the N.R. mark taller than its box runs into what lies above or
+// below it.
 void check_height(FindingList& findings, const CheckedText& box, double box_height, const char* room, const char* effect) {
     if (box.line == 0) return;
     const double height = height_mm(measure_text(box.written, box.size));
     if (height <= box_height) return;
     char advice[ADVICE_SIZE];
-    // A box of no height holds no size (and a height of 0 would mean no limit to the search).
-    size_advice(advice, *box.owner,
-                box_height > 0.0 ? largest_fitting_size(box.written, box.size, 0.0, 0.0, box_height) : NO_SIZE);
     const FontSize& size = FONT_SIZES[box.size];
+    if (box.owner->adjustable) {
+        // A box of no height holds no size (and a height of 0 would mean no limit to the search).
+        size_advice(advice, *box.owner,
+                    box_height > 0.0 ? largest_fitting_size(box.written, box.size, 0.0, 0.0, box_height) : NO_SIZE);
+    } else {
+        std::snprintf(advice, sizeof advice, "it is always set at %s: set %s to %.1f mm or more", size.command,
+                      box.owner->name, mm_to_cut(height));
+    }
     add_finding(findings, box.line, "%s \"%s\" is %.2f mm tall at %s (%s pt), more than the %.2f mm of %s, so %s%s%s",
                 box.what, box.quoted, height, size.command, size.points_text, box_height, room, effect,
                 advice[0] != '\0' ? "; " : "", advice);
@@ -139,6 +167,7 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
     double tallest_height[2] = {0.0, 0.0};
     const BoxedText* tallest_box[2] = {nullptr, nullptr};
     const BoxedText* seal_title = nullptr;
+    NotedLines noted;
     for (int b = 0; b < boxes->count; ++b) {
         const BoxedText& box = boxes->boxes[b];
         switch (box.kind) {
@@ -148,14 +177,14 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
             const CheckedText text = {data_lines[box.index], directive_name(static_cast<unsigned char>(letters[box.index])),
                                       box.value, box.text, box.size, box.width, "the data band", counted,
                                       &DATA_BAND_OWNER};
-            check_width(findings, text);
+            check_width(findings, noted, text);
             break;
         }
         case BOX_TITLE_LINE: {
             const CheckedText text = {sources.title_line[box.index], box.index == 0 ? "title line 1" : "title line 2",
                                       data.title_lines[box.index], box.text, box.size, box.width, "the title band", "",
                                       &TITLE_SIZE_OWNER};
-            check_width(findings, text);
+            check_width(findings, noted, text);
             check_height(findings, text, box.height, two_lines ? "its half of the title band" : "the title band",
                          two_lines ? "the two title lines overprint" : "it runs over the band's rules");
             break;
@@ -167,7 +196,7 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
             const long line = sources.entry_line[side][i];
             const CheckedText text = {line, what, data.sides[side].entries[i].text, box.text, box.size, box.width,
                                       "its box", " with its number and spacing", &LIST_SIZE_OWNER};
-            check_width(findings, text);
+            check_width(findings, noted, text);
             if (line == 0) break;
             const double height = height_mm(measure_text(box.text, box.size));
             if (height <= box.height) break;
@@ -188,9 +217,14 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
                 const long line = sources.title_line[0] != 0 ? sources.title_line[0] : sources.seal_line;
                 const CheckedText text = {line, "the seal title", seal_title->text, seal_title->text,
                                           seal_title->size, seal_title->width, "the seal label", "", &SEAL_SIZE_OWNER};
-                check_width(findings, text);
+                check_width(findings, noted, text);
                 check_seal_mark(findings, text, box);
                 check_height(findings, text, seal_title->height, "the seal label", "it runs over the label's edges");
+                const std::string quoted = std::string(box.caption) + box.value;
+                const CheckedText mark = {sources.nr_line != 0 ? sources.nr_line : sources.seal_line, "the N.R. mark",
+                                          quoted.c_str(), box.text, box.size, box.width, "the seal label", "",
+                                          &NR_MARK_OWNER};
+                check_height(findings, mark, box.height, "the seal label", "it runs over the label's edges");
             }
             break;
         case BOX_SIDE_LETTER:

@@ -2,6 +2,7 @@
 // what quarn's texts hold.
 #include "metrics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,7 +32,14 @@ struct Style {
 struct Group {
     Style outer;
     bool corrects;  // opened by a text command such as \textit: it ends in an italic correction
+    bool underlines;        // opened by \underline: its rule goes below what the group holds
+    double outer_depth;     // then the depth of what came before the group
 };
+
+// \underline's rule lies three rule thicknesses below the text's depth, is one thick, and leaves
+// one more below it: five of the extension font's 0.39998 pt, which the format loads at 10 pt only,
+// so at every size (pLaTeX: \dp of \hbox{\underline{}} is 1.9999 pt, at \tiny as at \Huge).
+constexpr double UNDERLINE_DEPTH = 1.9999;
 
 struct Setter {
     Style style;
@@ -328,16 +336,16 @@ struct MathSymbolExtent {
     TextExtent symbol;
 };
 const MathSymbolExtent MATH_SYMBOLS[SIZE_CODE_COUNT] = {
-    {{5.41673, 3.00458, 0.50458}, {3.68059, 3.75, 1.25}},
-    {{6.25002, 4.02972, 0.52972}, {4.09723, 5.25, 1.75}},
-    {{6.6112, 4.505, 0.505}, {4.25006, 6.0, 2.0}},
-    {{7.1944, 4.95876, 0.45876}, {4.62497, 6.75, 2.25}},
-    {{7.7778, 5.39098, 0.39098}, {5.00002, 7.5, 2.5}},
-    {{9.1388, 6.32, 0.32}, {6.00002, 9.0, 3.0}},
-    {{10.96654, 7.584, 0.384}, {7.20001, 10.79999, 3.59999}},
-    {{13.15985, 9.10081, 0.46082}, {8.64003, 12.95999, 4.31999}},
-    {{15.79488, 10.92308, 0.55309}, {10.37004, 15.555, 5.185}},
-    {{18.94777, 13.10349, 0.66348}, {12.44005, 18.66, 6.22}},
+    {{5.41673, 3.00458, 0.50458, false}, {3.68059, 3.75, 1.25, false}},
+    {{6.25002, 4.02972, 0.52972, false}, {4.09723, 5.25, 1.75, false}},
+    {{6.6112, 4.505, 0.505, false}, {4.25006, 6.0, 2.0, false}},
+    {{7.1944, 4.95876, 0.45876, false}, {4.62497, 6.75, 2.25, false}},
+    {{7.7778, 5.39098, 0.39098, false}, {5.00002, 7.5, 2.5, false}},
+    {{9.1388, 6.32, 0.32, false}, {6.00002, 9.0, 3.0, false}},
+    {{10.96654, 7.584, 0.384, false}, {7.20001, 10.79999, 3.59999, false}},
+    {{13.15985, 9.10081, 0.46082, false}, {8.64003, 12.95999, 4.31999, false}},
+    {{15.79488, 10.92308, 0.55309, false}, {10.37004, 15.555, 5.185, false}},
+    {{18.94777, 13.10349, 0.66348, false}, {12.44005, 18.66, 6.22, false}},
 };
 
 void add_extent(Setter& s, const TextExtent& extent) {
@@ -561,6 +569,7 @@ TextExtent measure_text(const char* text, int size) {
     s.latin_char = NO_CHAR;
     s.last_char = NO_CHAR;
     s.space_char = NO_CHAR;
+    bool unknown = false;
     std::string bytes = read_as_ptex(text);
     replace_caret_codes(bytes);
     const std::size_t length = bytes.size();
@@ -661,6 +670,16 @@ TextExtent measure_text(const char* text, int size) {
                     continue;
                 }
             }
+            if (word == "underline") {
+                std::size_t open = end;
+                while (open < length && (at(open) == ' ' || at(open) == '\t')) ++open;
+                if (open < length && at(open) == '{') {
+                    s.groups.push_back(Group{s.style, false, true, s.depth});
+                    s.depth = 0.0;
+                    pos = open + 1;
+                    continue;
+                }
+            }
             const int code = size_of_command(name, end - pos - 1);
             const FontCommand* font = find_font_command(name, end - pos - 1);
             pos = end;
@@ -669,7 +688,7 @@ TextExtent measure_text(const char* text, int size) {
             if (code >= 0) s.style.size = code;
             if (font == nullptr) continue;
             if (font->takes_text && pos < length && at(pos) == '{') {
-                s.groups.push_back(Group{s.style, true});
+                s.groups.push_back(Group{s.style, true, false, 0.0});
                 ++pos;
                 change_font(s.style, *font);
                 correct_at_text_command(s, pos < length ? at(pos) : '\0');
@@ -680,7 +699,7 @@ TextExtent measure_text(const char* text, int size) {
         }
         if (byte == '{') {
             flush_latin(s);
-            s.groups.push_back(Group{s.style, false});
+            s.groups.push_back(Group{s.style, false, false, 0.0});
         } else if (byte == '}') {
             // A '}' that closes no group of the text closes the box: what follows is set after it.
             if (s.groups.empty()) break;
@@ -689,11 +708,14 @@ TextExtent measure_text(const char* text, int size) {
             s.groups.pop_back();
             s.style = group.outer;
             if (group.corrects) correct_at_text_command(s, pos + 1 < length ? at(pos + 1) : '\0');
+            if (group.underlines) s.depth = std::max(group.outer_depth, s.depth + UNDERLINE_DEPTH);
         } else if (byte == '~') {
             add_space(s, false);
         } else if (byte == '$') {
             // A formula: the one-symbol ones that quarn-check recommends as measured; any other the
-            // model gives no room, but it stands between the letters around it.
+            // model gives no room and marks the extent unknown (its letters are of the math italic
+            // font, its signs spaced by the math rules, none of which the tables hold), but it
+            // stands between the letters around it.
             std::size_t end = pos + 1;
             while (end < length && at(end) != '$') ++end;
             const std::string formula = bytes.substr(pos + 1, end - pos - 1);
@@ -704,6 +726,8 @@ TextExtent measure_text(const char* text, int size) {
                 add_extent(s, MATH_SYMBOLS[s.style.size].symbol);
             } else {
                 add_other(s, 0.0);
+                // One that no '$' closes stops LaTeX with an error: there is no label to fit.
+                if (end < length) unknown = true;
             }
             pos = end;
         } else if (byte == '^' || byte == '_' || byte == '#' || byte == '&') {
@@ -714,5 +738,5 @@ TextExtent measure_text(const char* text, int size) {
         ++pos;
     }
     flush_latin(s);
-    return TextExtent{s.width, s.height, s.depth};
+    return TextExtent{s.width, s.height, s.depth, unknown};
 }

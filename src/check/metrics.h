@@ -13,9 +13,12 @@ struct TextExtent {
     double width;   // natural width, in points
     double height;  // above the baseline
     double depth;   // below it
+    bool unknown;   // it holds a formula whose extent the model cannot know: left out of the above
 };
 
 // The natural extent of `text` (Shift-JIS, NUL-terminated) as \hbox{text} started at size code
 // `size` (0 to 9; any other code measures at \normalsize). A command the model does not know
-// takes no room; a '%' ends the text, as it ends the line for TeX.
+// takes no room; a '%' ends the text, as it ends the line for TeX. A formula other than the
+// one-symbol ones that quarn-check recommends takes no room either, and marks the extent unknown:
+// its letters are of the math fonts, whose metrics the model does not hold.
 TextExtent measure_text(const char* text, int size);

@@ -43,6 +43,10 @@ void run(const Case* cases, std::size_t count) {
 }
 
 const std::string W = "T.DAT:";
+// The note on a text with a formula that the width model cannot measure.
+const std::string FORMULA_LEFT_OUT =
+    " holds a formula whose size cannot be worked out here (only $<$, $>$, $\\backslash$, $\\{$ and $\\}$ are "
+    "measured), so the fit checks leave the formula out; typeset it with quarn-pdf to see whether it fits\n";
 
 TEST(Check, CleanFilesGiveNothing) {
     const Case cases[] = {
@@ -196,7 +200,11 @@ TEST(Check, SettingsValues) {
                  "0.00 mm\n" +
              // A file without a title line still prints "A : /" on the seals: 6.0 pt + 2.0 pt at \footnotesize.
              W + "6: warning: the seal title \"A : /\" is 2.81 mm tall at \\footnotesize (8 pt), more than the 0.00 mm "
-                 "of the seal label, so it runs over the label's edges\n"},
+                 "of the seal label, so it runs over the label's edges\n" +
+             // And "\underline{N.R. }" at \scriptsize: 4.78334 pt + 1.9999 pt (pLaTeX's \ht and \dp).
+             W + "6: warning: the N.R. mark \"N.R. \" is 2.38 mm tall at \\scriptsize (7 pt), more than the 0.00 mm of "
+                 "the seal label, so it runs over the label's edges; it is always set at \\scriptsize: set the seal "
+                 "height ('h') to 2.4 mm or more\n"},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
@@ -432,7 +440,8 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
          W + "2: warning: side A track 1 \"Only $5\": '$' starts math mode and no '$' ends it: LaTeX stops with an "
              "error (\"Extra }, or forgotten $\"); write \\$ to print a dollar sign\n" +
              W + "3: warning: side A track 2 \"$5 and $10\": '$' starts math mode, so \"$5 and $\" is set as a "
-                 "formula: its blanks vanish and its letters are set in italics; write \\$ to print a dollar sign\n"},
+                 "formula: its blanks vanish and its letters are set in italics; write \\$ to print a dollar sign\n" +
+             W + "3: warning: side A track 2 \"$5 and $10\"" + FORMULA_LEFT_OUT},
         {"a '*' line that a list takes as its first line is printed",
          "*A\r\nOne\r\nTwo\r\n*\r\n*A\r\n*&first\r\n",
          W + "6: warning: the '*' line \"*&first\" ends the side A list at once, so the earlier list stays, but with "
@@ -496,13 +505,16 @@ TEST(Check, FileCommandsAsPlatexTakesThem) {
              W + "2: warning: side A track 1 \"\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\": " + INPUT +
              W + "2: warning: side A track 1 \"\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\": \"\\bogus\" is no "
                  "command of a plain jarticle document, so LaTeX stops with an error (\"Undefined control sequence\"); "
-                 "to print a backslash write $\\backslash$\n"},
+                 "to print a backslash write $\\backslash$\n" +
+             W + "2: warning: side A track 1 \"\\immediate\\write18{x}\\immediate \\bogus $\\input{none}$\"" +
+             FORMULA_LEFT_OUT},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }
 TEST(Check, WhatTexTakesAsMeantIsNoAlarm) {
     const Case cases[] = {
-        {"'^' and '_' in math", "*T\r\n$x^2_3$ and $y$\r\n*\r\n", ""},
+        // Only the fit checks speak, of what they cannot measure.
+        {"'^' and '_' in math", "*T\r\n$x^2_3$ and $y$\r\n*\r\n", W + "2: warning: title line 1 \"$x^2_3$ and $y$\"" + FORMULA_LEFT_OUT},
         {"TeX's ^^ notation", "*T\r\n^^41BC ^^I\r\n*\r\n", ""},
         {"balanced braces, '}' before '{'", "*A\r\nA}{B\r\n{\\tiny small} text\r\n*\r\n", ""},
         {"an inline comment after a blank", "*A\r\nSong % live take\r\n*\r\n", ""},
@@ -718,6 +730,18 @@ TEST(Check, Fit) {
          "*T\r\nSummer\r\n*\r\n*P\r\n a 9\r\n h 5\r\n*\r\n",
          W + "2: warning: the seal title \"A : Summer\" is 5.97 mm tall at \\Huge (24.88 pt), more than the 5.00 mm "
              "of the seal label, so it runs over the label's edges; set the seal size ('a') to 8 (\\huge) or less\n"},
+        // "\underline{N.R. Dolby B}" at \scriptsize: 4.8611 pt + 3.361 pt, 2.89 mm; "A : /" 2.81 mm.
+        {"the N.R. mark under its rule is taller than a 2.85 mm seal that holds the seal text, on the N.R. line",
+         "*N\r\nDolby B\r\n*P\r\n h 2.85\r\n*\r\n",
+         W + "2: warning: the N.R. mark \"N.R. Dolby B\" is 2.89 mm tall at \\scriptsize (7 pt), more than the 2.85 mm "
+             "of the seal label, so it runs over the label's edges; it is always set at \\scriptsize: set the seal "
+             "height ('h') to 2.9 mm or more\n"},
+        // The seal size does not reach the mark: the document sets it at \scriptsize after the title.
+        {"a \\Huge seal size on the 12 mm seal leaves the N.R. mark as it is",
+         "*P\r\n a 9\r\n*\r\n*N\r\nDolby B\r\n", ""},
+        // pLaTeX at \small: "1 Track $E=mc^2$" is 12.64 mm wider than the model can know.
+        {"a formula in a track: said once that the fit checks leave it out",
+         "*A\r\nTrack $E=mc^2$\r\n*\r\n", W + "2: warning: side A track 1 \"Track $E=mc^2$\"" + FORMULA_LEFT_OUT},
     };
     run(cases, sizeof cases / sizeof cases[0]);
 }

@@ -130,12 +130,40 @@ TEST(Metrics, HeightsAndDepthsAreTheTallestCharacters) {
         {"\x96\xF1", 4, 7.77588, 1.38855, "a kanji"},
         {"{\\tiny x}x", 4, 4.30554, 0.0, "the taller of two sizes"},
         {"", 4, 0.0, 0.0, "an empty text"},
+        // \underline's rule: five of cmex10's rule thicknesses below the depth, at every size.
+        {"\\underline{N.R. Dolby B}", 1, 4.8611, 3.361, "the N.R. mark with a descender, at \\scriptsize"},
+        {"\\underline{}", 4, 0.0, 1.9999, "an empty underline still has its rule"},
+        {"\\underline{g}", 4, 4.30554, 3.94434, "the rule below a descender"},
+        {"g\\underline{N}", 4, 6.83331, 1.9999, "the rule, deeper than the descender beside it"},
     };
     for (const Extent& c : cases) {
         SCOPED_TRACE(c.shows);
         const TextExtent extent = measure_text(c.text, c.size);
         EXPECT_NEAR(extent.height, c.height, TEX_ROUNDING);
         EXPECT_NEAR(extent.depth, c.depth, TEX_ROUNDING);
+    }
+}
+
+// A formula of the math fonts, whose metrics the tables do not hold, is marked as of unknown
+// extent. pLaTeX at \\small: $E=mc^2$ is 35.97298 pt wide (12.64 mm), $x+1$ 21.1735 pt, and
+// "Track $E=mc^2$" 61.94502 pt against the 25.97205 pt of "Track " that the model measures.
+TEST(Metrics, FormulasOfTheMathFontsAreUnknown) {
+    struct Formula {
+        const char* text;
+        bool unknown;
+        const char* shows;
+    };
+    const Formula cases[] = {
+        {"$E=mc^2$", true, "letters, a relation and a superscript"},
+        {"Track $x+1$", true, "a formula after text"},
+        {"$<$ and $\\backslash$ and $\\{$", false, "the recommended one-symbol formulas, measured"},
+        {"A \\$5", false, "an escaped dollar sign"},
+        {"Only $5", false, "a '$' that nothing closes: LaTeX stops, there is no extent to know"},
+        {"Plain", false, "no formula"},
+    };
+    for (const Formula& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(measure_text(c.text, 3).unknown, c.unknown);
     }
 }
 

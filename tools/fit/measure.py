@@ -389,8 +389,8 @@ def probe_estimates(boxes, build):
     out = subprocess.run([probe_path(build)], input=lines, capture_output=True, check=True).stdout
     result = []
     for row in out.decode().splitlines():
-        w, h, d = (float(v) for v in row.split())
-        result.append(w / PT_PER_MM)
+        w, h, d, unknown = row.split()
+        result.append((float(w) / PT_PER_MM, unknown == "1"))
     return result
 
 
@@ -516,18 +516,24 @@ def main():
                                             percent(c["tp"] + c["tn"], total)))
     # The estimate against TeX's width.
     measured = [b for b in boxes if b.wd is not None and not b.errors and b.wd > 0.5 and not b.ident.startswith("nr")]
+    left_out = 0
     if args.old_model:
         estimates = [old_estimate_mm(b.text, b.size) for b in measured]
         model = "half-em/one-em model"
     else:
-        estimates = probe_estimates(measured, args.build)
+        # A text whose extent the model says it cannot know (a formula) is no miss of its estimate.
+        probed = probe_estimates(measured, args.build)
+        left_out = sum(1 for _, unknown in probed if unknown)
+        measured = [b for b, (_, unknown) in zip(measured, probed) if not unknown]
+        estimates = [e for e, unknown in probed if not unknown]
         model = "width model"
     pairs = sorted((((e - b.wd / pt) / (b.wd / pt), b) for e, b in zip(estimates, measured)), key=lambda p: p[0])
     errors = [e for e, _ in pairs]
     absolute = sorted(abs(e) for e in errors)
     n = len(errors)
     print()
-    print("estimate (%s) against TeX's width, %d texts:" % (model, n))
+    print("estimate (%s) against TeX's width, %d texts%s:" % (
+        model, n, ", %d with a formula it does not measure left out" % left_out if left_out else ""))
     for limit in (0.005, 0.01, 0.03, 0.05, 0.10, 0.20):
         within = sum(1 for a in absolute if a <= limit)
         print("  within +-%4.1f %%: %7.2f %% (%d of %d)" % (100 * limit, 100.0 * within / n, within, n))

@@ -1,6 +1,7 @@
 // quarn-fit-probe: prints the width model's measure of texts, for the fit measurement.
 // Each input line is a size code, a tab and a text (Shift-JIS); each output line is the text's
-// natural width, height and depth in points.
+// natural width, height and depth in points, then 1 when the model marks the extent unknown (a
+// formula of the math fonts), else 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@ int main() {
         }
         *tab = '\0';
         const TextExtent extent = measure_text(tab + 1, std::atoi(line));
-        std::printf("%.5f %.5f %.5f\n", extent.width, extent.height, extent.depth);
+        std::printf("%.5f %.5f %.5f %d\n", extent.width, extent.height, extent.depth, extent.unknown ? 1 : 0);
     }
     return 0;
 }
