@@ -126,7 +126,7 @@ int run_quarn_catalog(int argc, char** argv) {
     std::vector<std::pair<std::string, LoadFailure>> failures;
     for (const std::string& argument : run.arguments) find_data_files(argument, run.recursive, names, failures);
     // Nothing is read, and nothing written, when an output is one of the inputs.
-    if (output_over_data_file(run, names)) return OUTPUT_IS_INPUT_STATUS;
+    if (output_over_data_file(run, names)) return EXIT_NOT_WRITTEN;
     for (const auto& failure : failures) {
         say(name_in_utf8(failure.first) + ": error: " + failure.second.reason);
         status = STATUS_LEFT_OUT;

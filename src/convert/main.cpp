@@ -122,7 +122,7 @@ int run(const Arguments& args) {
         say(CONVERT, "%s",
             output_is_input_message(name_in_utf8(output), name_in_utf8(args.input), "name another output file")
             .c_str());
-        return OUTPUT_IS_INPUT_STATUS;
+        return EXIT_NOT_WRITTEN;
     }
     ConvertResult result;
     const bool converted = args.to_utf8 ? convert_to_utf8(bytes, result) : convert_to_data_file(bytes, result);

@@ -276,7 +276,7 @@ int write_output(Run& run, const std::string& output, const std::string& bytes, 
     if (const std::string* input = input_written_over(output, run.inputs)) {
         const std::string message = output_is_input_message(output, *input, "name another output with -o");
         console_utf8_printf(stderr, "quarn-import: %s\n", name_in_utf8(message).c_str());
-        return OUTPUT_IS_INPUT_STATUS;
+        return EXIT_NOT_WRITTEN;
     }
     std::error_code error;
     // A file that is there already is kept; a device or a pipe (/dev/null) is written to as the

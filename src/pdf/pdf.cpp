@@ -445,7 +445,7 @@ int run_quarn_pdf(int argc, char** argv) {
         // One PDF for each data file; one that fails does not stop the others.
         for (const std::string& data : names) {
             if (outputs_over_inputs(run, data, names)) {
-                status = OUTPUT_IS_INPUT_STATUS;
+                status = EXIT_NOT_WRITTEN;
             } else if (!typeset_data_file(run, data) && status == STATUS_OK) {
                 status = STATUS_FAILED;
             }

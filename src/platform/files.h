@@ -53,10 +53,6 @@ void ignore_file_size_signal();
 
 // ---- the companions' output files (write_file.cpp; the system's part in write_file_*.cpp)
 
-// The exit status of a companion program that refuses an output because it is one of the run's
-// inputs: that of a wrong command line, since the names given are what must change.
-constexpr int OUTPUT_IS_INPUT_STATUS = 2;
-
 // True when writing the file `output` would write over the file `input`: the same name, or the
 // same file under another name, whether or not that file is there to be read. Inline, so that a
 // program that asks only this takes in nothing of the writer's.

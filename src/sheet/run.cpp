@@ -450,7 +450,7 @@ int run_sheet(int argc, char** argv) {
     if (const std::string* input = input_written_over(output, inputs)) {
         say(SHEET, "%s",
                        output_is_input_message(output, *input, "name another output file with -o").c_str());
-        return OUTPUT_IS_INPUT_STATUS;
+        return EXIT_NOT_WRITTEN;
     }
     // Every file is read before anything is said about one, so that all refused files are listed.
     std::vector<Tape> read;

@@ -4,7 +4,7 @@
 // template), the template files, the cutting and folding marks, the frame of the document
 // around the pieces, and the program itself: its command line, the messages, the output written
 // whole or not at all, and the exit status. Each piece is drawn by the tex module exactly as
-// quarn's document draws it, only placed; the data files are read through quarn's driver, and
+// quarn's document draws it, only placed; the data files are read through the label module, and
 // the typesetting (the TeX tools, copying the PDF out) and quarn-check run through textools.
 #pragma once
 
