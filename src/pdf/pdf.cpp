@@ -63,6 +63,7 @@ struct PdfRun {
     TypesetTools tex;  // the typesetting's tools
     fs::path pdftoppm;
     fs::path quarn, quarn_check;
+    bool output_not_written = false;  // set once one could not be: the status is then EXIT_NOT_WRITTEN
 };
 
 void say(const std::string& text) { ::say(PDF, "%s", text.c_str()); }
@@ -153,15 +154,12 @@ bool find_quarn(PdfRun& run) {
     return true;
 }
 
-// Set once an output could not be written: the run's status is then EXIT_NOT_WRITTEN.
-bool an_output_not_written = false;
-
-// Copies the file `from` to `to`, whole or not at all.
-bool put_file(const fs::path& from, const std::string& to) {
+// Copies the file `from` to `to`, whole or not at all; a failure is said and marked in `run`.
+bool put_file(PdfRun& run, const fs::path& from, const std::string& to) {
     std::string reason;
     if (copy_whole_file(name_from_path(from), to, reason)) return true;
     say("cannot write " + to + ": " + reason);
-    an_output_not_written = true;
+    run.output_not_written = true;
     return false;
 }
 
@@ -220,7 +218,7 @@ bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& d
 }
 
 // Renders work/label.pdf's labels into the PNG `png`, cropped to the ink with a margin.
-bool write_preview(const PdfRun& run, const fs::path& work, const std::string& png) {
+bool write_preview(PdfRun& run, const fs::path& work, const std::string& png) {
     const RunResult low = run_program({{name_from_path(run.pdftoppm), "-gray", "-aa", "no", "-aaVector", "no", "-r",
                                         std::to_string(LOW_DPI), "-singlefile", "label.pdf", "low"},
                                        work,
@@ -252,7 +250,7 @@ bool write_preview(const PdfRun& run, const fs::path& work, const std::string& p
         say("pdftoppm could not render the preview.");
         return false;
     }
-    if (!put_file(work / "preview.png", png)) return false;
+    if (!put_file(run, work / "preview.png", png)) return false;
     announce("wrote " + png);
     return true;
 }
@@ -294,11 +292,11 @@ const char TYPESET_DATA_NAME[] = "tape.dat";
 
 // Makes work/label.tex with quarn from a copy of the data file under TYPESET_DATA_NAME in
 // `work`. False, with the message said, when it cannot.
-bool make_typeset_document(const PdfRun& run, const QuarnInput& input, const fs::path& work, const std::string& data) {
+bool make_typeset_document(PdfRun& run, const QuarnInput& input, const fs::path& work, const std::string& data) {
     const std::string source = input.directory.empty()
                                    ? input.argument
                                    : name_from_path(input.directory / path_from_name(input.argument));
-    if (!put_file(path_from_name(source), name_from_path(work / TYPESET_DATA_NAME))) return false;
+    if (!put_file(run, path_from_name(source), name_from_path(work / TYPESET_DATA_NAME))) return false;
     const RunResult quarn = run_program({{name_from_path(run.quarn), TYPESET_DATA_NAME}, work, {}});
     if (interrupted()) return false;
     const fs::path made = work / replace_last_three(TYPESET_DATA_NAME, "tex");
@@ -319,7 +317,7 @@ bool make_typeset_document(const PdfRun& run, const QuarnInput& input, const fs:
 // Runs quarn on the data file as the user named it, so that its document goes beside the data
 // file (a converted file's document goes there too, as quarn puts it for a Shift-JIS one).
 // False, with quarn's messages shown, when it fails.
-bool write_document_beside(const PdfRun& run, const QuarnInput& input, const std::string& data) {
+bool write_document_beside(PdfRun& run, const QuarnInput& input, const std::string& data) {
     const RunResult quarn = run_program({{name_from_path(run.quarn), input.argument}, input.directory, {}});
     if (interrupted()) return false;
     if (!succeeded(quarn)) {
@@ -337,7 +335,7 @@ bool write_document_beside(const PdfRun& run, const QuarnInput& input, const std
         say("quarn wrote no " + tex);
         return false;
     }
-    return input.made_tex == tex || put_file(input.made_tex, tex);
+    return input.made_tex == tex || put_file(run, input.made_tex, tex);
 }
 
 // The whole way from one data file to its PDF (and PNG). False when it failed; what failed
@@ -373,7 +371,7 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
     if (readable && !write_document_beside(run, input, data)) return false;
     if (!typeset) return false;
     const std::string pdf = replace_last_three(data, "pdf");
-    if (!put_file(work.path() / "label.pdf", pdf)) return false;
+    if (!put_file(run, work.path() / "label.pdf", pdf)) return false;
     announce("wrote " + pdf);
     if (run.png && !write_preview(run, work.path(), replace_last_three(data, "png"))) return false;
     return true;
@@ -407,7 +405,7 @@ int calibrate(PdfRun& run, const std::string& output) {
     }
     bool unsafe = false;
     if (!typeset_label(run, work.path(), "the calibration page", "", unsafe)) return STATUS_FAILED;
-    if (!put_file(work.path() / "label.pdf", output)) return EXIT_NOT_WRITTEN;
+    if (!put_file(run, work.path() / "label.pdf", output)) return EXIT_NOT_WRITTEN;
     announce("wrote " + output);
     return STATUS_OK;
 }
@@ -452,7 +450,7 @@ int run_quarn_pdf(int argc, char** argv) {
             if (interrupted()) break;
         }
     }
-    if (an_output_not_written) status = EXIT_NOT_WRITTEN;
+    if (run.output_not_written) status = EXIT_NOT_WRITTEN;
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         const int error = output_error != 0 ? output_error : errno;
