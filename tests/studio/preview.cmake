@@ -1,0 +1,1 @@
+# quarn-studio: the preview's tests.
