@@ -92,6 +92,10 @@ struct LabelReading {
 // case geometry for them, and the tracks' times. False on a read error.
 bool read_label(const std::string& bytes, LabelReading& reading);
 
+// The tape that the catalogue measures sides of `times` against (the tape that the notes' "%
+// tape:" line names, else the shortest that holds them), 0 when no line has a time and no tape
+// is named.
+int shown_tape_minutes(const SideTime times[2], const TimeNotes& notes);
 // A side's time as the catalogue shows it: "m:ss" when every line has a time, "at least m:ss, N
 // untimed" when some have none, "" when none has.
 std::string side_time_text(const SideTime& time);
