@@ -143,7 +143,9 @@ TrackRow track_row(const TextReading& reading, int side, int index) {
     }
     row.text = data_line_to_utf8(own);
     // The row's text as the line has it, where the way back gives it.
-    if (seen.value.compare(0, row.text.size(), row.text) != 0) row.text = seen.value.substr(0, std::min(seen.value.size(), row.text.size()));
+    if (seen.value.compare(0, row.text.size(), row.text) != 0) {
+        row.text = seen.value.substr(0, character_offset(seen.value, count_characters(row.text)));
+    }
     return row;
 }
 
