@@ -5,6 +5,7 @@
 // writable reads back to the text; an edit that is made gives a text that reads again, and a
 // title, date or track text set to plain words reads back as those words. Built as a libFuzzer
 // target, and as a replay program that the test suite runs over the seeds.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,27 +23,34 @@ long count_lines(const std::string& text) {
     return lines;
 }
 
-// The characters of each line, for the spans.
+// The characters of line `line` (from 1) as the model counts them, each invalid byte one; -1
+// when the text has no such line.
 long line_characters(const std::string& text, long line) {
-    long at = 1, count = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        const unsigned char byte = static_cast<unsigned char>(text[pos]);
-        if (byte == '\n') {
-            if (at == line) return count;
-            ++at;
-            continue;
-        }
-        // Every byte that is not a continuation byte starts a character; a stray one counts too.
-        if (at == line && (byte & 0xC0) != 0x80) ++count;
+    long at = 1;
+    std::size_t start = 0;
+    while (at < line) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string::npos) return -1;
+        start = feed + 1;
+        ++at;
     }
-    return at == line ? count : -1;
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    long count = 0;
+    for (std::size_t pos = start; pos < end; ++count) {
+        unsigned long code_point;
+        std::size_t length;
+        read_utf8(bytes + pos, end - pos, code_point, length);
+        pos += length;
+    }
+    return count;
 }
 
 void check_span(const std::string& text, const TextSpan& span) {
     if (span.line == 0) return;
     const long length = line_characters(text, span.line);
     check(length >= 0, "a span on a line the text does not have");
-    check(span.start >= 0 && span.start <= span.end && span.end <= length + 4, "a span outside its line");
+    check(span.start >= 0 && span.start <= span.end && span.end <= length, "a span outside its line");
 }
 
 Inspection check_inspection(const std::string& text) {
