@@ -342,16 +342,84 @@ std::string join_lines_text(const std::vector<std::string>& lines) {
     return text;
 }
 
+namespace {
+
+bool is_text_field(const std::string& id) {
+    return id == "title1" || id == "title2" || id == "date" || id == "bias" || id == "nr" || id == "source";
+}
+
+// True when the conversion itself says that line `line` comes back otherwise than typed, or
+// cannot be written: then a value that reads back otherwise is the conversion's doing, shown
+// with its own message, not the reader's.
+bool conversion_changes(const Inspection& inspection, long line) {
+    for (const TextProblem& p : inspection.encoded.errors) {
+        if (p.line == line) return true;
+    }
+    for (const TextProblem& p : inspection.encoded.warnings) {
+        if (p.line == line) return true;
+    }
+    return false;
+}
+
+// Why quarn's reader takes `value` otherwise than it was typed: what it cut or took apart.
+std::string reading_trouble(const std::string& value, const std::string& read) {
+    if (value.find('%') != std::string::npos) {
+        return "quarn reads a '%' after a blank as the start of a comment, so the text would end there";
+    }
+    if (!value.empty() && value.back() == '>') {
+        return "a line that ends in <...> has it read by quarn as its option block (alignment and numbering), not "
+               "as text";
+    }
+    return "quarn would read this line as \"" + read + "\", not as typed";
+}
+
+// The edit's value read back from `result`, for the edits that set a text; false when it sets none.
+bool read_back(const std::string& result, const TextEdit& edit, const TrackRow* before, std::string& error) {
+    const Inspection after = inspect_text(result, "");
+    if (edit.kind == TextEdit::set_field) {
+        for (const FormField& f : after.fields) {
+            if (f.id != edit.field || f.value == edit.value) continue;
+            if (f.span.line > 0 && conversion_changes(after, f.span.line)) return true;
+            return refuse(error, reading_trouble(edit.value, f.value));
+        }
+        return true;
+    }
+    const auto& side = after.sides[edit.side];
+    if (static_cast<std::size_t>(edit.row) >= side.size()) {
+        return refuse(error, "the track would not be read as a track of its list any more");
+    }
+    const TrackRow& row = side[static_cast<std::size_t>(edit.row)];
+    if (trimmed_end(row.text) == trimmed_end(edit.value)) return true;
+    if (conversion_changes(after, row.span.line)) return true;
+    if (before != nullptr && before->time.empty() && !row.time.empty()) {
+        return refuse(error, "a time at the end of a track's text is read by quarn as the track's time: set it as the "
+                             "time instead");
+    }
+    return refuse(error, reading_trouble(edit.value, row.text));
+}
+
+}  // namespace
+
 bool apply_edit(const std::string& text, const TextEdit& edit, std::string& result, std::string& error) {
     TextReading reading;
     read_text(text, "", reading);
     std::vector<std::string> lines = reading.lines;
     error.clear();
-    if (!make_edit(reading, lines, edit, error)) {
-        result = text;
-        return false;
+    result = text;
+    // The row as it was, to tell what the edit changed in it.
+    TrackRow before;
+    const bool sets_text = (edit.kind == TextEdit::set_field && is_text_field(edit.field) && !edit.value.empty()) ||
+                           (edit.kind == TextEdit::set_track && edit.part == "text");
+    if (edit.kind == TextEdit::set_track && edit.side >= 0 && edit.side <= 1) {
+        const Inspection shown = inspect_text(text, "");
+        if (edit.row >= 0 && static_cast<std::size_t>(edit.row) < shown.sides[edit.side].size()) {
+            before = shown.sides[edit.side][static_cast<std::size_t>(edit.row)];
+        }
     }
-    result = join_lines_text(lines);
+    if (!make_edit(reading, lines, edit, error)) return false;
+    const std::string made = join_lines_text(lines);
+    if (sets_text && !read_back(made, edit, &before, error)) return false;
+    result = made;
     return true;
 }
 

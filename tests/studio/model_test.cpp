@@ -332,6 +332,12 @@ TEST(StudioEdit, RefusesWhatWouldChangeTheFile) {
         {TextEdit::set_track, "", "time", 0, "soon", "a time is m:ss, such as 4:05"},
         {TextEdit::set_track, "", "text", 5, "x", "side A has no track 6"},
         {TextEdit::set_tape, "", "", 0, "C", "a tape is named as C60: a C and its minutes"},
+        {TextEdit::set_field, "title1", "", 0, "Road % Songs",
+         "quarn reads a '%' after a blank as the start of a comment, so the text would end there"},
+        {TextEdit::set_track, "", "text", 0, "Song <r>",
+         "a line that ends in <...> has it read by quarn as its option block (alignment and numbering), not as text"},
+        {TextEdit::set_track, "", "text", 0, "Song 4:05",
+         "a time at the end of a track's text is read by quarn as the track's time: set it as the time instead"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
