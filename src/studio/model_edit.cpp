@@ -30,6 +30,11 @@ std::string line_trouble(const std::string& value, bool star_ends) {
     return "";
 }
 
+std::string trimmed_end(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
+
 // `line` with characters [start, end) replaced by `value`.
 std::string replace_span(const std::string& line, long start, long end, const std::string& value) {
     const std::size_t from = character_offset(line, start);
@@ -40,6 +45,22 @@ std::string replace_span(const std::string& line, long start, long end, const st
 void insert_lines(std::vector<std::string>& lines, long before_line, const std::vector<std::string>& added) {
     const std::size_t at = before_line < 1 ? 0 : std::min(static_cast<std::size_t>(before_line - 1), lines.size());
     lines.insert(lines.begin() + static_cast<long>(at), added.begin(), added.end());
+}
+
+// `block` (a new directive's lines) as it must stand before line `at`: after a '*' line when
+// the title, list or settings block before it would otherwise take its directive line as the
+// '*' line that ends it.
+std::vector<std::string> closed_before(const TextReading& reading, long at, std::vector<std::string> block) {
+    const SeenDirective* open = nullptr;
+    for (const SeenDirective& d : reading.directives) {
+        if (d.line < at) open = &d;
+    }
+    if (open == nullptr || open->end != 0) return block;
+    const bool takes_more = (open->letter == 'T' && open->values < 2) ||
+                            ((open->letter == 'A' || open->letter == 'B') && open->values < MAX_ENTRIES) ||
+                            open->letter == 'P';
+    if (takes_more) block.insert(block.begin(), "*");
+    return block;
 }
 
 // Where a new directive goes: before the first list or settings directive, else at the end
@@ -96,9 +117,9 @@ bool set_setting(TextReading& reading, std::vector<std::string>& lines, const Se
     const std::string line = std::string(" ") + key.key + " " + value;
     const SeenValue& seen = reading.setting[key.field];
     if (seen.line > 0 && seen.offset == 0) {
-        // The settings line's key and value anew, its comment kept.
+        // The settings line's key and value anew; the blanks after the value and its comment kept.
         std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
-        shown = replace_span(shown, 0, seen.span.end, line);
+        shown = replace_span(shown, 0, seen.span.start + count_characters(trimmed_end(seen.value)), line);
         return true;
     }
     if (reading.settings_directive >= 0) {
@@ -106,7 +127,7 @@ bool set_setting(TextReading& reading, std::vector<std::string>& lines, const Se
         insert_lines(lines, block.end > 0 ? block.end : end_line(reading), {line});
         return true;
     }
-    insert_lines(lines, end_line(reading), {"*P", line, "*"});
+    insert_lines(lines, end_line(reading), closed_before(reading, end_line(reading), {"*P", line, "*"}));
     return true;
 }
 
@@ -125,6 +146,11 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
         }
         const std::string trouble = line_trouble(value, true);
         if (!trouble.empty()) return refuse(error, trouble);
+        if (slot == 0 && seen.line > 0 && seen.result == READ_STAR) {
+            // A title that ends at once: its first line goes before its '*' line.
+            insert_lines(lines, seen.line, {value});
+            return true;
+        }
         if (seen.line > 0 && seen.offset == 0 && (slot == 0 || reading.label->data.title_last == 1 || seen.result == READ_STAR)) {
             std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
             shown = seen.result == READ_STAR && slot == 1 ? value : replace_span(shown, seen.span.start, seen.span.end, value);
@@ -135,7 +161,8 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
             insert_lines(lines, reading.title[0].line + 1, {value});
             return true;
         }
-        insert_lines(lines, new_directive_line(reading), {"*T", value, "*"});
+        const long at = new_directive_line(reading);
+        insert_lines(lines, at, closed_before(reading, at, {"*T", value, "*"}));
         return true;
     }
     for (int i = 0; i < 4; ++i) {
@@ -149,7 +176,8 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
             shown = replace_span(shown, seen.span.start, seen.span.end, value);
             return true;
         }
-        insert_lines(lines, new_directive_line(reading), {std::string("*") + DATA_LETTERS[i], value});
+        const long at = new_directive_line(reading);
+        insert_lines(lines, at, closed_before(reading, at, {std::string("*") + DATA_LETTERS[i], value}));
         return true;
     }
     for (const SettingKey& key : SETTING_KEYS) {
@@ -170,11 +198,6 @@ bool row_line(const TextReading& reading, int side, int row, long& line, std::st
     }
     line = seen.line;
     return true;
-}
-
-std::string trimmed_end(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    return text;
 }
 
 // The option block that aligns a track as `align` and keeps it unnumbered, or "" for none.
@@ -274,7 +297,7 @@ bool insert_track_line(TextReading& reading, std::vector<std::string>& lines, in
     } else {
         at = end_line(reading);
     }
-    insert_lines(lines, at, {side == 0 ? "*A" : "*B", line, "*"});
+    insert_lines(lines, at, closed_before(reading, at, {side == 0 ? "*A" : "*B", line, "*"}));
     return true;
 }
 
