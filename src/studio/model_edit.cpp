@@ -35,6 +35,15 @@ std::string trimmed_end(std::string text) {
     return text;
 }
 
+// True when quarn reads line `line` in pieces, each a line of its own: an edit of its value
+// would move where the pieces break.
+bool is_pieced(const TextReading& reading, long line) {
+    return line >= 1 && static_cast<std::size_t>(line) <= reading.encoded.sjis_lines.size() &&
+           reading.encoded.sjis_lines[static_cast<std::size_t>(line - 1)].size() > QUARN_LINE_BYTES;
+}
+
+const char PIECED[] = "this line is longer than quarn reads at once, so it is read in pieces: break it or shorten it first";
+
 // `line` with characters [start, end) replaced by `value`.
 std::string replace_span(const std::string& line, long start, long end, const std::string& value) {
     const std::size_t from = character_offset(line, start);
@@ -116,7 +125,8 @@ bool set_setting(TextReading& reading, std::vector<std::string>& lines, const Se
     }
     const std::string line = std::string(" ") + key.key + " " + value;
     const SeenValue& seen = reading.setting[key.field];
-    if (seen.line > 0 && seen.offset == 0) {
+    if (seen.line > 0 && (seen.offset != 0 || is_pieced(reading, seen.line))) return refuse(error, PIECED);
+    if (seen.line > 0) {
         // The settings line's key and value anew; the blanks after the value and its comment kept.
         std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
         shown = replace_span(shown, 0, seen.span.start + count_characters(trimmed_end(seen.value)), line);
@@ -136,6 +146,7 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
     if (id == "title1" || id == "title2") {
         const int slot = id == "title1" ? 0 : 1;
         const SeenValue& seen = reading.title[slot];
+        if (seen.line > 0 && (seen.offset != 0 || is_pieced(reading, seen.line))) return refuse(error, PIECED);
         if (slot == 1 && value.empty()) {
             // No second line: the title ends at a '*' line there.
             if (seen.line > 0 && seen.result == READ_LINE && seen.offset == 0 &&
@@ -171,7 +182,8 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
         const std::string trouble = line_trouble(value, false);
         if (!trouble.empty()) return refuse(error, trouble);
         const SeenValue& seen = reading.field[i];
-        if (seen.line > 0 && seen.offset == 0) {
+        if (seen.line > 0 && (seen.offset != 0 || is_pieced(reading, seen.line))) return refuse(error, PIECED);
+        if (seen.line > 0) {
             std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
             shown = replace_span(shown, seen.span.start, seen.span.end, value);
             return true;
@@ -193,9 +205,7 @@ bool row_line(const TextReading& reading, int side, int row, long& line, std::st
         return refuse(error, std::string("side ") + (side == 0 ? "A" : "B") + " has no track " + std::to_string(row + 1));
     }
     const SeenValue& seen = reading.entry[side][row];
-    if (seen.line <= 0 || seen.offset != 0) {
-        return refuse(error, "this track is a piece of a line too long for quarn's reader: break the line first");
-    }
+    if (seen.line <= 0 || seen.offset != 0 || is_pieced(reading, seen.line)) return refuse(error, PIECED);
     line = seen.line;
     return true;
 }
