@@ -343,6 +343,13 @@ bool make_edit(TextReading& reading, std::vector<std::string>& lines, const Text
     case TextEdit::remove_track: {
         long line = 0;
         if (!row_line(reading, edit.side, edit.row, line, error)) return false;
+        // A full list needs no '*' line; one track fewer, and it would take the line after it
+        // as its end.
+        const int list = reading.list_directive[edit.side];
+        const SeenDirective* d = list >= 0 ? &reading.directives[static_cast<std::size_t>(list)] : nullptr;
+        if (d != nullptr && d->end == 0 && d->values >= MAX_ENTRIES && d->last_value < end_line(reading) - 1) {
+            insert_lines(lines, d->last_value + 1, {"*"});
+        }
         lines.erase(lines.begin() + (line - 1));
         return true;
     }

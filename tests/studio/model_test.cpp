@@ -314,6 +314,17 @@ TEST(StudioEdit, ChangesOnlyItsLines) {
         {"*A\nOne\n", edit(TextEdit::add_track, "", 1, 0, "", "Two"), "*A\nOne\n*\n*B\nTwo\n*\n"},
         {"*T\nTitle\n", edit(TextEdit::set_field, "list_size", 0, 0, "", "2"), "*T\nTitle\n*\n*P\n s 2\n*\n"},
     };
+    std::string full = "*A\n";
+    for (int i = 1; i <= 30; ++i) full += "T" + std::to_string(i) + "\n";
+    std::string shorter = full;
+    shorter.replace(shorter.find("T2\n"), 3, "");
+    const std::string shapes_full[] = {full + "*B\nB1\n*\n", shorter + "*\n*B\nB1\n*\n"};
+    {
+        SCOPED_TRACE("a full list without its '*' line, one track fewer");
+        std::string result, error;
+        ASSERT_TRUE(apply_edit(shapes_full[0], edit(TextEdit::remove_track, "", 0, 1, "", ""), result, error)) << error;
+        EXPECT_EQ(result, shapes_full[1]);
+    }
     for (const Shape& c : shapes) {
         SCOPED_TRACE(c.text);
         std::string result, error;
