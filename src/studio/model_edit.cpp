@@ -2,7 +2,7 @@
 // of the text as quarn reads it, and leaves every other line as it is.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <chrono>
 
 #include "convert/convert.h"
 #include "import/import.h"
@@ -463,11 +463,34 @@ bool apply_edit(const std::string& text, const TextEdit& edit, std::string& resu
     return true;
 }
 
+namespace {
+
+// Today's date (UTC) as the examples write a recording date, "2026.08.14": the civil date of the
+// clock's day count, worked out without the C library's calendar (whose result is shared between
+// threads).
+std::string today_text() {
+    const long long days =
+        std::chrono::duration_cast<std::chrono::hours>(std::chrono::system_clock::now().time_since_epoch()).count() / 24;
+    // Days since 1970-01-01 to year, month and day, by eras of 400 years from 0000-03-01.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long day_of_era = z - era * 146097;
+    const long long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long shifted_month = (5 * day_of_year + 2) / 153;
+    const long long day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const long long month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d.%02d.%02d", static_cast<int>(year), static_cast<int>(month),
+                  static_cast<int>(day));
+    return text;
+}
+
+}  // namespace
+
 std::string new_tape_text() {
-    char date[32] = "2026.01.01";
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    if (local != nullptr) std::strftime(date, sizeof date, "%Y.%m.%d", local);
+    const std::string date = today_text();
     return std::string("*T\n"
                        "New Tape\n"
                        "*\n"

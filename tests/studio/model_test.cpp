@@ -393,6 +393,11 @@ TEST(StudioNew, PassesTheCheck) {
     EXPECT_EQ(inspection.sides[0].size(), 1u);
     EXPECT_EQ(inspection.sides[1].size(), 1u);
     EXPECT_EQ(field(inspection, "list_size").value, "3");
+    // The date is today's, as a recording date is written: YYYY.MM.DD.
+    const std::string date = field(inspection, "date").value;
+    ASSERT_EQ(date.size(), 10u);
+    EXPECT_EQ(date[4], '.');
+    EXPECT_EQ(date[7], '.');
 }
 
 TEST(StudioImport, FillsASide) {
