@@ -121,7 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (edit.kind == TextEdit::set_field && edit.field.compare(0, 5, "title") != 0 && edit.field != "date") return 0;
     if (edit.kind == TextEdit::set_field) {
         for (const FormField& f : after.fields) {
-            if (f.id == edit.field) check(f.value == edit.value, "a field set to plain words reads back otherwise");
+            // Blanks that stood before a comment stay there.
+            if (f.id == edit.field) {
+                check(f.value.compare(0, edit.value.size(), edit.value) == 0 &&
+                          f.value.find_first_not_of(' ', edit.value.size()) == std::string::npos,
+                      "a field set to plain words reads back otherwise");
+            }
         }
     } else if (edit.kind == TextEdit::set_track && edit.part == "text") {
         const auto& side = after.sides[edit.side];

@@ -51,6 +51,16 @@ std::string replace_span(const std::string& line, long start, long end, const st
     return line.substr(0, from) + value + line.substr(to);
 }
 
+// `line` with the value at `span` replaced by `value`; the blanks that end the value stay when
+// a comment or an option block follows, so that it stays one.
+std::string replace_value(const std::string& line, const TextSpan& span, const std::string& value) {
+    const std::size_t from = character_offset(line, span.start);
+    const std::size_t to = character_offset(line, span.end);
+    long end = span.end;
+    if (to < line.size()) end = span.start + count_characters(trimmed_end(line.substr(from, to - from)));
+    return replace_span(line, span.start, end, value);
+}
+
 void insert_lines(std::vector<std::string>& lines, long before_line, const std::vector<std::string>& added) {
     const std::size_t at = before_line < 1 ? 0 : std::min(static_cast<std::size_t>(before_line - 1), lines.size());
     lines.insert(lines.begin() + static_cast<long>(at), added.begin(), added.end());
@@ -164,7 +174,7 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
         }
         if (seen.line > 0 && seen.offset == 0 && (slot == 0 || reading.label->data.title_last == 1 || seen.result == READ_STAR)) {
             std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
-            shown = seen.result == READ_STAR && slot == 1 ? value : replace_span(shown, seen.span.start, seen.span.end, value);
+            shown = seen.result == READ_STAR && slot == 1 ? value : replace_value(shown, seen.span, value);
             return true;
         }
         if (slot == 1) {
@@ -185,7 +195,7 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
         if (seen.line > 0 && (seen.offset != 0 || is_pieced(reading, seen.line))) return refuse(error, PIECED);
         if (seen.line > 0) {
             std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
-            shown = replace_span(shown, seen.span.start, seen.span.end, value);
+            shown = replace_value(shown, seen.span, value);
             return true;
         }
         const long at = new_directive_line(reading);
@@ -418,7 +428,8 @@ bool read_back(const std::string& result, const TextEdit& edit, const TrackRow* 
     const Inspection after = inspect_text(result, "");
     if (edit.kind == TextEdit::set_field) {
         for (const FormField& f : after.fields) {
-            if (f.id != edit.field || f.value == edit.value) continue;
+            // The blanks kept before a comment are no part of the value.
+            if (f.id != edit.field || trimmed_end(f.value) == trimmed_end(edit.value)) continue;
             if (f.span.line > 0 && conversion_changes(after, f.span.line)) return true;
             return refuse(error, reading_trouble(edit.value, f.value));
         }

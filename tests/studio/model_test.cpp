@@ -299,7 +299,7 @@ TEST(StudioEdit, ChangesOnlyItsLines) {
         ASSERT_TRUE(apply_edit(joined(tape_lines()), c.edit, result, error)) << error;
         EXPECT_EQ(result, joined(want));
     }
-    // Lines of other shapes: a settings line with a comment keeps it; a title that ends at once
+    // Lines of other shapes: a settings line or a date with a comment keeps it; a title that ends at once
     // gets its line before its '*' line, so that the directive after it still runs; a block
     // open at the end of the file is ended before a new directive, which it would take as its
     // '*' line.
@@ -311,6 +311,7 @@ TEST(StudioEdit, ChangesOnlyItsLines) {
     const Shape shapes[] = {
         {"*P\n s 3 % small\n*\n", edit(TextEdit::set_field, "list_size", 0, 0, "", "2"), "*P\n s 2 % small\n*\n"},
         {"*T\n*\n*D\n1990\n", edit(TextEdit::set_field, "title1", 0, 0, "", "New"), "*T\nNew\n*\n*D\n1990\n"},
+        {"*D\n1990 % the year\n", edit(TextEdit::set_field, "date", 0, 0, "", "1991"), "*D\n1991 % the year\n"},
         {"*A\nOne\n", edit(TextEdit::add_track, "", 1, 0, "", "Two"), "*A\nOne\n*\n*B\nTwo\n*\n"},
         {"*T\nTitle\n", edit(TextEdit::set_field, "list_size", 0, 0, "", "2"), "*T\nTitle\n*\n*P\n s 2\n*\n"},
     };
