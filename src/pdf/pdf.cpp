@@ -95,59 +95,22 @@ void show_output(std::string text) {
 
 bool interrupted() { return interrupting_signal() != 0; }
 
-// The program `name` beside quarn-pdf, else on the PATH; an empty path when neither has it.
-fs::path find_companion(const PdfRun& run, const char* name) {
-    if (!run.own_directory.empty()) {
-        const fs::path beside = find_program(name_from_path(run.own_directory / name));
-        if (!beside.empty()) return beside;
-    }
-    return find_program(name);
-}
-
 // Finds the tools every typesetting needs, and pdftoppm for a preview. False, with the
 // message given, when one is missing.
 bool find_tex_tools(PdfRun& run, bool preview) {
-    run.tex.platex = find_tex_tool(TexTool::platex);
-    if (run.tex.platex.empty()) {
-        say(missing_tool_message(TexTool::platex, is_windows_host()));
-        return false;
-    }
-    run.tex.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
-    if (run.tex.dvipdfmx.empty()) {
-        say(missing_tool_message(TexTool::dvipdfmx, is_windows_host()));
-        return false;
-    }
-    if (preview) {
-        run.pdftoppm = find_tex_tool(TexTool::pdftoppm);
-        if (run.pdftoppm.empty()) {
-            say(missing_tool_message(TexTool::pdftoppm, is_windows_host()));
-            return false;
-        }
-    }
-    // Optional: only for warnings.
-    run.tex.pdffonts = find_tex_tool(TexTool::pdffonts);
-    run.tex.kpsewhich = find_tex_tool(TexTool::kpsewhich);
-    return true;
+    std::string missing;
+    if (find_typeset_tools(run.tex, preview, run.pdftoppm, missing)) return true;
+    say(missing);
+    return false;
 }
 
-// Finds quarn: QUARN, else beside quarn-pdf, else on the PATH; and quarn-check beside quarn,
-// else on the PATH. False, with the message given, when there is no quarn.
+// Finds quarn, and quarn-check beside quarn, else on the PATH. False, with the message given,
+// when there is no quarn.
 bool find_quarn(PdfRun& run) {
-    const char* chosen = std::getenv("QUARN");
-    if (chosen != nullptr && *chosen != '\0') {
-        std::error_code error;
-        const fs::path path = fs::absolute(path_from_name(chosen), error);
-        if (error || !is_executable_file(path)) {
-            say(std::string("QUARN is set to '") + chosen + "', which is not an executable program.");
-            return false;
-        }
-        run.quarn = path;
-    } else {
-        run.quarn = find_companion(run, "quarn");
-        if (run.quarn.empty()) {
-            say("quarn not found: install it, build it (cmake -B build && cmake --build build) or set QUARN.");
-            return false;
-        }
+    std::string missing;
+    if (!find_quarn_program(run.own_directory, run.quarn, missing)) {
+        say(missing);
+        return false;
     }
     run.quarn_check = find_quarn_check(run.quarn.parent_path());
     return true;
@@ -172,13 +135,7 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
         const int line = data_line_with_special(bytes, step.refused_special);
         if (line > 0) where += ":" + std::to_string(line);
     }
-    std::string error = step.error;
-    while (!error.empty() && error.back() == '\n') error.pop_back();
-    if (step.refused)
-        say(where + ": error: " + describe_refusal(step) +
-            "; nothing written. Take the TeX command out of the data file.");
-    else
-        say(where + ": error: " + error + "; nothing written: " + limit_advice(step.limit, "--tex-time-limit"));
+    say(where + ": error: " + describe_unsafe_step(step, "--tex-time-limit"));
     return true;
 }
 

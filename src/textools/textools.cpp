@@ -545,6 +545,59 @@ TypesetResult typeset_document(const TypesetTools& tools, const fs::path& direct
     return result;
 }
 
+bool find_typeset_tools(TypesetTools& tools, bool with_pdftoppm, fs::path& pdftoppm, std::string& missing) {
+    tools.platex = find_tex_tool(TexTool::platex);
+    if (tools.platex.empty()) {
+        missing = missing_tool_message(TexTool::platex, is_windows_host());
+        return false;
+    }
+    tools.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
+    if (tools.dvipdfmx.empty()) {
+        missing = missing_tool_message(TexTool::dvipdfmx, is_windows_host());
+        return false;
+    }
+    if (with_pdftoppm) {
+        pdftoppm = find_tex_tool(TexTool::pdftoppm);
+        if (pdftoppm.empty()) {
+            missing = missing_tool_message(TexTool::pdftoppm, is_windows_host());
+            return false;
+        }
+    }
+    // Optional: only for warnings.
+    tools.pdffonts = find_tex_tool(TexTool::pdffonts);
+    tools.kpsewhich = find_tex_tool(TexTool::kpsewhich);
+    return true;
+}
+
+bool find_quarn_program(const fs::path& beside, fs::path& quarn, std::string& missing) {
+    const char* chosen = std::getenv("QUARN");
+    if (chosen != nullptr && *chosen != '\0') {
+        std::error_code error;
+        const fs::path path = fs::absolute(path_from_name(chosen), error);
+        if (error || !is_executable_file(path)) {
+            missing = std::string("QUARN is set to '") + chosen + "', which is not an executable program.";
+            return false;
+        }
+        quarn = path;
+        return true;
+    }
+    if (!beside.empty()) quarn = find_program(name_from_path(beside / "quarn"));
+    if (quarn.empty()) quarn = find_program("quarn");
+    if (quarn.empty()) {
+        missing = "quarn not found: install it, build it (cmake -B build && cmake --build build) or set QUARN.";
+        return false;
+    }
+    return true;
+}
+
+std::string describe_unsafe_step(const TexStep& step, const std::string& option) {
+    if (step.refused) return describe_refusal(step) + "; nothing written. Take the TeX command out of the data file.";
+    if (step.limit == RunLimit::none) return "";
+    std::string error = step.error;
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    return error + "; nothing written: " + limit_advice(step.limit, option);
+}
+
 bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason) {
     return copy_whole_file(name_from_path(result.pdf), output, reason);
 }

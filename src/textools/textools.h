@@ -264,6 +264,20 @@ inline constexpr long PREVIEW_MARGIN_MM = 3;
 // (pixels darker than 200, in a render at `low_dpi`) with a margin of `margin_mm` around it, cut
 // off at the top and left page edges. False when the page holds no ink.
 bool preview_box(const GreyImage& low, long low_dpi, long preview_dpi, long margin_mm, PixelBox& box);
+// Finds platex and dvipdfmx, pdftoppm too when `with_pdftoppm`, and the optional kpsewhich and
+// pdffonts. False, with missing_tool_message's sentence for the first one missing in `missing`.
+bool find_typeset_tools(TypesetTools& tools, bool with_pdftoppm, std::filesystem::path& pdftoppm,
+                        std::string& missing);
+// Finds quarn: the program QUARN names, else beside `beside` (where the programs are installed
+// together), else on the PATH. False, with the sentence that says so in `missing`, when QUARN
+// names no program or there is no quarn.
+bool find_quarn_program(const std::filesystem::path& beside, std::filesystem::path& quarn, std::string& missing);
+
+// What the user is told of a step stopped at a limit or refused for a special, after
+// "error: ": the limit or the special and what to do, `option` being how more time is given.
+// Empty for a step that was neither.
+std::string describe_unsafe_step(const TexStep& step, const std::string& option);
+
 // Copies the typeset PDF to the file `output`, whole or not at all. False, with the reason.
 bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason);
 
