@@ -20,6 +20,12 @@
 
 namespace fs = std::filesystem;
 
+// The state by its name in a failure.
+void PrintTo(PreviewState state, std::ostream* out) {
+    static const char* const NAMES[] = {"done", "stale", "failed", "no_tools"};
+    *out << NAMES[static_cast<int>(state)];
+}
+
 namespace {
 
 std::string file_bytes(const fs::path& path) {
