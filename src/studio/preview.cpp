@@ -89,7 +89,8 @@ void Previewer::State::fill_spares() {
         std::unique_ptr<Spare> spare(new Spare);
         std::string reason;
         if (!spare->directory.create("quarn-studio", reason) ||
-            !start_platex_ahead(tools.tex.platex, spare->directory.path(), tools.time_limit, spare->platex, reason))
+            !start_platex_ahead(tools.tex.platex, spare->directory.path(), LABEL_DOCUMENT_NAME, tools.time_limit,
+                                spare->platex, reason))
             return;  // the preview starts its own platex then, and says why that fails
         std::lock_guard<std::mutex> hold(spares_mutex);
         spares.push_back(std::move(spare));
