@@ -149,7 +149,8 @@ PreviewResult Previewer::State::typeset(const std::string& bytes, const fs::path
     for (const GlyphWarning& warning : typeset.dvipdfmx.glyph_warnings) {
         const std::string text = describe_glyph_warning(warning, true);
         if (!told.insert(text).second) continue;
-        result.messages.push_back({warning.character != 0 ? data_line_with_character(bytes, warning.character) : 0,
+        result.messages.push_back({warning.character != 0 ? data_line_with_character(bytes, warning.character)
+                                                          : data_line_with_unprinted_character(bytes),
                                    false, text});
     }
 
