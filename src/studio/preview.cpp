@@ -156,7 +156,8 @@ PreviewResult Previewer::State::typeset(const std::string& bytes, const fs::path
 
     // The grey render: PNG's encoding would cost more than the whole render.
     ProgramRun render = {{name_from_path(tools.pdftoppm), "-gray", "-aaVector", "no", "-r",
-                          std::to_string(PREVIEW_DPI), "-singlefile", "label.pdf", PAGE_PICTURE_STEM},
+                          std::to_string(PREVIEW_DPI), "-singlefile", name_from_path(typeset.pdf.filename()),
+                          PAGE_PICTURE_STEM},
                          work,
                          scratch_environment(work),
                          tex_tool_limits(tools.time_limit)};

@@ -170,7 +170,7 @@ TEST_F(PreviewTypeset, ANewerTextMakesTheRunningOneStale) {
     EXPECT_EQ(older.state, PreviewState::stale);
     EXPECT_TRUE(older.pdf.empty());
     EXPECT_EQ(newer.state, PreviewState::done);
-    EXPECT_LT(stopped_after, 5.0);
+    EXPECT_LT(stopped_after, 2.0);
     // Another page's run is not stopped by this one's.
     auto other = std::async(std::launch::async, [&] { return previewer.preview("other", tape_with_track("A")); });
     const PreviewResult mine = previewer.preview("page", tape_with_track("B"));
