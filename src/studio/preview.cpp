@@ -69,9 +69,10 @@ std::unique_ptr<Spare> Previewer::State::take_spare() {
     std::unique_ptr<Spare> taken;
     {
         std::lock_guard<std::mutex> hold(spares_mutex);
+        // The oldest first: it has had the longest to load its format.
         while (!spares.empty() && !taken) {
-            taken = std::move(spares.back());
-            spares.pop_back();
+            taken = std::move(spares.front());
+            spares.erase(spares.begin());
             // One killed while it waited is no use: its directory goes with it.
             if (!is_running(taken->platex)) taken.reset();
         }
@@ -93,6 +94,8 @@ void Previewer::State::fill_spares() {
                                 spare->platex, reason))
             return;  // the preview starts its own platex then, and says why that fails
         std::lock_guard<std::mutex> hold(spares_mutex);
+        // Another call may have filled the place meanwhile: this one then goes.
+        if (static_cast<int>(spares.size()) >= tools.started_ahead) return;
         spares.push_back(std::move(spare));
     }
 }
