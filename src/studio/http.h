@@ -41,9 +41,13 @@ struct HttpService {
 constexpr std::size_t HTTP_HEADER_LIMIT = 16 * 1024;
 // The most connections served at once; one more is answered 503 and closed.
 constexpr int HTTP_MAX_CONNECTIONS = 16;
-// How long a client may take to send a request's header, and its body, before it is dropped.
+// How long a client may take to send a request's header, and its body, before it is dropped;
+// and how long the rest of a refused request is read and dropped.
 constexpr int HTTP_HEADER_SECONDS = 10;
 constexpr int HTTP_BODY_SECONDS = 60;
+constexpr int HTTP_DRAIN_SECONDS = 5;
+// No body limit that `body_limit` gives is larger than this.
+constexpr std::size_t HTTP_LARGEST_BODY = 64 * 1024 * 1024;
 
 // Answers the bytes `raw` as the server answers one request that arrives as them, without a
 // socket: the bytes of the answer (the one to the first request, or a refusal). For the fuzz

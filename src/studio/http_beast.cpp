@@ -93,42 +93,37 @@ HttpResponse refusal(const HttpService& service, int status) {
 std::string answer_raw_request(const HttpService& service, const std::string& raw) {
     Parser parser;
     parser.header_limit(HTTP_HEADER_LIMIT);
+    parser.body_limit(HTTP_LARGEST_BODY);
     parser.eager(true);
+    const auto refused = [&service](int status) {
+        return status ? to_bytes(to_message(refusal(service, status), false)) : std::string();
+    };
     beast::error_code error;
     std::size_t used = 0;
     bool limit_set = false;
-    while (!parser.is_done()) {
+    for (;;) {
         if (parser.is_header_done() && !limit_set) {
-            parser.body_limit(service.body_limit(std::string(parser.get().target())));
+            const std::size_t limit = service.body_limit(std::string(parser.get().target()));
+            parser.body_limit(limit);
             limit_set = true;
+            if (parser.content_length() && *parser.content_length() > limit) return refused(413);
         }
+        if (parser.is_done()) break;
         if (used == raw.size()) {
-            // Everything is in: the end of a body that runs to the end of the connection, or a
-            // request cut short, which a connection would wait on until its deadline.
+            // All of it is in: a request cut short, as a client that closes its connection.
             parser.put_eof(error);
-            if (error) {
-                const int status = refusal_status(error);
-                return status ? to_bytes(to_message(refusal(service, status), false)) : std::string();
-            }
+            if (error) return refused(refusal_status(error));
             break;
         }
         used += parser.put(net::buffer(raw.data() + used, raw.size() - used), error);
         if (error == http::error::need_more) {
-            if (used == raw.size() || !parser.is_header_done()) {
-                // Not enough for the next piece: as a cut-short request.
-                if (used == raw.size()) continue;
-                return std::string();
-            }
-            error = {};
+            used = raw.size();
             continue;
         }
-        if (error) {
-            const int status = refusal_status(error);
-            return status ? to_bytes(to_message(refusal(service, status), false)) : std::string();
-        }
+        if (error) return refused(refusal_status(error));
     }
     HttpRequest request;
-    if (!to_request(parser.get(), request)) return to_bytes(to_message(refusal(service, 400), false));
+    if (!to_request(parser.get(), request)) return refused(400);
     return to_bytes(to_message(service.handle(request), false));
 }
 
@@ -159,23 +154,53 @@ void write_answer(Connection& connection, const http::response<http::string_body
                [&](auto handler) { http::async_write(*connection.stream, message, handler); });
 }
 
+// After a refusal sent before the request was read whole: the rest of what the client sends is
+// read and dropped for a while, so that it is not cut off mid-send (a reset) and gets to read
+// the answer.
+void drain(Connection& connection, beast::flat_buffer& buffer) {
+    beast::error_code error;
+    connection.stream->socket().shutdown(tcp::socket::shutdown_send, error);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(HTTP_DRAIN_SECONDS);
+    std::size_t dropped = 0;
+    while (!error && dropped < HTTP_LARGEST_BODY * 2 && std::chrono::steady_clock::now() < until) {
+        buffer.consume(buffer.size());
+        std::size_t got = 0;
+        error = run_within(connection, std::chrono::seconds(HTTP_DRAIN_SECONDS), [&](auto handler) {
+            connection.stream->async_read_some(buffer.prepare(64 * 1024), [&got, handler](beast::error_code e, std::size_t n) {
+                got = n;
+                handler(e, n);
+            });
+        });
+        buffer.commit(got);
+        dropped += got;
+    }
+}
+
 void serve_connection(Connection& connection, const HttpService& service) {
     beast::flat_buffer buffer;
     for (;;) {
         Parser parser;
         parser.header_limit(HTTP_HEADER_LIMIT);
+        // The parser weighs a declared length against its limit as it reads the header, before
+        // the target's own limit can be set: the largest limit until then.
+        parser.body_limit(HTTP_LARGEST_BODY);
         beast::error_code error = run_within(connection, std::chrono::seconds(HTTP_HEADER_SECONDS), [&](auto handler) {
             http::async_read_header(*connection.stream, buffer, parser, handler);
         });
         if (!error) {
-            parser.body_limit(service.body_limit(std::string(parser.get().target())));
-            if (!parser.is_done())
+            const std::size_t limit = service.body_limit(std::string(parser.get().target()));
+            parser.body_limit(limit);
+            if (parser.content_length() && *parser.content_length() > limit) error = http::error::body_limit;
+            else if (!parser.is_done())
                 error = run_within(connection, std::chrono::seconds(HTTP_BODY_SECONDS),
                                    [&](auto handler) { http::async_read(*connection.stream, buffer, parser, handler); });
         }
         if (error) {
             const int status = refusal_status(error);
-            if (status) write_answer(connection, to_message(refusal(service, status), false));
+            if (status) {
+                write_answer(connection, to_message(refusal(service, status), false));
+                drain(connection, buffer);
+            }
             break;
         }
         HttpRequest request;

@@ -23,6 +23,7 @@ inline constexpr char KEY_COOKIE[] = "quarn_studio_key";
 // The most bytes of a request body, and of a body of dropped files.
 inline constexpr std::size_t BODY_LIMIT = 1024 * 1024;
 inline constexpr std::size_t IMPORT_BODY_LIMIT = 64 * 1024 * 1024;
+static_assert(IMPORT_BODY_LIMIT <= HTTP_LARGEST_BODY, "the HTTP side reads no body longer than its largest");
 
 // A new access key: 32 bytes from the system's random source, in lower-case hex. False when the
 // system gives none.
