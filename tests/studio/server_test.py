@@ -351,6 +351,11 @@ def burst(program, source_dir):
         text = studio.get('/api/file?name=TAPE.DAT').json()['text']
         first = preview_or_skip(studio, text)
         check('a preview typesets the tape', first.get('state') == 'done', first)
+        answer = studio.get('/api/preview.pdf?channel=first')
+        check("the preview's PDF", answer.status == 200 and answer.header('content-type') == 'application/pdf' and
+              answer.body.startswith(b'%PDF-'), f'{answer.status} {answer.body[:60]!r}')
+        answer = studio.get('/api/preview.pdf?channel=never')
+        check('no PDF for a page that had no preview', answer.status == 404, answer.status)
         outcomes = {}
         lock = threading.Lock()
 
