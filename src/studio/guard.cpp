@@ -94,9 +94,7 @@ std::string target_path(const std::string& target) { return target.substr(0, tar
 std::string query_value(const std::string& target, const std::string& name) {
     const std::size_t question = target.find('?');
     if (question == std::string::npos) return std::string();
-    const std::string query = target.substr(question + 1, target.find('#') == std::string::npos
-                                                              ? std::string::npos
-                                                              : target.find('#') - question - 1);
+    const std::string query = target.substr(question + 1, target.find('#', question) - question - 1);
     std::size_t at = 0;
     while (at <= query.size()) {
         std::size_t end = query.find('&', at);
@@ -104,12 +102,12 @@ std::string query_value(const std::string& target, const std::string& name) {
         const std::string pair = query.substr(at, end - at);
         const std::size_t equals = pair.find('=');
         if (pair.substr(0, equals) == name) {
-            std::string value;
             const std::string raw = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+            std::string value;
             for (std::size_t i = 0; i < raw.size(); ++i) {
                 if (raw[i] == '+') {
                     value += ' ';
-                } else if (raw[i] == '%' && i + 2 < raw.size() + 0 && hex_value(raw[i + 1]) >= 0 &&
+                } else if (raw[i] == '%' && i + 2 < raw.size() && hex_value(raw[i + 1]) >= 0 &&
                            hex_value(raw[i + 2]) >= 0) {
                     value += static_cast<char>(hex_value(raw[i + 1]) * 16 + hex_value(raw[i + 2]));
                     i += 2;

@@ -192,10 +192,16 @@ void serve_connection(Connection& connection, const HttpService& service) {
             const std::size_t limit = service.body_limit(std::string(parser.get().target()));
             parser.body_limit(limit);
             if (parser.content_length() && *parser.content_length() > limit) error = http::error::body_limit;
-            else if (!parser.is_done())
-                error = run_within(connection, std::chrono::seconds(HTTP_BODY_SECONDS),
-                                   [&](auto handler) { http::async_read(*connection.stream, buffer, parser, handler); });
         }
+        if (!error && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+            // A client that waits to be told to send its body (curl does, for a large one).
+            http::response<http::empty_body> go_on{http::status::continue_, 11};
+            error = run_within(connection, std::chrono::seconds(HTTP_HEADER_SECONDS),
+                               [&](auto handler) { http::async_write(*connection.stream, go_on, handler); });
+        }
+        if (!error && !parser.is_done())
+            error = run_within(connection, std::chrono::seconds(HTTP_BODY_SECONDS),
+                               [&](auto handler) { http::async_read(*connection.stream, buffer, parser, handler); });
         if (error) {
             const int status = refusal_status(error);
             if (status) {
