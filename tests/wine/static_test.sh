@@ -4,7 +4,7 @@
 # Usage: static_test.sh OBJDUMP DIR
 set -u
 objdump=$1 dir=$2
-system='^(kernel32|msvcrt|ucrtbase|user32|advapi32|shell32|ole32|ws2_32|bcrypt|api-ms-win-.*)\.dll$'
+system='^(kernel32|msvcrt|ucrtbase|user32|advapi32|shell32|ole32|ws2_32|mswsock|bcrypt|api-ms-win-.*)\.dll$'
 failed=0
 count=0
 for program in "$dir"/*.exe; do
