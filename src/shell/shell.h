@@ -1,9 +1,9 @@
 // The companion programs' command-line shell (quarn-check, quarn-convert, quarn-pdf,
-// quarn-sheet, quarn-catalog, quarn-import; quarn itself keeps its own console): what an exit
-// status means, how a command line is read from a table of options, what -h/--help, --version
-// and a wrong option print, and the form of every message. What an option does and what a run
-// says stay with each program; how a text reaches the console (its encoding) is the console
-// module's.
+// quarn-sheet, quarn-catalog, quarn-import, quarn-studio; quarn itself keeps its own console):
+// what an exit status means, how a command line is read from a table of options, what
+// -h/--help, --version and a wrong option print, and the form of every message. What an option
+// does and what a run says stay with each program; how a text reaches the console (its
+// encoding) is the console module's.
 //
 // Exit status, the same in every companion program:
 //   0  done

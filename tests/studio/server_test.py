@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""quarn-studio over loopback, as a browser's requests reach it but without a browser.
+
+  security PROGRAM SOURCE_DIR   every request the server must refuse, each beside the same
+                                request with the fault mended (which must succeed), the headers
+                                of every answer, the body and header limits, Ctrl-C's end
+  save PROGRAM SOURCE_DIR       the bytes a save writes, a file changed on disk, force, a new
+                                file, a read-only file, a text Shift-JIS cannot hold
+  burst PROGRAM SOURCE_DIR      200 inspections and previews from 4 clients, twice: every one
+                                answered, no TeX process or temporary directory left, memory flat
+  tex_killed PROGRAM SOURCE_DIR platex killed while a preview runs; the next preview prints
+
+Exit status 0 passed, 1 failed, 77 skipped (the preview or the model is only its stand-in, or
+the TeX tools are missing and QUARN_REQUIRE_TYPESET is not set)."""
+import base64
+import os
+import pathlib
+import shutil
+import signal
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from studio_server import Studio, STAND_IN  # noqa: E402
+
+POLICY = ("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+          "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'")
+ALWAYS = [('content-security-policy', POLICY), ('x-content-type-options', 'nosniff'),
+          ('referrer-policy', 'no-referrer'), ('cache-control', 'no-store')]
+BODY_LIMIT = 1024 * 1024
+IMPORT_LIMIT = 64 * 1024 * 1024
+HEADER_LIMIT = 16 * 1024
+TEX_PROGRAMS = ('platex', 'dvipdfmx', 'pdftoppm', 'quarn', 'kpsewhich', 'pdffonts', 'euptex', 'eptex')
+# The model's stand-in says this of every file it opens.
+MODEL_STAND_IN = "the editor's model is not built yet"
+
+failures = []
+
+
+def check(what, condition, detail=''):
+    if condition:
+        print(f'ok: {what}')
+    else:
+        print(f'FAILED: {what}' + (f': {detail}' if detail else ''))
+        failures.append(what)
+
+
+def finish():
+    if failures:
+        print(f'{len(failures)} failed')
+        sys.exit(1)
+    print('passed')
+    sys.exit(0)
+
+
+def skip(why):
+    print(f'skipped: {why}')
+    sys.exit(77)
+
+
+def make_folder(source_dir):
+    """The folder served and what lies around it: a file beside it, one outside it, and links
+    that lead out of it and one that stays in."""
+    top = pathlib.Path(tempfile.mkdtemp(prefix='studio-folder-'))
+    served = top / 'served'
+    outside = top / 'outside'
+    (served / 'sub').mkdir(parents=True)
+    outside.mkdir()
+    tape = (pathlib.Path(source_dir) / 'examples' / 'TAPE.DAT').read_bytes()
+    (served / 'TAPE.DAT').write_bytes(tape)
+    (served / 'sub' / 'NEST.DAT').write_bytes(tape)
+    (top / 'x.DAT').write_bytes(b'beside the folder\r\n')
+    (top / 'x').write_bytes(b'beside the folder\r\n')
+    (outside / 'SECRET.DAT').write_bytes(b'outside the folder\r\n')
+    (served / 'LINK.DAT').symlink_to(outside / 'SECRET.DAT')
+    (served / 'DANGLING.DAT').symlink_to(outside / 'NOTHING.DAT')
+    (served / 'out').symlink_to(outside)
+    (served / 'INSIDE.DAT').symlink_to(served / 'TAPE.DAT')
+    return top, served, tape
+
+
+def headers_always(answers):
+    """Every answer carries the headers that keep the page to itself."""
+    for what, answer in answers:
+        missing = [name for name, value in ALWAYS if answer.header(name) != value]
+        check(f'the headers of every answer: {what} ({answer.status})', not missing, f'missing or wrong: {missing}')
+
+
+def security(program, source_dir):
+    top, served, tape = make_folder(source_dir)
+    studio = Studio(program, str(served))
+    answers = []
+
+    def pair(what, bad, good, refused=403, accepted=200):
+        """A refusal and its control: the same request with the fault mended."""
+        answers.append((what, bad))
+        answers.append((what + ', mended', good))
+        check(f'{what}: refused with {refused}', bad.status == refused, f'got {bad.status} {bad.body[:200]!r}')
+        check(f'{what}: mended, it succeeds ({accepted})', good.status == accepted,
+              f'got {good.status} {good.body[:200]!r}')
+
+    try:
+        # The key: only the right one in the address sets the cookie.
+        bad = studio.get('/?key=' + '0' * len(studio.key), cookie=None)
+        good = studio.get('/?key=' + studio.key, cookie=None)
+        pair('a wrong key in the address', bad, good, accepted=303)
+        check('a wrong key sets no cookie', bad.header('set-cookie') is None, bad.header('set-cookie'))
+        check('the right key sends the page to / with the cookie', good.header('location') == '/', good.header('location'))
+        check('the cookie: HttpOnly, SameSite=Strict, the whole site',
+              good.header('set-cookie') == f'quarn_studio_key={studio.key}; HttpOnly; SameSite=Strict; Path=/',
+              good.header('set-cookie'))
+        bad = studio.get('/?key=' + studio.key[:-1], cookie=None)
+        check('a key one character short is refused', bad.status == 403, bad.status)
+        answers.append(('a key one character short', bad))
+        # Every other request needs the cookie.
+        pair('no cookie', studio.get('/api/tapes', cookie=None), studio.get('/api/tapes'))
+        pair('a wrong cookie', studio.get('/api/tapes', cookie='quarn_studio_key=' + '1' * len(studio.key)),
+             studio.get('/api/tapes'))
+        pair('the key as a query of the API, no cookie', studio.get('/api/tapes?key=' + studio.key, cookie=None),
+             studio.get('/api/tapes?key=' + studio.key))
+        pair('the page without the cookie', studio.get('/', cookie=None), studio.get('/'))
+        pair('the script without the cookie', studio.get('/studio.js', cookie=None), studio.get('/studio.js'))
+        pair('the key in a cookie of another name', studio.get('/api/tapes', cookie='other=' + studio.key),
+             studio.get('/api/tapes', cookie='other=1; quarn_studio_key=' + studio.key))
+        # The Host: no other name that reached the loopback address (DNS rebinding), no other port.
+        pair('Host evil.example:PORT', studio.get('/api/tapes', host=f'evil.example:{studio.port}'),
+             studio.get('/api/tapes'))
+        pair('Host 127.0.0.1:OTHER', studio.get('/api/tapes', host=f'127.0.0.1:{studio.port + 1}'),
+             studio.get('/api/tapes', host=f'localhost:{studio.port}'))
+        pair('Host 127.0.0.1 without the port', studio.get('/api/tapes', host='127.0.0.1'), studio.get('/api/tapes'))
+        pair('no Host', studio.get('/api/tapes', host=None), studio.get('/api/tapes'))
+        pair('Host evil.example:PORT, even with the key in the address',
+             studio.get('/?key=' + studio.key, host=f'evil.example:{studio.port}', cookie=None),
+             studio.get('/?key=' + studio.key, cookie=None), accepted=303)
+        # A POST: from the page's own origin, with a JSON body.
+        inspect = {'text': '*T\nRoad Songs\n*\n', 'name': ''}
+        pair('a POST from a foreign origin', studio.post('/api/inspect', inspect, origin=f'http://evil.example:{studio.port}'),
+             studio.post('/api/inspect', inspect))
+        pair('a POST with no Origin', studio.post('/api/inspect', inspect, origin=None), studio.post('/api/inspect', inspect))
+        pair('a POST from Origin null', studio.post('/api/inspect', inspect, origin='null'),
+             studio.post('/api/inspect', inspect))
+        pair('a POST from the loopback address on another port',
+             studio.post('/api/inspect', inspect, origin=f'http://127.0.0.1:{studio.port + 1}'),
+             studio.post('/api/inspect', inspect))
+        pair('a POST from https on the same address',
+             studio.post('/api/inspect', inspect, origin=f'https://127.0.0.1:{studio.port}'),
+             studio.post('/api/inspect', inspect))
+        for kind in ('text/plain', 'application/x-www-form-urlencoded', 'multipart/form-data; boundary=x', None):
+            pair(f'a POST of content type {kind}', studio.post('/api/inspect', inspect, content_type=kind),
+                 studio.post('/api/inspect', inspect, content_type='application/json; charset=utf-8'))
+        pair('a POST without the cookie', studio.post('/api/inspect', inspect, cookie=None),
+             studio.post('/api/inspect', inspect))
+        # File names: only the folder's files, by name relative to it.
+        outside_bytes = (top / 'outside' / 'SECRET.DAT').read_bytes()
+        beside_bytes = (top / 'x.DAT').read_bytes()
+        bad_names = ['../x.DAT', '/etc/passwd', 'sub/../../x', 'sub/../../x.DAT', 'LINK.DAT', 'out/SECRET.DAT',
+                     'DANGLING.DAT', '..\\x.DAT', 'C:x.DAT', 'C:/x.DAT', './../x.DAT', '', 'sub//NEST.DAT',
+                     str(served / 'TAPE.DAT')]
+        good_names = ['TAPE.DAT', 'INSIDE.DAT', 'sub/NEST.DAT']
+        for name in bad_names:
+            quoted = ''.join(c if c.isalnum() or c in '._-' else '%%%02X' % ord(c) for c in name)
+            bad = studio.get('/api/file?name=' + quoted)
+            answers.append((f'file {name}', bad))
+            check(f'the file {name!r} is refused', bad.status == 403, f'{bad.status} {bad.body[:200]!r}')
+            bad = studio.post('/api/save', {'name': name, 'text': 'written\n', 'version': '', 'force': True})
+            answers.append((f'save {name}', bad))
+            check(f'a save to {name!r} is refused', bad.status == 403, f'{bad.status} {bad.body[:200]!r}')
+        for name in good_names:
+            good = studio.get('/api/file?name=' + name)
+            answers.append((f'file {name}', good))
+            check(f'the file {name!r}, the control, is served', good.status == 200, f'{good.status} {good.body[:200]!r}')
+        check('nothing outside the folder written', (top / 'outside' / 'SECRET.DAT').read_bytes() == outside_bytes and
+              (top / 'x.DAT').read_bytes() == beside_bytes and not (top / 'outside' / 'NOTHING.DAT').exists())
+        good = studio.post('/api/save', {'name': 'NEW.DAT', 'text': 'written\n', 'version': ''})
+        answers.append(('save NEW.DAT', good))
+        check('a save to a new name in the folder, the control, is written', good.status == 200 and
+              (served / 'NEW.DAT').exists(), f'{good.status} {good.body[:200]!r}')
+        pair('a file that is no data file', studio.get('/api/file?name=x.txt'), studio.get('/api/file?name=TAPE.DAT'))
+        # Body and header limits.
+        def sized(size, text_key='text'):
+            # A JSON body of exactly `size` bytes.
+            frame = len(('{"%s": "", "name": ""}' % text_key).encode())
+            return ('{"%s": "%s", "name": ""}' % (text_key, 'a' * (size - frame))).encode()
+        pair('a body one byte over 1 MiB', studio.post('/api/inspect', sized(BODY_LIMIT + 1)),
+             studio.post('/api/inspect', sized(BODY_LIMIT)), refused=413)
+        big = sized(BODY_LIMIT + 1)
+        answer = studio.post('/api/import', big)
+        answers.append(('an import one byte over 1 MiB', answer))
+        check('an import body over 1 MiB is read (its limit is 64 MiB)', answer.status != 413, answer.status)
+        pair('an import body one byte over 64 MiB', studio.post('/api/import', sized(IMPORT_LIMIT + 1)),
+             studio.post('/api/import', sized(IMPORT_LIMIT)), refused=413, accepted=400)
+        pair('a header over 16 KiB', studio.get('/api/tapes', headers=[('X-Padding', 'p' * (HEADER_LIMIT + 1))]),
+             studio.get('/api/tapes', headers=[('X-Padding', 'p' * (HEADER_LIMIT - 2048))]), refused=431)
+        # Methods and routes.
+        pair('PUT', studio.request('PUT', '/api/tapes'), studio.get('/api/tapes'), refused=405)
+        pair('an unknown route', studio.get('/api/nothing'), studio.get('/api/new'), refused=404)
+        answers.append(('a malformed body', studio.post('/api/inspect', b'{"text": ')))
+        check('a body that is no JSON object is refused', answers[-1][1].status == 400, answers[-1][1].status)
+        headers_always(answers)
+    finally:
+        status = studio.stop()
+    check('Ctrl-C ends it with status 130', status == 130, status)
+    check('Ctrl-C leaves no temporary directory', not studio.left_in_tmpdir(), studio.left_in_tmpdir())
+    shutil.rmtree(top)
+    shutil.rmtree(studio.tmpdir, ignore_errors=True)
+    finish()
+
+
+def save(program, source_dir):
+    top, served, tape = make_folder(source_dir)
+    # A UTF-8 text, which the editor opens read-only (saving would turn it into Shift-JIS).
+    utf8 = '*T\n夏の歌\n*\n'.encode('utf-8')
+    (served / 'UTF8.DAT').write_bytes(utf8)
+    studio = Studio(program, str(served))
+    try:
+        opened = studio.get('/api/file?name=TAPE.DAT').json()
+        if opened['read_only'] and opened['reason'] == MODEL_STAND_IN:
+            skip('the model is only its stand-in here')
+        check('TAPE.DAT opens for editing', not opened['read_only'], opened['reason'])
+        text = opened['text']
+        check('its text has the title line', '\nRoad Songs\n' in text, text[:200])
+        edited = text.replace('\nRoad Songs\n', '\n夏の歌\n', 1)
+        answer = studio.post('/api/save', {'name': 'TAPE.DAT', 'text': edited, 'version': opened['version']})
+        check('the save is done', answer.status == 200, f'{answer.status} {answer.body[:300]!r}')
+        # The file's bytes with only the title line changed, in Shift-JIS (夏 89C4, の 82CC,
+        # 歌 89CC in JIS X 0208's Shift-JIS form), every line still ending in CR LF.
+        want = tape.replace(b'\r\nRoad Songs\r\n', b'\r\n\x89\xc4\x82\xcc\x89\xcc\r\n', 1)
+        check('the bytes on disk: Shift-JIS, CR LF, the other lines as they were',
+              (served / 'TAPE.DAT').read_bytes() == want, (served / 'TAPE.DAT').read_bytes()[:120])
+        version = answer.json().get('version') if answer.status == 200 else ''
+        # Another editor changes the file: the page's next save is a conflict.
+        other = want + b'% changed elsewhere\r\n'
+        time.sleep(0.01)
+        (served / 'TAPE.DAT').write_bytes(other)
+        answer = studio.post('/api/save', {'name': 'TAPE.DAT', 'text': text, 'version': version})
+        check('a file changed on disk since: 409, a conflict', answer.status == 409 and answer.json().get('conflict') is True,
+              f'{answer.status} {answer.body[:300]!r}')
+        check('the file changed on disk is left as it is', (served / 'TAPE.DAT').read_bytes() == other)
+        reopened = studio.get('/api/file?name=TAPE.DAT').json()
+        answer = studio.post('/api/save', {'name': 'TAPE.DAT', 'text': reopened['text'], 'version': reopened['version']})
+        check('the control: the same save with the version on disk is done', answer.status == 200,
+              f'{answer.status} {answer.body[:300]!r}')
+        (served / 'TAPE.DAT').write_bytes(other + b'% and again\r\n')
+        answer = studio.post('/api/save', {'name': 'TAPE.DAT', 'text': text, 'version': version, 'force': True})
+        check('force writes over a changed file', answer.status == 200 and (served / 'TAPE.DAT').read_bytes() == tape,
+              f'{answer.status} {answer.body[:300]!r}')
+        # A new file: version "" means it must not exist yet.
+        answer = studio.post('/api/save', {'name': 'NEW.DAT', 'text': '*T\n夏の歌\n*\n', 'version': ''})
+        check('a new file is written', answer.status == 200 and
+              (served / 'NEW.DAT').read_bytes() == b'*T\r\n\x89\xc4\x82\xcc\x89\xcc\r\n*\r\n',
+              f'{answer.status} {(served / "NEW.DAT").read_bytes() if (served / "NEW.DAT").exists() else None!r}')
+        answer = studio.post('/api/save', {'name': 'NEW.DAT', 'text': '*T\nx\n*\n', 'version': ''})
+        check('a "new" file that exists already: 409', answer.status == 409, answer.status)
+        # A read-only file is not saved, even with force.
+        opened = studio.get('/api/file?name=UTF8.DAT').json()
+        check('a UTF-8 text opens read-only', opened['read_only'], opened)
+        answer = studio.post('/api/save', {'name': 'UTF8.DAT', 'text': opened['text'], 'version': opened['version'],
+                                           'force': True})
+        check('a read-only file is refused: 403', answer.status == 403 and (served / 'UTF8.DAT').read_bytes() == utf8,
+              f'{answer.status} {answer.body[:300]!r}')
+        # A text with a character Shift-JIS has not: 422 with where it is, the file untouched.
+        opened = studio.get('/api/file?name=TAPE.DAT').json()
+        before = (served / 'TAPE.DAT').read_bytes()
+        answer = studio.post('/api/save', {'name': 'TAPE.DAT', 'text': opened['text'].replace('Road Songs', 'Road \U0001F3B5'),
+                                           'version': opened['version']})
+        body = answer.json()
+        check('a text Shift-JIS cannot hold: 422 with the line', answer.status == 422 and
+              any(error.get('line') == 5 for error in body.get('errors', [])), f'{answer.status} {body}')
+        check('a text Shift-JIS cannot hold leaves the file as it was', (served / 'TAPE.DAT').read_bytes() == before)
+    finally:
+        studio.stop()
+    shutil.rmtree(top)
+    shutil.rmtree(studio.tmpdir, ignore_errors=True)
+    finish()
+
+
+def preview_or_skip(studio, text):
+    """The first preview; skips where the preview cannot typeset here."""
+    answer = studio.post('/api/preview', {'text': text, 'name': 'TAPE.DAT', 'channel': 'first', 'seq': 1})
+    body = answer.json()
+    if body.get('state') == 'no_tools':
+        said = ' '.join(message.get('text', '') for message in body.get('messages', []))
+        if STAND_IN in said or not os.environ.get('QUARN_REQUIRE_TYPESET'):
+            skip(f'no preview here: {said}')
+        check('the TeX tools are there (QUARN_REQUIRE_TYPESET is set)', False, said)
+        finish()
+    return body
+
+
+def tex_descendants(studio):
+    return [(pid, name, state) for pid, name, state in studio.descendants() if name in TEX_PROGRAMS]
+
+
+def environment_holds(tmpdir):
+    """The processes whose environment names `tmpdir` as TMPDIR: the server's and any it left."""
+    found = []
+    needle = f'TMPDIR={tmpdir}'.encode()
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/environ', 'rb') as environ:
+                if needle in environ.read().split(b'\0'):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def burst(program, source_dir):
+    top, served, tape = make_folder(source_dir)
+    studio = Studio(program, str(served))
+    try:
+        text = studio.get('/api/file?name=TAPE.DAT').json()['text']
+        first = preview_or_skip(studio, text)
+        check('a preview typesets the tape', first.get('state') == 'done', first)
+        outcomes = {}
+        lock = threading.Lock()
+
+        def client(number, count):
+            for i in range(count):
+                edited = text.replace('Road Songs', f'Road Songs {number}-{i}', 1)
+                body = {'text': edited, 'name': 'TAPE.DAT'}
+                if i % 2:
+                    body.update({'channel': f'client-{number}', 'seq': i})
+                    target = '/api/preview'
+                else:
+                    target = '/api/inspect'
+                try:
+                    answer = studio.post(target, body)
+                    kind = answer.status
+                    if answer.status == 200:
+                        parsed = answer.json()
+                        if target == '/api/preview':
+                            kind = (200, parsed.get('state'))
+                except Exception as fault:  # noqa: BLE001 - a dropped connection is what we count
+                    kind = f'no answer: {fault!r}'
+                with lock:
+                    outcomes[kind] = outcomes.get(kind, 0) + 1
+
+        def one_burst():
+            outcomes.clear()
+            threads = [threading.Thread(target=client, args=(n, 50)) for n in range(4)]
+            started = time.monotonic()
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            return time.monotonic() - started
+
+        seconds = one_burst()
+        print(f'burst 1: {seconds:.1f} s, {outcomes}')
+        clean = all(kind in (200, 503) or (isinstance(kind, tuple) and kind[1] in ('done', 'stale'))
+                    for kind in outcomes)
+        check('burst 1: every request answered (200, or 503 refused)', clean and sum(outcomes.values()) == 200, outcomes)
+        check('burst 1: the last preview of each client done', outcomes.get((200, 'done'), 0) >= 4, outcomes)
+        time.sleep(0.5)
+        left = tex_descendants(studio)
+        # A platex started ahead waits for its next text; nothing runs.
+        running = [p for p in left if p[1] != 'platex' or p[2] not in ('S',)]
+        check('after burst 1: no TeX run left running', not running, left)
+        check('after burst 1: at most the platex runs started ahead', len(left) <= 3, left)
+        rss1 = studio.resident_kib()
+        seconds = one_burst()
+        print(f'burst 2: {seconds:.1f} s, {outcomes}')
+        clean = all(kind in (200, 503) or (isinstance(kind, tuple) and kind[1] in ('done', 'stale'))
+                    for kind in outcomes)
+        check('burst 2: every request answered', clean and sum(outcomes.values()) == 200, outcomes)
+        time.sleep(0.5)
+        rss2 = studio.resident_kib()
+        print(f'resident: {rss1} KiB after burst 1, {rss2} KiB after burst 2')
+        check('memory flat: burst 2 leaves at most 16 MiB more than burst 1', rss2 <= rss1 + 16 * 1024, (rss1, rss2))
+    finally:
+        status = studio.stop()
+    check('Ctrl-C ends it with status 130', status == 130, status)
+    time.sleep(0.2)
+    check('no process of the server left', not environment_holds(studio.tmpdir), environment_holds(studio.tmpdir))
+    check('no temporary directory left', not studio.left_in_tmpdir(), studio.left_in_tmpdir())
+    shutil.rmtree(top)
+    shutil.rmtree(studio.tmpdir, ignore_errors=True)
+    finish()
+
+
+def tex_killed(program, source_dir):
+    top, served, tape = make_folder(source_dir)
+    studio = Studio(program, str(served))
+    try:
+        text = studio.get('/api/file?name=TAPE.DAT').json()['text']
+        preview_or_skip(studio, text)
+        killed = []
+        for attempt in range(10):
+            result = {}
+
+            def run():
+                result['answer'] = studio.post('/api/preview', {'text': text.replace('Road Songs', f'Killed {attempt}'),
+                                                                'name': 'TAPE.DAT', 'channel': 'killed', 'seq': attempt})
+            thread = threading.Thread(target=run)
+            thread.start()
+            deadline = time.monotonic() + 10
+            while thread.is_alive() and time.monotonic() < deadline and not killed:
+                for pid, name, state in tex_descendants(studio):
+                    if name == 'platex' and state in ('R', 'D') or name in ('dvipdfmx', 'pdftoppm'):
+                        try:
+                            os.kill(pid, signal.SIGKILL)
+                            killed.append((pid, name))
+                        except ProcessLookupError:
+                            pass
+                time.sleep(0.002)
+            thread.join()
+            if killed:
+                answer = result['answer']
+                check(f'the preview whose {killed[0][1]} was killed is answered', answer.status == 200 and
+                      answer.json().get('state') in ('failed', 'stale', 'done'), f'{answer.status} {answer.body[:300]!r}')
+                break
+        check('a TeX run was caught running and killed', bool(killed))
+        answer = studio.post('/api/preview', {'text': text, 'name': 'TAPE.DAT', 'channel': 'killed', 'seq': 100})
+        body = answer.json()
+        check('the next preview prints', answer.status == 200 and body.get('state') == 'done' and body.get('image'),
+              f'{answer.status} {body.get("state")} {body.get("messages")}')
+        if body.get('image'):
+            image = body['image']
+            grey = base64.b64decode(image['grey'])
+            check('its picture is whole', len(grey) == image['width'] * image['height'] and len(set(grey)) > 1)
+    finally:
+        studio.stop()
+    shutil.rmtree(top)
+    shutil.rmtree(studio.tmpdir, ignore_errors=True)
+    finish()
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        sys.exit(2)
+    command, program, source_dir = sys.argv[1:]
+    {'security': security, 'save': save, 'burst': burst, 'tex_killed': tex_killed}[command](program, source_dir)
+
+
+if __name__ == '__main__':
+    main()
