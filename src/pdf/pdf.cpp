@@ -50,7 +50,6 @@ const ShellProgram PDF = {"quarn-pdf", USAGE, HELP, CONSOLE_SHIFT_JIS};
 // The preview: a coarse render finds the ink, the fine one shows it.
 constexpr long PREVIEW_DPI = 150;
 constexpr long LOW_DPI = 25;
-constexpr long PREVIEW_MARGIN_MM = 3;
 
 const char DEFAULT_CALIBRATION_NAME[] = "quarn-calibration.pdf";
 
@@ -96,59 +95,22 @@ void show_output(std::string text) {
 
 bool interrupted() { return interrupting_signal() != 0; }
 
-// The program `name` beside quarn-pdf, else on the PATH; an empty path when neither has it.
-fs::path find_companion(const PdfRun& run, const char* name) {
-    if (!run.own_directory.empty()) {
-        const fs::path beside = find_program(name_from_path(run.own_directory / name));
-        if (!beside.empty()) return beside;
-    }
-    return find_program(name);
-}
-
 // Finds the tools every typesetting needs, and pdftoppm for a preview. False, with the
 // message given, when one is missing.
 bool find_tex_tools(PdfRun& run, bool preview) {
-    run.tex.platex = find_tex_tool(TexTool::platex);
-    if (run.tex.platex.empty()) {
-        say(missing_tool_message(TexTool::platex, is_windows_host()));
-        return false;
-    }
-    run.tex.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
-    if (run.tex.dvipdfmx.empty()) {
-        say(missing_tool_message(TexTool::dvipdfmx, is_windows_host()));
-        return false;
-    }
-    if (preview) {
-        run.pdftoppm = find_tex_tool(TexTool::pdftoppm);
-        if (run.pdftoppm.empty()) {
-            say(missing_tool_message(TexTool::pdftoppm, is_windows_host()));
-            return false;
-        }
-    }
-    // Optional: only for warnings.
-    run.tex.pdffonts = find_tex_tool(TexTool::pdffonts);
-    run.tex.kpsewhich = find_tex_tool(TexTool::kpsewhich);
-    return true;
+    std::string missing;
+    if (find_typeset_tools(run.tex, preview, run.pdftoppm, missing)) return true;
+    say(missing);
+    return false;
 }
 
-// Finds quarn: QUARN, else beside quarn-pdf, else on the PATH; and quarn-check beside quarn,
-// else on the PATH. False, with the message given, when there is no quarn.
+// Finds quarn, and quarn-check beside quarn, else on the PATH. False, with the message given,
+// when there is no quarn.
 bool find_quarn(PdfRun& run) {
-    const char* chosen = std::getenv("QUARN");
-    if (chosen != nullptr && *chosen != '\0') {
-        std::error_code error;
-        const fs::path path = fs::absolute(path_from_name(chosen), error);
-        if (error || !is_executable_file(path)) {
-            say(std::string("QUARN is set to '") + chosen + "', which is not an executable program.");
-            return false;
-        }
-        run.quarn = path;
-    } else {
-        run.quarn = find_companion(run, "quarn");
-        if (run.quarn.empty()) {
-            say("quarn not found: install it, build it (cmake -B build && cmake --build build) or set QUARN.");
-            return false;
-        }
+    std::string missing;
+    if (!find_quarn_program(run.own_directory, run.quarn, missing)) {
+        say(missing);
+        return false;
     }
     run.quarn_check = find_quarn_check(run.quarn.parent_path());
     return true;
@@ -173,13 +135,7 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
         const int line = data_line_with_special(bytes, step.refused_special);
         if (line > 0) where += ":" + std::to_string(line);
     }
-    std::string error = step.error;
-    while (!error.empty() && error.back() == '\n') error.pop_back();
-    if (step.refused)
-        say(where + ": error: " + describe_refusal(step) +
-            "; nothing written. Take the TeX command out of the data file.");
-    else
-        say(where + ": error: " + error + "; nothing written: " + limit_advice(step.limit, "--tex-time-limit"));
+    say(where + ": error: " + describe_unsafe_step(step, "--tex-time-limit"));
     return true;
 }
 
@@ -189,7 +145,7 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
 bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data,
                    bool& unsafe) {
     unsafe = false;
-    const TypesetResult typeset = typeset_document(run.tex, work, "label.tex", run.tex_time_limit);
+    const TypesetResult typeset = typeset_document(run.tex, work, LABEL_DOCUMENT_NAME, run.tex_time_limit);
     if (interrupted()) return false;
     if (const TexStep* step = typeset.stopped_step()) {
         if (said_unsafe(*step, data, document)) return !(unsafe = true);
@@ -285,33 +241,36 @@ bool convert_from_utf8(const std::string& data, const std::string& bytes, const 
     return true;
 }
 
-// The name of the data file's copy that the typeset document is made from. quarn writes its
-// data file's name into the document, where a name of the user's could be TeX of its own
-// (a line end, then \AtBeginDocument{...}).
-const char TYPESET_DATA_NAME[] = "tape.dat";
-
-// Makes work/label.tex with quarn from a copy of the data file under TYPESET_DATA_NAME in
-// `work`. False, with the message said, when it cannot.
+// Makes work/label.tex with quarn from a copy of the data file, as every typesetting makes it.
+// False, with the message said, when it cannot.
 bool make_typeset_document(PdfRun& run, const QuarnInput& input, const fs::path& work, const std::string& data) {
     const std::string source = input.directory.empty()
                                    ? input.argument
                                    : name_from_path(input.directory / path_from_name(input.argument));
-    if (!put_file(run, path_from_name(source), name_from_path(work / TYPESET_DATA_NAME))) return false;
-    const RunResult quarn = run_program({{name_from_path(run.quarn), TYPESET_DATA_NAME}, work, {}});
+    const std::string copy = name_from_path(work / TYPESET_DATA_NAME);
+    std::string bytes, reason;
+    if (!read_whole_file(source, bytes, reason)) {
+        say("cannot write " + copy + ": " + reason);
+        run.output_not_written = true;
+        return false;
+    }
+    const LabelDocument made = make_label_document(run.quarn, bytes, work);
     if (interrupted()) return false;
-    const fs::path made = work / replace_last_three(TYPESET_DATA_NAME, "tex");
-    std::error_code error;
-    if (!succeeded(quarn) || !fs::is_regular_file(made, error)) {
+    switch (made.failure) {
+    case LabelDocumentFailure::none: return true;
+    case LabelDocumentFailure::data_not_written:
+        say("cannot write " + copy + ": " + made.reason);
+        run.output_not_written = true;
+        return false;
+    case LabelDocumentFailure::quarn_failed:
         say("quarn failed on the copy of " + data + " in the temporary directory:");
-        show_console_text(run, quarn.output);
+        show_console_text(run, made.quarn.output);
+        return false;
+    case LabelDocumentFailure::not_renamed:
+        say("cannot rename the document in the temporary directory: " + made.reason);
         return false;
     }
-    fs::rename(made, work / "label.tex", error);
-    if (error) {
-        say("cannot rename the document in the temporary directory: " + error.message());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Runs quarn on the data file as the user named it, so that its document goes beside the data

@@ -11,36 +11,14 @@
 #include <string>
 #include <vector>
 
+// The preview's picture and crop (read_pgm, preview_box) are the textools module's.
+#include "textools/textools.h"
+
 // ---- the run (pdf.cpp)
 
 // The program: returns the shell's exit status (1 when a data file could not be typeset; 2 for a
 // wrong command line, a missing tool, an output not written or one that is a data file named).
 int run_quarn_pdf(int argc, char** argv);
-
-// ---- the preview (preview.cpp)
-
-// A grey picture as pdftoppm writes it (binary PGM, one byte per pixel).
-struct GreyImage {
-    std::size_t width = 0;
-    std::size_t height = 0;
-    std::vector<unsigned char> pixels;  // rows from the top, `width` bytes each
-};
-
-// Reads the binary PGM file `bytes` (P5, 8 bits) into `image`. False when it is no such file.
-bool read_pgm(const std::string& bytes, GreyImage& image);
-
-// A rectangle of pixels: from (x, y), `width` by `height`.
-struct PixelBox {
-    long x = 0;
-    long y = 0;
-    long width = 0;
-    long height = 0;
-};
-
-// The part of the page to show in the preview, in pixels at `preview_dpi`: the ink of `low`
-// (pixels darker than 200, in a render at `low_dpi`) with a margin of `margin_mm` around it, cut
-// off at the top and left page edges. False when the page holds no ink.
-bool preview_box(const GreyImage& low, long low_dpi, long preview_dpi, long margin_mm, PixelBox& box);
 
 // ---- the calibration page (calibration.cpp)
 

@@ -12,8 +12,10 @@
 // page, which process_windows.cpp widens for the system.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,9 @@ struct ProgramRun {
     std::filesystem::path directory;              // its working directory; empty: ours
     std::vector<EnvironmentSetting> environment;  // set over the environment it inherits from us
     ProcessLimits limits;
+    // This run's own stop request: once it is set, the run is stopped with everything it
+    // started and ends `interrupted`, as for Ctrl-C. Null: none.
+    const std::atomic<bool>* stop = nullptr;
 
     ProgramRun() = default;
     ProgramRun(std::vector<std::string> arguments_, std::filesystem::path directory_,
@@ -73,9 +78,42 @@ std::string describe_limit(RunLimit limit, const ProcessLimits& limits);
 // Runs `run` with standard input from the null device, waits for its end and returns what it
 // printed and how it ended. Never goes through a shell. On POSIX the program runs in a process
 // group of its own, with its limits set before it starts; on Windows in a job object that ends
-// with its run. A run past a limit, or one we are asked to stop, is stopped with everything it
-// started.
+// with its run. A run past a limit, or one we (or its `stop`) ask to stop, is stopped with
+// everything it started.
 RunResult run_program(const ProgramRun& run);
+
+// A program started ahead of its input: it runs (loading what it needs) with a pipe for its
+// standard input, and is given that input and waited for later, by finish_program. Stopped
+// with everything it started when it goes away unfinished.
+class StartedProgram {
+public:
+    StartedProgram();
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    struct System;  // the system's handles of the program and its pipes
+
+private:
+    friend bool start_program(const ProgramRun&, StartedProgram&, std::string&);
+    friend bool is_running(StartedProgram&);
+    friend RunResult finish_program(StartedProgram&, const std::string&, const std::atomic<bool>*);
+    friend void stop_program(StartedProgram&);
+    std::unique_ptr<System> system_;
+    ProcessLimits limits_;
+};
+
+// Starts `run` as run_program would, but with its standard input a pipe held open and its
+// time limit not yet counting (`run.stop` is not looked at: finish_program takes the request).
+// False, with `reason`, when it cannot start.
+bool start_program(const ProgramRun& run, StartedProgram& started, std::string& reason);
+// True while `started` holds a program that has not ended.
+bool is_running(StartedProgram& started);
+// Writes `input` to the program's standard input and closes it, then waits for its end as
+// run_program does: its limits counted from now, stopped when `stop` (may be null) is set or we
+// are asked to stop. Leaves `started` empty.
+RunResult finish_program(StartedProgram& started, const std::string& input, const std::atomic<bool>* stop);
+// Stops the program with everything it started, if there is one, and leaves `started` empty.
+void stop_program(StartedProgram& started);
 
 // True when `result` is an exit with status 0.
 bool succeeded(const RunResult& result);

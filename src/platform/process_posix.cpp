@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -62,7 +65,7 @@ void set_limit(int resource, unsigned long long value) {
 // The child's side between fork and exec: only async-signal-safe calls, on what the parent
 // prepared. Tells the parent why it could not start by writing errno to `report`.
 [[noreturn]] void start_child(const char* program, char* const* argv, char* const* envp, const char* directory,
-                              int output, int report, const ProcessLimits& limits) {
+                              int input, int output, int report, const ProcessLimits& limits) {
     // A group of its own, so that stopping it stops whatever it started.
     setpgid(0, 0);
     // The program gets the default signal actions, whatever we ignore or catch.
@@ -81,9 +84,9 @@ void set_limit(int resource, unsigned long long value) {
         none_at_all.rlim_max = 0;
         setrlimit(RLIMIT_CORE, &none_at_all);
     }
-    const int null_input = open("/dev/null", O_RDONLY);
+    const int given_input = input >= 0 ? input : open("/dev/null", O_RDONLY);
     int error = 0;
-    if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+    if (given_input < 0 || dup2(given_input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
         dup2(output, STDERR_FILENO) < 0 || (directory != nullptr && chdir(directory) != 0))
         error = errno;
     if (error == 0) {
@@ -156,28 +159,44 @@ void catch_interrupts() {
 
 int interrupting_signal() { return stop_signal; }
 
-RunResult run_program(const ProgramRun& run) {
-    if (run.arguments.empty()) return not_started("no program named");
-    if (stop_signal != 0) {
-        RunResult result;
-        result.outcome = RunOutcome::interrupted;
-        result.status = stop_signal;
-        return result;
-    }
-    // Found here, not by the child: a relative folder on the PATH means one relative to our
-    // working directory, not to the program's.
-    const fs::path program = find_program(run.arguments[0]);
-    if (program.empty()) return not_started(run.arguments[0] + ": program not found");
+namespace {
 
+// A program started, its output not yet read.
+struct Child {
+    pid_t pid = -1;
+    int output = -1;  // the read end of its output pipe
+    int input = -1;   // the write end of its input pipe, or -1 for the null device
+};
+
+bool stop_requested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// Starts `run` (its program found as `program`), with standard input from a pipe when
+// `piped_input`, else from the null device. False, with `failure` saying why, when it cannot.
+bool start_run(const ProgramRun& run, const fs::path& program, bool piped_input, Child& started, RunResult& failure) {
     int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (pipe(pipe_ends) != 0) {
+        failure = not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
+        return false;
+    }
     int report_ends[2];
     if (pipe(report_ends) != 0) {
         close(pipe_ends[0]);
         close(pipe_ends[1]);
-        return not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
+        failure = not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
+        return false;
     }
-    for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1]}) fcntl(end, F_SETFD, FD_CLOEXEC);
+    int input_ends[2] = {-1, -1};
+    if (piped_input && pipe(input_ends) != 0) {
+        for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1]}) close(end);
+        failure = not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
+        return false;
+    }
+    const auto close_all = [&] {
+        for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1], input_ends[0], input_ends[1]})
+            if (end >= 0) close(end);
+    };
+    for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1], input_ends[0], input_ends[1]})
+        if (end >= 0) fcntl(end, F_SETFD, FD_CLOEXEC);
 
     // Everything the child needs is made before fork: after it, the child may not allocate.
     std::vector<std::string> argument_strings = run.arguments;
@@ -193,16 +212,18 @@ RunResult run_program(const ProgramRun& run) {
     const pid_t child = fork();
     if (child < 0) {
         const int error = errno;
-        for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1]}) close(end);
-        return not_started(run.arguments[0] + ": cannot run it: " + std::strerror(error));
+        close_all();
+        failure = not_started(run.arguments[0] + ": cannot run it: " + std::strerror(error));
+        return false;
     }
     if (child == 0)
-        start_child(argv[0], argv.data(), envp.data(), directory.empty() ? nullptr : directory.c_str(), pipe_ends[1],
-                    report_ends[1], run.limits);
+        start_child(argv[0], argv.data(), envp.data(), directory.empty() ? nullptr : directory.c_str(), input_ends[0],
+                    pipe_ends[1], report_ends[1], run.limits);
     // Also set here, so that the group exists before we might signal it.
     setpgid(child, child);
     close(pipe_ends[1]);
     close(report_ends[1]);
+    if (input_ends[0] >= 0) close(input_ends[0]);
     int start_error = 0;
     ssize_t reported;
     while ((reported = read(report_ends[0], &start_error, sizeof start_error)) < 0 && errno == EINTR) {
@@ -210,34 +231,52 @@ RunResult run_program(const ProgramRun& run) {
     close(report_ends[0]);
     if (reported == static_cast<ssize_t>(sizeof start_error)) {
         close(pipe_ends[0]);
+        if (input_ends[1] >= 0) close(input_ends[1]);
         int ignored = 0;
         while (waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
         }
         std::string reason = run.arguments[0] + ": cannot run it: " + std::strerror(start_error);
         if (!run.directory.empty() && start_error == ENOENT && !fs::is_directory(run.directory))
             reason = run.directory.string() + ": no such directory";
-        return not_started(reason);
+        failure = not_started(reason);
+        return false;
     }
+    started.pid = child;
+    started.output = pipe_ends[0];
+    started.input = input_ends[1];
+    return true;
+}
 
+// Reads the output of `child` until it ends, within `limits` (the time counted from now) and
+// stopping it when we or `stop` ask; reaps it and closes its output.
+RunResult wait_for(Child& child, const ProcessLimits& limits, const std::atomic<bool>* stop) {
     RunResult result;
     bool stopped = false;
-    const long long deadline = run.limits.time_seconds != 0 ? now_ms() + 1000LL * run.limits.time_seconds : 0;
-    const auto stop = [&](RunLimit limit, int number) {
+    bool asked = false;  // stopped because we, or the run's own request, asked
+    const long long deadline = limits.time_seconds != 0 ? now_ms() + 1000LL * limits.time_seconds : 0;
+    const auto stop_child = [&](RunLimit limit, int number) {
         if (stopped) return;
-        kill(-child, number);
-        kill(child, number);
+        kill(-child.pid, number);
+        kill(child.pid, number);
         stopped = true;
         result.limit = limit;
     };
+    // A run that may be asked to stop looks at the request often: its answer is waited for.
+    const int tick_ms = stop != nullptr ? 5 : 100;
     char buffer[4096];
     bool open_pipe = true;
     for (;;) {
-        if (stop_signal != 0) stop(RunLimit::none, SIGTERM);
-        int wait_ms = 100;
+        if (stop_signal != 0) stop_child(RunLimit::none, SIGTERM);
+        if (stop_requested(stop) && !stopped) {
+            // Killed outright: a stale run's result is thrown away, so nothing of it need be tidy.
+            stop_child(RunLimit::none, SIGKILL);
+            asked = true;
+        }
+        int wait_ms = tick_ms;
         if (deadline != 0 && !stopped) {
             const long long left = deadline - now_ms();
             if (left <= 0) {
-                stop(RunLimit::time, SIGKILL);
+                stop_child(RunLimit::time, SIGKILL);
             } else if (left < wait_ms) {
                 wait_ms = static_cast<int>(left);
             }
@@ -245,34 +284,167 @@ RunResult run_program(const ProgramRun& run) {
         if (!open_pipe) {
             // Its output is closed; it may still be running.
             int status = 0;
-            const pid_t ended = waitpid(child, &status, WNOHANG);
-            if (ended == child) {
-                if (stop_signal != 0) {
+            const pid_t ended = waitpid(child.pid, &status, WNOHANG);
+            if (ended == child.pid) {
+                child.pid = -1;
+                if (stop_signal != 0 || asked) {
                     result.outcome = RunOutcome::interrupted;
-                    result.status = stop_signal;
+                    result.status = stop_signal != 0 ? static_cast<int>(stop_signal) : SIGKILL;
+                    result.limit = RunLimit::none;
                     return result;
                 }
                 return finish(result, status);
             }
-            if (ended < 0 && errno != EINTR) return not_started(std::string("lost the program: ") + std::strerror(errno));
-            poll(nullptr, 0, wait_ms);
+            if (ended < 0 && errno != EINTR) {
+                child.pid = -1;
+                return not_started(std::string("lost the program: ") + std::strerror(errno));
+            }
+            // The output closes as the program exits, a moment before it can be reaped: look
+            // again soon rather than a whole tick later.
+            poll(nullptr, 0, 1);
             continue;
         }
         struct pollfd watch;
-        watch.fd = pipe_ends[0];
+        watch.fd = child.output;
         watch.events = POLLIN;
         watch.revents = 0;
         if (poll(&watch, 1, wait_ms) <= 0) continue;
-        const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
+        const ssize_t got = read(child.output, buffer, sizeof buffer);
         if (got > 0) {
             result.output.append(buffer, static_cast<std::size_t>(got));
-            if (run.limits.output_bytes != 0 && result.output.size() > run.limits.output_bytes) {
-                result.output.resize(run.limits.output_bytes);
-                stop(RunLimit::output, SIGKILL);
+            if (limits.output_bytes != 0 && result.output.size() > limits.output_bytes) {
+                result.output.resize(limits.output_bytes);
+                stop_child(RunLimit::output, SIGKILL);
             }
         } else if (got == 0 || errno != EINTR) {
-            close(pipe_ends[0]);
+            close(child.output);
+            child.output = -1;
             open_pipe = false;
         }
     }
+}
+
+// Writes `bytes` to the pipe `input` and closes it. A program that has gone away already
+// (its pipe broken) is not our end: SIGPIPE is held off in this thread, and taken back if it
+// came, so the write only fails.
+void write_and_close(int& input, const std::string& bytes) {
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    bool broken = false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(input, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            broken = errno == EPIPE;
+            break;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (broken && !sigismember(&before, SIGPIPE)) {
+        const struct timespec none = {0, 0};
+        while (sigtimedwait(&pipe_signal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(input);
+    input = -1;
+}
+
+}  // namespace
+
+struct StartedProgram::System {
+    Child child;
+};
+
+StartedProgram::StartedProgram() = default;
+
+StartedProgram::~StartedProgram() { stop_program(*this); }
+
+RunResult run_program(const ProgramRun& run) {
+    if (run.arguments.empty()) return not_started("no program named");
+    if (stop_signal != 0 || stop_requested(run.stop)) {
+        RunResult result;
+        result.outcome = RunOutcome::interrupted;
+        result.status = stop_signal != 0 ? static_cast<int>(stop_signal) : SIGKILL;
+        return result;
+    }
+    // Found here, not by the child: a relative folder on the PATH means one relative to our
+    // working directory, not to the program's.
+    const fs::path program = find_program(run.arguments[0]);
+    if (program.empty()) return not_started(run.arguments[0] + ": program not found");
+    Child child;
+    RunResult failure;
+    if (!start_run(run, program, false, child, failure)) return failure;
+    return wait_for(child, run.limits, run.stop);
+}
+
+bool start_program(const ProgramRun& run, StartedProgram& started, std::string& reason) {
+    stop_program(started);
+    if (run.arguments.empty()) {
+        reason = "no program named";
+        return false;
+    }
+    const fs::path program = find_program(run.arguments[0]);
+    if (program.empty()) {
+        reason = run.arguments[0] + ": program not found";
+        return false;
+    }
+    std::unique_ptr<StartedProgram::System> system(new StartedProgram::System);
+    RunResult failure;
+    if (!start_run(run, program, true, system->child, failure)) {
+        reason = failure.reason;
+        return false;
+    }
+    started.system_ = std::move(system);
+    started.limits_ = run.limits;
+    return true;
+}
+
+bool is_running(StartedProgram& started) {
+    if (!started.system_ || started.system_->child.pid < 0) return false;
+    Child& child = started.system_->child;
+    int status = 0;
+    if (waitpid(child.pid, &status, WNOHANG) == 0) return true;
+    // Gone (killed from outside, say): what it started goes with it, and its number is not ours
+    // to signal again.
+    kill(-child.pid, SIGKILL);
+    child.pid = -1;
+    return false;
+}
+
+RunResult finish_program(StartedProgram& started, const std::string& input, const std::atomic<bool>* stop) {
+    if (!started.system_) return not_started("no program started");
+    Child& child = started.system_->child;
+    RunResult result;
+    if (child.pid < 0) {
+        result = not_started("the program started ahead has gone");
+    } else if (stop_signal != 0 || stop_requested(stop)) {
+        kill(-child.pid, SIGKILL);
+        kill(child.pid, SIGKILL);
+        result = wait_for(child, ProcessLimits(), stop);
+        result.outcome = RunOutcome::interrupted;
+    } else {
+        write_and_close(child.input, input);
+        result = wait_for(child, started.limits_, stop);
+    }
+    stop_program(started);
+    return result;
+}
+
+void stop_program(StartedProgram& started) {
+    if (!started.system_) return;
+    Child& child = started.system_->child;
+    if (child.input >= 0) close(child.input);
+    if (child.pid > 0) {
+        kill(-child.pid, SIGKILL);
+        kill(child.pid, SIGKILL);
+        int status = 0;
+        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (child.output >= 0) close(child.output);
+    started.system_.reset();
 }

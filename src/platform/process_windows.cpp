@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "process.h"
 #include "process_system.h"
@@ -102,17 +104,26 @@ struct Watch {
     HANDLE job = nullptr;
     HANDLE done = nullptr;   // set by the reader when the program's output has ended
     DWORD time_ms = 0;       // 0: no time limit
+    const std::atomic<bool>* stop = nullptr;  // the run's own stop request, or null
     volatile LONG over_time = 0;
+    volatile LONG asked = 0;  // stopped for the run's own request
 };
 
 DWORD WINAPI watch_run(void* argument) {
     Watch& watch = *static_cast<Watch*>(argument);
     const ULONGLONG start = GetTickCount64();
     HANDLE handles[2] = {watch.process, watch.done};
+    // A run that may be asked to stop looks at the request often: its answer is waited for.
+    const DWORD tick_ms = watch.stop != nullptr ? 5 : 100;
     for (;;) {
-        // Every tenth of a second: was the time passed, or Ctrl-C pressed?
-        if (WaitForMultipleObjects(2, handles, FALSE, 100) != WAIT_TIMEOUT) return 0;
+        // Every tick: was the time passed, or Ctrl-C pressed, or the run asked to stop?
+        if (WaitForMultipleObjects(2, handles, FALSE, tick_ms) != WAIT_TIMEOUT) return 0;
         if (stop_signal != 0) {
+            TerminateJobObject(watch.job, 1);
+            return 0;
+        }
+        if (watch.stop != nullptr && watch.stop->load()) {
+            InterlockedExchange(&watch.asked, 1);
             TerminateJobObject(watch.job, 1);
             return 0;
         }
@@ -167,34 +178,56 @@ void catch_interrupts() { SetConsoleCtrlHandler(note_console_stop, TRUE); }
 
 int interrupting_signal() { return static_cast<int>(stop_signal); }
 
-RunResult run_program(const ProgramRun& run) {
-    if (run.arguments.empty()) return not_started("no program named");
-    if (stop_signal != 0) {
-        RunResult result;
-        result.outcome = RunOutcome::interrupted;
-        result.status = static_cast<int>(stop_signal);
-        return result;
-    }
-    const fs::path program = find_program(run.arguments[0]);
-    if (program.empty()) return not_started(run.arguments[0] + ": program not found");
+namespace {
 
+// A program started in its job, its output not yet read.
+struct Child {
+    HANDLE process = nullptr;
+    HANDLE job = nullptr;
+    HANDLE output = nullptr;  // the read end of its output pipe
+    HANDLE input = nullptr;   // the write end of its input pipe, or null for the null device
+};
+
+void close_handle(HANDLE& handle) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = nullptr;
+}
+
+// Starts `run` (its program found as `program`) in a job of its own, with standard input from a
+// pipe when `piped_input`, else from the null device. False, with `failure`, when it cannot.
+bool start_run(const ProgramRun& run, const fs::path& program, bool piped_input, Child& started, RunResult& failure) {
     SECURITY_ATTRIBUTES inherit;
     std::memset(&inherit, 0, sizeof inherit);
     inherit.nLength = sizeof inherit;
     inherit.bInheritHandle = TRUE;
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0))
-        return not_started("cannot make a pipe: " + system_message(GetLastError()));
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+        failure = not_started("cannot make a pipe: " + system_message(GetLastError()));
+        return false;
+    }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                    OPEN_EXISTING, 0, nullptr);
+    HANDLE child_input = nullptr;
+    HANDLE input_end = nullptr;
+    if (piped_input) {
+        if (!CreatePipe(&child_input, &input_end, &inherit, 0)) {
+            const DWORD error = GetLastError();
+            close_handle(read_end);
+            close_handle(write_end);
+            failure = not_started("cannot make a pipe: " + system_message(error));
+            return false;
+        }
+        SetHandleInformation(input_end, HANDLE_FLAG_INHERIT, 0);
+    } else {
+        child_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                  0, nullptr);
+    }
 
     STARTUPINFOW startup;
     std::memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null_input;
+    startup.hStdInput = child_input;
     startup.hStdOutput = write_end;
     startup.hStdError = write_end;
 
@@ -207,58 +240,72 @@ RunResult run_program(const ProgramRun& run) {
 
     HANDLE job = make_job(run.limits);
     if (job == nullptr) {
-        CloseHandle(read_end);
-        CloseHandle(write_end);
-        if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
-        return not_started("cannot make a job object: " + system_message(GetLastError()));
+        const DWORD error = GetLastError();
+        for (HANDLE* handle : {&read_end, &write_end, &child_input, &input_end}) close_handle(*handle);
+        failure = not_started("cannot make a job object: " + system_message(error));
+        return false;
     }
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    const BOOL started = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, &environment[0],
-                                        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    const BOOL started_now = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE,
+                                            CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, &environment[0],
+                                            directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     const DWORD start_error = GetLastError();
-    CloseHandle(write_end);
-    if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
-    if (!started) {
-        CloseHandle(read_end);
+    close_handle(write_end);
+    close_handle(child_input);
+    if (!started_now) {
+        close_handle(read_end);
+        close_handle(input_end);
         CloseHandle(job);
-        return not_started(run.arguments[0] + ": cannot run it: " + system_message(start_error));
+        failure = not_started(run.arguments[0] + ": cannot run it: " + system_message(start_error));
+        return false;
     }
     if (!AssignProcessToJobObject(job, process.hProcess)) {
         const DWORD error = GetLastError();
         TerminateProcess(process.hProcess, 1);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        CloseHandle(read_end);
+        close_handle(read_end);
+        close_handle(input_end);
         CloseHandle(job);
-        return not_started(run.arguments[0] + ": cannot put it in a job: " + system_message(error));
+        failure = not_started(run.arguments[0] + ": cannot put it in a job: " + system_message(error));
+        return false;
     }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
+    started.process = process.hProcess;
+    started.job = job;
+    started.output = read_end;
+    started.input = input_end;
+    return true;
+}
 
+// Reads the output of `child` until it ends, within `limits` (the time counted from now) and
+// stopping it when we or `stop` ask; closes its handles, the job last (ending all in it).
+RunResult wait_for(Child& child, const ProcessLimits& limits, const std::atomic<bool>* stop) {
     Watch watch;
-    watch.process = process.hProcess;
-    watch.job = job;
+    watch.process = child.process;
+    watch.job = child.job;
     watch.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    watch.time_ms = run.limits.time_seconds * 1000u;
+    watch.time_ms = limits.time_seconds * 1000u;
+    watch.stop = stop;
     HANDLE watcher = watch.done != nullptr ? CreateThread(nullptr, 0, watch_run, &watch, 0, nullptr) : nullptr;
 
     RunResult result;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    while (ReadFile(child.output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         result.output.append(buffer, got);
-        if (run.limits.output_bytes != 0 && result.output.size() > run.limits.output_bytes) {
-            result.output.resize(run.limits.output_bytes);
+        if (limits.output_bytes != 0 && result.output.size() > limits.output_bytes) {
+            result.output.resize(limits.output_bytes);
             result.limit = RunLimit::output;
-            TerminateJobObject(job, 1);
+            TerminateJobObject(child.job, 1);
             break;
         }
     }
-    CloseHandle(read_end);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    close_handle(child.output);
+    WaitForSingleObject(child.process, INFINITE);
     if (watch.done != nullptr) SetEvent(watch.done);
     if (watcher != nullptr) {
         WaitForSingleObject(watcher, INFINITE);
@@ -266,14 +313,15 @@ RunResult run_program(const ProgramRun& run) {
     }
     if (watch.done != nullptr) CloseHandle(watch.done);
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.process, &code);
+    close_handle(child.process);
     // Whatever it started and left running goes with the job.
-    CloseHandle(job);
+    close_handle(child.job);
     if (watch.over_time != 0) result.limit = RunLimit::time;
-    if (stop_signal != 0) {
+    if (stop_signal != 0 || watch.asked != 0) {
         result.outcome = RunOutcome::interrupted;
-        result.status = static_cast<int>(stop_signal);
+        result.status = stop_signal != 0 ? static_cast<int>(stop_signal) : 1;
+        result.limit = RunLimit::none;
     } else if (result.limit != RunLimit::none) {
         result.outcome = RunOutcome::over_limit;
         result.status = static_cast<int>(code);
@@ -283,4 +331,94 @@ RunResult run_program(const ProgramRun& run) {
         result.status = static_cast<int>(code);
     }
     return result;
+}
+
+bool stop_requested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+}  // namespace
+
+struct StartedProgram::System {
+    Child child;
+};
+
+StartedProgram::StartedProgram() = default;
+
+StartedProgram::~StartedProgram() { stop_program(*this); }
+
+RunResult run_program(const ProgramRun& run) {
+    if (run.arguments.empty()) return not_started("no program named");
+    if (stop_signal != 0 || stop_requested(run.stop)) {
+        RunResult result;
+        result.outcome = RunOutcome::interrupted;
+        result.status = stop_signal != 0 ? static_cast<int>(stop_signal) : 1;
+        return result;
+    }
+    const fs::path program = find_program(run.arguments[0]);
+    if (program.empty()) return not_started(run.arguments[0] + ": program not found");
+    Child child;
+    RunResult failure;
+    if (!start_run(run, program, false, child, failure)) return failure;
+    return wait_for(child, run.limits, run.stop);
+}
+
+bool start_program(const ProgramRun& run, StartedProgram& started, std::string& reason) {
+    stop_program(started);
+    if (run.arguments.empty()) {
+        reason = "no program named";
+        return false;
+    }
+    const fs::path program = find_program(run.arguments[0]);
+    if (program.empty()) {
+        reason = run.arguments[0] + ": program not found";
+        return false;
+    }
+    std::unique_ptr<StartedProgram::System> system(new StartedProgram::System);
+    RunResult failure;
+    if (!start_run(run, program, true, system->child, failure)) {
+        reason = failure.reason;
+        return false;
+    }
+    started.system_ = std::move(system);
+    started.limits_ = run.limits;
+    return true;
+}
+
+bool is_running(StartedProgram& started) {
+    return started.system_ && started.system_->child.process != nullptr &&
+           WaitForSingleObject(started.system_->child.process, 0) == WAIT_TIMEOUT;
+}
+
+RunResult finish_program(StartedProgram& started, const std::string& input, const std::atomic<bool>* stop) {
+    if (!started.system_) return not_started("no program started");
+    Child& child = started.system_->child;
+    if (stop_signal != 0 || stop_requested(stop)) TerminateJobObject(child.job, 1);
+    // A program that has gone away already only makes the write fail.
+    std::size_t at = 0;
+    while (at < input.size()) {
+        DWORD wrote = 0;
+        if (!WriteFile(child.input, input.data() + at, static_cast<DWORD>(input.size() - at), &wrote, nullptr) ||
+            wrote == 0)
+            break;
+        at += wrote;
+    }
+    close_handle(child.input);
+    RunResult result = wait_for(child, started.limits_, stop);
+    if (stop_requested(stop)) {
+        result.outcome = RunOutcome::interrupted;
+        result.limit = RunLimit::none;
+    }
+    stop_program(started);
+    return result;
+}
+
+void stop_program(StartedProgram& started) {
+    if (!started.system_) return;
+    Child& child = started.system_->child;
+    close_handle(child.input);
+    if (child.job != nullptr) TerminateJobObject(child.job, 1);
+    if (child.process != nullptr) WaitForSingleObject(child.process, INFINITE);
+    close_handle(child.output);
+    close_handle(child.process);
+    close_handle(child.job);
+    started.system_.reset();
 }

@@ -58,6 +58,9 @@ struct PreviewTools {
     TypesetTools tex;
     std::filesystem::path pdftoppm;
     unsigned time_limit = DEFAULT_TEX_TIME_LIMIT;
+    // How many platex processes are kept started ahead, each waiting in its own directory with
+    // its format loaded (0: each preview starts its own, as quarn-pdf does).
+    int started_ahead = 2;
 };
 
 // Finds quarn (beside `own_directory`, else on the PATH) and the TeX tools as quarn-pdf finds

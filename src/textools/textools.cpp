@@ -9,6 +9,7 @@
 
 #include "convert/utf8.h"
 #include "font_map.h"
+#include "paths/paths.h"
 #include "platform/files.h"
 #include "textools.h"
 
@@ -129,6 +130,14 @@ ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const s
     run.environment = {{"guess_input_kanji_encoding", "0"}, {"openin_any", "p"}, {"openout_any", "p"}};
     for (const EnvironmentSetting& setting : scratch_environment(directory)) run.environment.push_back(setting);
     return run;
+}
+
+bool start_platex_ahead(const fs::path& platex, const fs::path& directory, unsigned time_seconds,
+                        StartedProgram& started, std::string& reason) {
+    ProgramRun run = platex_run(platex, directory, "", tex_tool_limits(time_seconds));
+    // Without a document's name platex asks for one on its standard input, its format loaded.
+    run.arguments.pop_back();
+    return start_program(run, started, reason);
 }
 
 bool check_dvi_file(const fs::path& directory, const std::string& dvi_name, CheckedDvi& checked, DviScan& scan,
@@ -393,10 +402,16 @@ std::string limit_advice(RunLimit limit, const std::string& option) {
 }
 
 TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, const std::string& tex_name,
-                            unsigned time_seconds) {
+                            unsigned time_seconds, const std::atomic<bool>* stop, StartedProgram* ahead) {
     TexStep step;
     const ProcessLimits limits = tex_tool_limits(time_seconds);
-    step.run = run_program(platex_run(platex, directory, tex_name, limits));
+    if (ahead != nullptr) {
+        step.run = finish_program(*ahead, tex_name + "\n", stop);
+    } else {
+        ProgramRun run = platex_run(platex, directory, tex_name, limits);
+        run.stop = stop;
+        step.run = run_program(run);
+    }
     if (step.run.outcome == RunOutcome::over_limit) {
         note_limit(step, TexTool::platex, limits);
         return step;
@@ -421,7 +436,8 @@ TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, c
 }
 
 TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhich, const fs::path& directory,
-                              const std::string& dvi_name, const std::string& pdf_name, unsigned time_seconds) {
+                              const std::string& dvi_name, const std::string& pdf_name, unsigned time_seconds,
+                              const std::atomic<bool>* stop) {
     TexStep step;
     CheckedDvi dvi;
     DviScan scan;
@@ -450,7 +466,9 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
         step.error = "cannot write " + name_from_path(directory / FONT_MAP_NAME);
         return step;
     }
-    step.run = run_program(dvipdfmx_run(dvipdfmx, directory, dvi, pdf_name, limits));
+    ProgramRun conversion = dvipdfmx_run(dvipdfmx, directory, dvi, pdf_name, limits);
+    conversion.stop = stop;
+    step.run = run_program(conversion);
     if (step.run.outcome == RunOutcome::over_limit) {
         note_limit(step, TexTool::dvipdfmx, limits);
         return step;
@@ -467,6 +485,7 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
     lookup.directory = directory;
     lookup.environment = scratch_environment(directory);
     lookup.limits = limits;
+    lookup.stop = stop;
     const RunResult found = run_program(lookup);
     if (!succeeded(found)) return step;
     std::string cmap_path = found.output;
@@ -490,40 +509,122 @@ const TexStep* TypesetResult::stopped_step() const {
 namespace {
 
 // True when `step` lets the typesetting go on.
-bool goes_on(const TexStep& step) {
-    return step.ok && !step.refused && step.limit == RunLimit::none && interrupting_signal() == 0;
+bool goes_on(const TexStep& step, const std::atomic<bool>* stop) {
+    return step.ok && !step.refused && step.limit == RunLimit::none && interrupting_signal() == 0 &&
+           !(stop != nullptr && stop->load());
 }
 
 }  // namespace
 
 TypesetResult typeset_document(const TypesetTools& tools, const fs::path& directory, const std::string& tex_name,
-                               unsigned time_seconds) {
+                               unsigned time_seconds, const std::atomic<bool>* stop, StartedProgram* ahead) {
     TypesetResult result;
     const std::string stem = tex_name.size() > 4 && tex_name.compare(tex_name.size() - 4, 4, ".tex") == 0
                                  ? tex_name.substr(0, tex_name.size() - 4)
                                  : tex_name;
-    result.platex = typeset_with_platex(tools.platex, directory, tex_name, time_seconds);
-    if (!goes_on(result.platex)) {
+    result.platex = typeset_with_platex(tools.platex, directory, tex_name, time_seconds, stop, ahead);
+    if (!goes_on(result.platex, stop)) {
         result.stopped = TypesetStop::platex;
         return result;
     }
     result.dvipdfmx =
-        convert_with_dvipdfmx(tools.dvipdfmx, tools.kpsewhich, directory, stem + ".dvi", stem + ".pdf", time_seconds);
-    if (!goes_on(result.dvipdfmx)) {
+        convert_with_dvipdfmx(tools.dvipdfmx, tools.kpsewhich, directory, stem + ".dvi", stem + ".pdf", time_seconds,
+                              stop);
+    if (!goes_on(result.dvipdfmx, stop)) {
         result.stopped = TypesetStop::dvipdfmx;
         return result;
     }
     result.pdf = directory / path_from_name(stem + ".pdf");
     if (!tools.pdffonts.empty()) {
-        const RunResult fonts = run_program({{name_from_path(tools.pdffonts), stem + ".pdf"}, directory,
-                                             scratch_environment(directory), tex_tool_limits(time_seconds)});
+        ProgramRun look = {{name_from_path(tools.pdffonts), stem + ".pdf"}, directory,
+                           scratch_environment(directory), tex_tool_limits(time_seconds)};
+        look.stop = stop;
+        const RunResult fonts = run_program(look);
         result.unembedded_font = succeeded(fonts) && lists_unembedded_font(fonts.output);
     }
     return result;
 }
 
+bool find_typeset_tools(TypesetTools& tools, bool with_pdftoppm, fs::path& pdftoppm, std::string& missing) {
+    tools.platex = find_tex_tool(TexTool::platex);
+    if (tools.platex.empty()) {
+        missing = missing_tool_message(TexTool::platex, is_windows_host());
+        return false;
+    }
+    tools.dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
+    if (tools.dvipdfmx.empty()) {
+        missing = missing_tool_message(TexTool::dvipdfmx, is_windows_host());
+        return false;
+    }
+    if (with_pdftoppm) {
+        pdftoppm = find_tex_tool(TexTool::pdftoppm);
+        if (pdftoppm.empty()) {
+            missing = missing_tool_message(TexTool::pdftoppm, is_windows_host());
+            return false;
+        }
+    }
+    // Optional: only for warnings.
+    tools.pdffonts = find_tex_tool(TexTool::pdffonts);
+    tools.kpsewhich = find_tex_tool(TexTool::kpsewhich);
+    return true;
+}
+
+bool find_quarn_program(const fs::path& beside, fs::path& quarn, std::string& missing) {
+    const char* chosen = std::getenv("QUARN");
+    if (chosen != nullptr && *chosen != '\0') {
+        std::error_code error;
+        const fs::path path = fs::absolute(path_from_name(chosen), error);
+        if (error || !is_executable_file(path)) {
+            missing = std::string("QUARN is set to '") + chosen + "', which is not an executable program.";
+            return false;
+        }
+        quarn = path;
+        return true;
+    }
+    if (!beside.empty()) quarn = find_program(name_from_path(beside / "quarn"));
+    if (quarn.empty()) quarn = find_program("quarn");
+    if (quarn.empty()) {
+        missing = "quarn not found: install it, build it (cmake -B build && cmake --build build) or set QUARN.";
+        return false;
+    }
+    return true;
+}
+
+std::string describe_unsafe_step(const TexStep& step, const std::string& option) {
+    if (step.refused) return describe_refusal(step) + "; nothing written. Take the TeX command out of the data file.";
+    if (step.limit == RunLimit::none) return "";
+    std::string error = step.error;
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    return error + "; nothing written: " + limit_advice(step.limit, option);
+}
+
 bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason) {
     return copy_whole_file(name_from_path(result.pdf), output, reason);
+}
+
+LabelDocument make_label_document(const fs::path& quarn, const std::string& bytes, const fs::path& directory,
+                                  const std::atomic<bool>* stop) {
+    LabelDocument made;
+    if (!write_whole_file(name_from_path(directory / TYPESET_DATA_NAME), bytes, made.reason)) {
+        made.failure = LabelDocumentFailure::data_not_written;
+        return made;
+    }
+    ProgramRun run = {{name_from_path(quarn), TYPESET_DATA_NAME}, directory, {}};
+    run.stop = stop;
+    made.quarn = run_program(run);
+    // Where quarn puts the document of its data file.
+    const fs::path document = directory / replace_last_three(TYPESET_DATA_NAME, "tex");
+    std::error_code error;
+    if (!succeeded(made.quarn) || !fs::is_regular_file(document, error)) {
+        made.failure = LabelDocumentFailure::quarn_failed;
+        return made;
+    }
+    fs::rename(document, directory / LABEL_DOCUMENT_NAME, error);
+    if (error) {
+        made.failure = LabelDocumentFailure::not_renamed;
+        made.reason = error.message();
+    }
+    return made;
 }
 
 fs::path find_quarn_check(const fs::path& beside) {

@@ -4,10 +4,15 @@
 // specials are quarn's own (dvi.h), how their logs are read (pLaTeX's first error with its
 // context, dvipdfmx's glyphs it could not map, pdffonts's fonts left out), where a missing
 // tool comes from (TeX Live's folders on Windows), the one typesetting of a document that
-// quarn-pdf and quarn-sheet share (typeset_document), and the one way they run quarn-check. What to typeset, and what the user is told, stays with the caller; the
-// running itself with the platform's process.h.
+// quarn-pdf, quarn-sheet and quarn-studio share (typeset_document, with a platex started ahead
+// for the studio), quarn's document of a data file as each of them makes it, the grey picture
+// of a page with the crop to its labels, and the one way they run quarn-check. What to
+// typeset, and what the user is told, stays with the caller; the running itself with the
+// platform's process.h.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -59,6 +64,12 @@ std::vector<EnvironmentSetting> scratch_environment(const std::filesystem::path&
 ProgramRun platex_run(const std::filesystem::path& platex, const std::filesystem::path& directory,
                       const std::string& tex_name,
                       const ProcessLimits& limits = tex_tool_limits(DEFAULT_TEX_TIME_LIMIT));
+// Starts platex as platex_run runs it in `directory`, but with no document named: it loads its
+// format (most of a label's typesetting time) and then waits for the document's name on its
+// standard input, which typeset_document gives it. Its time limit of `time_seconds` counts from
+// then. False, with `reason`, when it cannot start.
+bool start_platex_ahead(const std::filesystem::path& platex, const std::filesystem::path& directory,
+                        unsigned time_seconds, StartedProgram& started, std::string& reason);
 
 // A DVI file in a directory that check_dvi_file has read whole and found to hold only allowed
 // specials. dvipdfmx_run takes nothing else, so that no DVI reaches dvipdfmx unread.
@@ -123,16 +134,20 @@ std::string describe_refusal(const TexStep& step);
 std::string limit_advice(RunLimit limit, const std::string& option);
 
 // Runs platex on `tex_name` (in `directory`) within `time_seconds`; ok when it exits with 0 and
-// its log holds no error.
+// its log holds no error. With `ahead`, the platex started ahead in `directory`
+// (start_platex_ahead) is given the name instead, within the limits it was started with.
+// Stopped, unfinished, when `stop` (may be null) is set.
 TexStep typeset_with_platex(const std::filesystem::path& platex, const std::filesystem::path& directory,
-                            const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT);
+                            const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT,
+                            const std::atomic<bool>* stop = nullptr, StartedProgram* ahead = nullptr);
 // Reads `dvi_name` (check_dvi_file) and refuses it, without running dvipdfmx, unless all its
 // specials are allowed; then writes quarn's font map into `directory` and runs dvipdfmx within
 // `time_seconds`; ok when it exits with 0. Its glyph warnings name the character where the
 // font's ToUnicode table (found with `kpsewhich`, which may be empty) says it.
 TexStep convert_with_dvipdfmx(const std::filesystem::path& dvipdfmx, const std::filesystem::path& kpsewhich,
                               const std::filesystem::path& directory, const std::string& dvi_name,
-                              const std::string& pdf_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT);
+                              const std::string& pdf_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT,
+                              const std::atomic<bool>* stop = nullptr);
 
 // The first error of a TeX log: from the first line that begins with '!', up to and with the
 // line "l.NUMBER ..." that points into the document, at most 6 lines, each ended by '\n'. Empty
@@ -187,9 +202,82 @@ struct TypesetResult {
 // Typesets the document `tex_name` (NAME.tex in `directory`) into NAME.pdf there: platex, the
 // DVI file's check, dvipdfmx with its glyph warnings, and pdffonts's look for fonts left out;
 // each tool within `time_seconds`. Stops at the first step that does not succeed, and when we
-// are asked to stop. Says nothing.
+// (or `stop`, which may be null) ask to stop. With `ahead`, platex is the one started ahead in
+// `directory`. Says nothing.
 TypesetResult typeset_document(const TypesetTools& tools, const std::filesystem::path& directory,
-                               const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT);
+                               const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT,
+                               const std::atomic<bool>* stop = nullptr, StartedProgram* ahead = nullptr);
+
+// ---- quarn's document of a data file, for every program that typesets one
+
+// The name of the data file's copy that the typeset document is made from. quarn writes its
+// data file's name into the document, where a name of the user's could be TeX of its own
+// (a line end, then \AtBeginDocument{...}).
+inline constexpr const char* TYPESET_DATA_NAME = "tape.dat";
+// The name of the document made from it, and typeset.
+inline constexpr const char* LABEL_DOCUMENT_NAME = "label.tex";
+
+// Where making the document stopped.
+enum class LabelDocumentFailure {
+    none,
+    data_not_written,  // the copy of the data file could not be written (`reason`)
+    quarn_failed,      // quarn did not succeed, or wrote no document (`quarn` says how it ran)
+    not_renamed,       // the document could not be given its name (`reason`)
+};
+
+struct LabelDocument {
+    LabelDocumentFailure failure = LabelDocumentFailure::none;
+    RunResult quarn;
+    std::string reason;
+};
+
+// Makes LABEL_DOCUMENT_NAME in `directory` with `quarn` from the data file `bytes` (Shift-JIS,
+// as quarn reads a file), copied there under TYPESET_DATA_NAME. Stops quarn when `stop` (may be
+// null) is set. Says nothing.
+LabelDocument make_label_document(const std::filesystem::path& quarn, const std::string& bytes,
+                                  const std::filesystem::path& directory, const std::atomic<bool>* stop = nullptr);
+
+// ---- the picture of a page (picture.cpp)
+
+// A grey picture as pdftoppm writes it (binary PGM, one byte per pixel).
+struct GreyImage {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<unsigned char> pixels;  // rows from the top, `width` bytes each
+};
+
+// Reads the binary PGM file `bytes` (P5, 8 bits) into `image`. False when it is no such file.
+bool read_pgm(const std::string& bytes, GreyImage& image);
+
+// A rectangle of pixels: from (x, y), `width` by `height`.
+struct PixelBox {
+    long x = 0;
+    long y = 0;
+    long width = 0;
+    long height = 0;
+};
+
+// The margin a preview leaves around the labels' ink.
+inline constexpr long PREVIEW_MARGIN_MM = 3;
+
+// The part of the page to show in the preview, in pixels at `preview_dpi`: the ink of `low`
+// (pixels darker than 200, in a render at `low_dpi`) with a margin of `margin_mm` around it, cut
+// off at the top and left page edges. False when the page holds no ink.
+bool preview_box(const GreyImage& low, long low_dpi, long preview_dpi, long margin_mm, PixelBox& box);
+// Finds platex and dvipdfmx, pdftoppm too when `with_pdftoppm`, and the optional kpsewhich and
+// pdffonts. False, with missing_tool_message's sentence for the first one missing in `missing`.
+bool find_typeset_tools(TypesetTools& tools, bool with_pdftoppm, std::filesystem::path& pdftoppm,
+                        std::string& missing);
+// Finds quarn: the program QUARN names, else beside `beside` (where the programs are installed
+// together), else on the PATH. False, with the sentence that says so in `missing`, when QUARN
+// names no program or there is no quarn.
+bool find_quarn_program(const std::filesystem::path& beside, std::filesystem::path& quarn, std::string& missing);
+
+// What the user is told of a step stopped at a limit or refused for a special, after
+// "error: ": the limit or the special and what to do, `option` being how more time is given.
+// Empty for a step that was neither.
+std::string describe_unsafe_step(const TexStep& step, const std::string& option);
+
 // Copies the typeset PDF to the file `output`, whole or not at all. False, with the reason.
 bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason);
 

@@ -1,6 +1,6 @@
-// The preview's crop: where the ink of a coarse render of the page lies.
+// The picture of a page: pdftoppm's grey PGM read, and where the ink of a render lies.
 
-#include "pdf.h"
+#include "textools.h"
 
 namespace {
 
