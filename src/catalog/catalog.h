@@ -53,7 +53,7 @@ std::string converted_text(const char* sjis);
 
 // ---- a tape (tape.cpp)
 
-struct Track {
+struct TapeTrack {
     std::string number;     // the number text quarn gives it: "", "1." to "30."
     ShownText text;
     long seconds = NO_TIME; // its playing time, as the tapetime module reads it
@@ -66,7 +66,7 @@ struct Tape {
     int title_count = 1;            // 1 or 2, as quarn prints them
     ShownText date, bias, nr, source;
     std::string case_name;          // UTF-8
-    std::vector<Track> sides[2];    // the counted entries of side A and side B
+    std::vector<TapeTrack> sides[2];    // the counted entries of side A and side B
     SideTime times[2] = {};         // each side's lines, untimed lines and timed total
     int tape_minutes = 0;           // the tape they are measured against; 0 when nothing is timed
     std::string preview;            // the PNG preview beside the data file, or empty
@@ -92,6 +92,10 @@ struct LabelReading {
 // case geometry for them, and the tracks' times. False on a read error.
 bool read_label(const std::string& bytes, LabelReading& reading);
 
+// The tape that the catalogue measures sides of `times` against (the tape that the notes' "%
+// tape:" line names, else the shortest that holds them), 0 when no line has a time and no tape
+// is named.
+int shown_tape_minutes(const SideTime times[2], const TimeNotes& notes);
 // A side's time as the catalogue shows it: "m:ss" when every line has a time, "at least m:ss, N
 // untimed" when some have none, "" when none has.
 std::string side_time_text(const SideTime& time);

@@ -40,28 +40,28 @@ std::string troubles_of(const Tape& tape) {
     for (const ShownText& text : {tape.title_lines[0], tape.title_lines[1], tape.date, tape.bias, tape.nr, tape.source}) {
         list_troubles(text, list);
     }
-    for (const std::vector<Track>& side : tape.sides) {
-        for (const Track& track : side) list_troubles(track.text, list);
+    for (const std::vector<TapeTrack>& side : tape.sides) {
+        for (const TapeTrack& track : side) list_troubles(track.text, list);
     }
     return list;
 }
 
 // A track as the card prints it: its number, a blank, its text.
-std::string track_line(const Track& track) {
+std::string track_line(const TapeTrack& track) {
     const std::string text = joined_text(track.text);
     return track.number.empty() ? text : track.number + " " + text;
 }
 
-std::string side_lines(const std::vector<Track>& tracks) {
+std::string side_lines(const std::vector<TapeTrack>& tracks) {
     std::string lines;
-    for (const Track& track : tracks) {
+    for (const TapeTrack& track : tracks) {
         if (!lines.empty()) lines += '\n';
         lines += track_line(track);
     }
     return lines;
 }
 
-std::string time_of(const Track& track) {
+std::string time_of(const TapeTrack& track) {
     if (track.seconds == NO_TIME) return "";
     char text[32];
     format_duration(track.seconds, text, sizeof text);
@@ -104,7 +104,7 @@ std::string catalogue_csv(const std::vector<Tape>& tapes, bool per_track) {
     for (const Tape& tape : tapes) {
         for (int side = SIDE_A; side <= SIDE_B; ++side) {
             for (std::size_t row = 0; row < tape.sides[side].size(); ++row) {
-                const Track& track = tape.sides[side][row];
+                const TapeTrack& track = tape.sides[side][row];
                 std::string troubles;
                 list_troubles(track.text, troubles);
                 add_record(out, {shown_name(tape.name), joined_text(tape.title_lines[0]),

@@ -191,12 +191,12 @@ void add_cell(std::string& out, const char* label, const char* css_class, const 
     out += "</td>";
 }
 
-void add_side(std::string& out, const char* side_name, const std::vector<Track>& tracks) {
+void add_side(std::string& out, const char* side_name, const std::vector<TapeTrack>& tracks) {
     if (tracks.empty()) return;
     out += "<div class=\"side\"><span class=\"side-name\">";
     out += side_name;
     out += "</span><ul>";
-    for (const Track& track : tracks) {
+    for (const TapeTrack& track : tracks) {
         out += "<li><span class=\"no\">";
         out += escape_html(track.number);
         out += track.number.empty() ? "</span>" : "</span> ";
@@ -258,8 +258,8 @@ bool any_trouble(const std::vector<Tape>& tapes) {
         for (const ShownText* text : texts) {
             if (has_trouble(*text)) return true;
         }
-        for (const std::vector<Track>& side : tape.sides) {
-            for (const Track& track : side) {
+        for (const std::vector<TapeTrack>& side : tape.sides) {
+            for (const TapeTrack& track : side) {
                 if (has_trouble(track.text)) return true;
             }
         }

@@ -72,14 +72,15 @@ bool read_tape(const std::string& bytes, Tape& tape, LoadFailure& failure) {
         }
         tape.times[side] = reading->times[side];
     }
-    // A tape is named for the sides only where some line has a time, or a "% tape:" line names one.
-    const bool timed = tape.times[SIDE_A].untimed < tape.times[SIDE_A].lines ||
-                       tape.times[SIDE_B].untimed < tape.times[SIDE_B].lines;
-    const long longest = std::max(tape.times[SIDE_A].seconds, tape.times[SIDE_B].seconds);
-    tape.tape_minutes = timed || reading->label.notes.tape_minutes > 0
-                            ? tape_for(reading->label.notes, NO_TAPE_CHOICE, longest)
-                            : 0;
+    tape.tape_minutes = shown_tape_minutes(tape.times, reading->label.notes);
     return true;
+}
+
+int shown_tape_minutes(const SideTime times[2], const TimeNotes& notes) {
+    // A tape is named for the sides only where some line has a time, or a "% tape:" line names one.
+    const bool timed = times[SIDE_A].untimed < times[SIDE_A].lines || times[SIDE_B].untimed < times[SIDE_B].lines;
+    const long longest = std::max(times[SIDE_A].seconds, times[SIDE_B].seconds);
+    return timed || notes.tape_minutes > 0 ? tape_for(notes, NO_TAPE_CHOICE, longest) : 0;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "../convert/utf8.h"
 #include "../datafile/datafile.h"
@@ -94,8 +95,8 @@ void check_stream(CheckRun& run, const CtrlZScan& scan) {
 // Checks `size` bytes at `bytes` as the data file `name`, the output name too when `file_name`.
 // `taken`: the bytes are the label module's Shift-JIS, never to be taken for UTF-8 again (a
 // conversion's bytes can happen to be valid UTF-8, half-width katakana pairs among them).
-void check_bytes(const void* bytes, std::size_t size, const char* name, bool file_name, FindingSink& out,
-                 const TapeChoice& tape, bool taken = false) {
+void collect_findings(const void* bytes, std::size_t size, const char* name, bool file_name, FindingList& findings,
+                      const TapeChoice& tape, bool taken) {
     const std::unique_ptr<CheckRun> run(new CheckRun());
     run->tape = tape;
     const unsigned char* data = static_cast<const unsigned char*>(bytes);
@@ -125,7 +126,14 @@ void check_bytes(const void* bytes, std::size_t size, const char* name, bool fil
                         output_name);
         }
     }
-    write_findings(run->findings, name, out);
+    findings = std::move(run->findings);
+}
+
+void check_bytes(const void* bytes, std::size_t size, const char* name, bool file_name, FindingSink& out,
+                 const TapeChoice& tape, bool taken = false) {
+    FindingList findings;
+    collect_findings(bytes, size, name, file_name, findings, tape, taken);
+    write_findings(findings, name, out);
 }
 
 }  // namespace
@@ -141,6 +149,10 @@ bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const 
 void check_data_bytes(const std::string& bytes, const char* name, bool named_file, FindingSink& out,
                       const TapeChoice& tape) {
     check_bytes(bytes.data(), bytes.size(), name, named_file, out, tape, true);
+}
+
+void check_data_findings(const std::string& bytes, FindingList& findings, const TapeChoice& tape) {
+    collect_findings(bytes.data(), bytes.size(), "", false, findings, tape, true);
 }
 
 void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out,

@@ -31,6 +31,9 @@ bool check_data_file(std::FILE* file, const char* name, FindingSink& out, const 
 // output name too when `named_file`, and writes the findings to `out` in line order.
 void check_data_bytes(const std::string& bytes, const char* name, bool named_file, FindingSink& out,
                       const TapeChoice& tape = NO_TAPE_CHOICE);
+// Checks the data file `bytes` (Shift-JIS, as check_data_bytes takes them; no file name to
+// check) and leaves its findings, each with the fix its advice names, in `findings`.
+void check_data_findings(const std::string& bytes, FindingList& findings, const TapeChoice& tape = NO_TAPE_CHOICE);
 // Checks `size` bytes at `bytes` as the data file `name` (everything but the output name,
 // which needs a file) and writes the findings to `out` in line order.
 void check_data_memory(const void* bytes, std::size_t size, const char* name, FindingSink& out,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -62,7 +63,7 @@ int add_finding(FindingList& findings, long line, const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    findings.items.push_back({line, format_message(format, args)});
+    findings.items.push_back({line, format_message(format, args), FindingFix()});
     va_end(args);
     return static_cast<int>(findings.items.size()) - 1;
 }
@@ -77,7 +78,12 @@ void extend_finding(FindingList& findings, int index, const char* format, ...) {
     if (message.size() >= MESSAGE_SIZE) message.resize(MESSAGE_SIZE - 1);
 }
 
-void write_findings(const FindingList& findings, const char* name, FindingSink& out) {
+void set_finding_fix(FindingList& findings, int index, const FindingFix& fix) {
+    if (index < 0) return;
+    findings.items[static_cast<std::size_t>(index)].fix = fix;
+}
+
+std::vector<Finding> ordered_findings(const FindingList& findings) {
     const std::size_t count = findings.items.size();
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i) order[i] = i;
@@ -86,9 +92,24 @@ void write_findings(const FindingList& findings, const char* name, FindingSink& 
         const long line_a = findings.items[a].line, line_b = findings.items[b].line;
         return line_a != line_b ? line_a < line_b : a < b;
     });
-    long last_line = 0;
-    for (std::size_t i : order) {
-        const Finding& finding = findings.items[i];
+    std::vector<Finding> ordered;
+    ordered.reserve(count + 1);
+    for (std::size_t i : order) ordered.push_back(findings.items[i]);
+    if (findings.dropped > 0) {
+        // Findings are made a little out of line order, so the first one dropped may lie before
+        // the last one shown: the tally stands after both, and names where the dropped ones begin.
+        const long first = findings.first_dropped_line;
+        const long last_line = count > 0 ? ordered.back().line : 0;
+        char message[128];
+        std::snprintf(message, sizeof message, "%d more %s not shown, the first on line %ld", findings.dropped,
+                      findings.dropped == 1 ? "finding is" : "findings are", first);
+        ordered.push_back({first > last_line ? first : last_line, message, FindingFix()});
+    }
+    return ordered;
+}
+
+void write_findings(const FindingList& findings, const char* name, FindingSink& out) {
+    for (const Finding& finding : ordered_findings(findings)) {
         if (out.utf8) {
             // The name comes from the command line, in the terminal's own characters already.
             std::size_t unknown = 0;
@@ -97,16 +118,6 @@ void write_findings(const FindingList& findings, const char* name, FindingSink& 
         } else {
             sink_printf(out, "%s:%ld: warning: %s\n", name, finding.line, finding.message.c_str());
         }
-        ++out.count;
-        last_line = finding.line;
-    }
-    if (findings.dropped > 0) {
-        // Findings are made a little out of line order, so the first one dropped may lie before
-        // the last one shown: the tally stands after both, and names where the dropped ones begin.
-        const long first = findings.first_dropped_line;
-        sink_printf(out, "%s:%ld: warning: %d more %s not shown, the first on line %ld\n", name,
-                    first > last_line ? first : last_line, findings.dropped,
-                    findings.dropped == 1 ? "finding is" : "findings are", first);
         ++out.count;
     }
 }

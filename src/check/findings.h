@@ -29,9 +29,24 @@ constexpr int MAX_FINDINGS = 400;
 // The longest message, its NUL included.
 constexpr std::size_t MESSAGE_SIZE = 1024;
 
+// What a finding's own advice does, for a program that offers it as a click: a settings line
+// set to a value, or the tape named. The message says the same in words.
+enum FixKind {
+    FIX_NONE,
+    FIX_SETTING,    // the settings line of `key` (' s 2': 's') set to `value`
+    FIX_TAPE,       // the "% tape:" line naming a tape of `value` minutes
+};
+
+struct FindingFix {
+    FixKind kind = FIX_NONE;
+    char key = 0;
+    int value = 0;
+};
+
 struct Finding {
     long line;
     std::string message;
+    FindingFix fix;
 };
 
 struct FindingList {
@@ -44,5 +59,10 @@ struct FindingList {
 int add_finding(FindingList& findings, long line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // Adds to the end of a finding's message, as far as MESSAGE_SIZE allows; -1 is no finding.
 void extend_finding(FindingList& findings, int index, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Gives the fix to the finding `index` (as add_finding returned it); -1 is no finding.
+void set_finding_fix(FindingList& findings, int index, const FindingFix& fix);
+// The findings in line order, as write_findings writes them, the tally of those past the limit
+// last (with no fix).
+std::vector<Finding> ordered_findings(const FindingList& findings);
 // Writes the findings of the file `name` to `out`, in line order.
 void write_findings(const FindingList& findings, const char* name, FindingSink& out);

@@ -26,26 +26,33 @@ double height_mm(const TextExtent& extent) {
 struct SizeOwner {
     const char* name;   // as the advice names it, with its key
     bool adjustable;    // false for a size that the document fixes
+    char key;           // the settings line's key
 };
 
-const SizeOwner TITLE_SIZE_OWNER = {"the title size ('t')", true};
-const SizeOwner LIST_SIZE_OWNER = {"the list size ('s')", true};
-const SizeOwner SEAL_SIZE_OWNER = {"the seal size ('a')", true};
-const SizeOwner DATA_BAND_OWNER = {"", false};
+const SizeOwner TITLE_SIZE_OWNER = {"the title size ('t')", true, 't'};
+const SizeOwner LIST_SIZE_OWNER = {"the list size ('s')", true, 's'};
+const SizeOwner SEAL_SIZE_OWNER = {"the seal size ('a')", true, 'a'};
+const SizeOwner DATA_BAND_OWNER = {"", false, 0};
 // The N.R. mark's size is the document's own: only the seal's height gives it more room.
-const SizeOwner NR_MARK_OWNER = {"the seal height ('h')", false};
+const SizeOwner NR_MARK_OWNER = {"the seal height ('h')", false, 'h'};
 
 // Rounded up to the tenth, so that cutting that much is enough.
 double mm_to_cut(double excess) {
     return std::ceil(excess * 10.0 - 1e-9) / 10.0;
 }
 
-// ", or set the list size ('s') to 2 (\footnotesize) or less", or nothing when no code helps.
-void size_advice(char* out, const SizeOwner& owner, int fitting) {
+// ", or set the list size ('s') to 2 (\footnotesize) or less", or nothing when no code helps;
+// returns the same advice as the fix of the finding.
+FindingFix size_advice(char* out, const SizeOwner& owner, int fitting) {
     out[0] = '\0';
-    if (!owner.adjustable || fitting == NO_SIZE) return;
+    if (!owner.adjustable || fitting == NO_SIZE) return FindingFix();
     std::snprintf(out, ADVICE_SIZE, "set %s to %d (%s)%s", owner.name, fitting, FONT_SIZES[fitting].command,
                   fitting > 0 ? " or less" : "");
+    FindingFix fix;
+    fix.kind = FIX_SETTING;
+    fix.key = owner.key;
+    fix.value = fitting;
+    return fix;
 }
 
 // One text in one box, and where it came from.
@@ -84,12 +91,14 @@ void check_width(FindingList& findings, NotedLines& noted, const CheckedText& bo
     const double width = estimate_width_mm(box.written, box.size);
     if (width <= box.box_width) return;
     char advice[ADVICE_SIZE];
-    size_advice(advice, *box.owner, largest_fitting_size(box.written, box.size, box.box_width, 0.0, 0.0));
+    const FindingFix fix =
+        size_advice(advice, *box.owner, largest_fitting_size(box.written, box.size, box.box_width, 0.0, 0.0));
     const FontSize& size = FONT_SIZES[box.size];
-    add_finding(findings, box.line, "%s \"%s\" is too wide for %s: %.2f mm at %s (%s pt)%s, the box is %.2f mm; shorten it by %.1f mm%s%s%s",
+    const int index = add_finding(findings, box.line, "%s \"%s\" is too wide for %s: %.2f mm at %s (%s pt)%s, the box is %.2f mm; shorten it by %.1f mm%s%s%s",
                 box.what, box.quoted, box.box_name, width, size.command, size.points_text, box.counted, box.box_width,
                 mm_to_cut(width - box.box_width), advice[0] != '\0' ? ", or " : "", advice,
                 box.owner->adjustable ? "" : " (the data band is always set at \\small)");
+    set_finding_fix(findings, index, fix);
 }
 
 // The seal title is set flush left and the N.R. mark flush right in one box.
@@ -100,15 +109,16 @@ void check_seal_mark(FindingList& findings, const CheckedText& title, const Boxe
     // A title too wide on its own has its finding already.
     if (title_width > title.box_width || title_width + mark_width <= title.box_width) return;
     char advice[ADVICE_SIZE];
-    size_advice(advice, *title.owner,
-                largest_fitting_size(title.written, title.size, title.box_width, mark_width, 0.0));
+    const FindingFix fix = size_advice(advice, *title.owner,
+                                       largest_fitting_size(title.written, title.size, title.box_width, mark_width, 0.0));
     const FontSize& size = FONT_SIZES[title.size];
-    add_finding(findings, title.line,
+    const int index = add_finding(findings, title.line,
                 "the seal title \"%s\" and the N.R. mark \"%s%s\" overprint each other on the seal label: %.2f mm "
                 "at %s (%s pt) and %.2f mm at %s (%s pt) in a box of %.2f mm; shorten them by %.1f mm together%s%s",
                 title.quoted, mark.caption, mark.value, title_width, size.command, size.points_text, mark_width,
                 FONT_SIZES[mark.size].command, FONT_SIZES[mark.size].points_text, title.box_width,
                 mm_to_cut(title_width + mark_width - title.box_width), advice[0] != '\0' ? ", or " : "", advice);
+    set_finding_fix(findings, index, fix);
 }
 
 // A title line, the seal title or the N.R. mark taller than its box runs into what lies above or
@@ -118,18 +128,21 @@ void check_height(FindingList& findings, const CheckedText& box, double box_heig
     const double height = height_mm(measure_text(box.written, box.size));
     if (height <= box_height) return;
     char advice[ADVICE_SIZE];
+    FindingFix fix;
     const FontSize& size = FONT_SIZES[box.size];
     if (box.owner->adjustable) {
         // A box of no height holds no size (and a height of 0 would mean no limit to the search).
-        size_advice(advice, *box.owner,
+        fix = size_advice(advice, *box.owner,
                     box_height > 0.0 ? largest_fitting_size(box.written, box.size, 0.0, 0.0, box_height) : NO_SIZE);
     } else {
         std::snprintf(advice, sizeof advice, "it is always set at %s: set %s to %.1f mm or more", size.command,
                       box.owner->name, mm_to_cut(height));
     }
-    add_finding(findings, box.line, "%s \"%s\" is %.2f mm tall at %s (%s pt), more than the %.2f mm of %s, so %s%s%s",
-                box.what, box.quoted, height, size.command, size.points_text, box_height, room, effect,
-                advice[0] != '\0' ? "; " : "", advice);
+    const int index =
+        add_finding(findings, box.line, "%s \"%s\" is %.2f mm tall at %s (%s pt), more than the %.2f mm of %s, so %s%s%s",
+                    box.what, box.quoted, height, size.command, size.points_text, box_height, room, effect,
+                    advice[0] != '\0' ? "; " : "", advice);
+    set_finding_fix(findings, index, fix);
 }
 
 }  // namespace
@@ -238,18 +251,20 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
         if (tallest[side] < 0) continue;
         const BoxedText& box = *tallest_box[side];
         char advice[ADVICE_SIZE];
-        size_advice(advice, LIST_SIZE_OWNER, largest_fitting_size(box.text, box.size, 0.0, 0.0, box.height));
+        const FindingFix fix =
+            size_advice(advice, LIST_SIZE_OWNER, largest_fitting_size(box.text, box.size, 0.0, 0.0, box.height));
         char others[96] = "";
         if (taller_count[side] > 1) {
             std::snprintf(others, sizeof others, " (and %d more of the side's tracks are taller than the pitch)",
                           taller_count[side] - 1);
         }
         const FontSize& size = FONT_SIZES[box.size];
-        add_finding(findings, sources.entry_line[side][tallest[side]],
+        const int index = add_finding(findings, sources.entry_line[side][tallest[side]],
                     "side %c track %d \"%s\" is %.2f mm tall at %s (%s pt), more than the row pitch of %.2f mm (%d "
                     "rows), so the rows overprint each other%s%s%s",
                     side == SIDE_A ? 'A' : 'B', tallest[side] + 1, data.sides[side].entries[tallest[side]].text,
                     tallest_height[side], size.command, size.points_text, box.height, geometry.row_count, others,
                     advice[0] != '\0' ? "; " : "", advice);
+        set_finding_fix(findings, index, fix);
     }
 }

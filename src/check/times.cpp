@@ -160,12 +160,19 @@ void check_tape_time(FindingList& findings, const LabelData& data, const TimeNot
             std::snprintf(untimed, sizeof untimed, ", and %d of its lines %s no time, so it runs over by more",
                           time.untimed, time.untimed == 1 ? "has" : "have");
         }
-        add_finding(findings, notes.entries[side][past].line,
-                    "side %c's timed lines come to %s, %s over what a side of %s holds (%s %s)%s; this is the first "
-                    "line past the end of the tape: %s",
-                    letter, time_text(time.seconds).text, time_text(time.seconds - holds).text, tape,
-                    time_text(holds).text, leader, untimed,
-                    advice_text(advise_over(data, side, &notes, holds, choice.leader_seconds), side).c_str());
+        const OverAdvice advice = advise_over(data, side, &notes, holds, choice.leader_seconds);
+        const int index = add_finding(
+            findings, notes.entries[side][past].line,
+            "side %c's timed lines come to %s, %s over what a side of %s holds (%s %s)%s; this is the first "
+            "line past the end of the tape: %s",
+            letter, time_text(time.seconds).text, time_text(time.seconds - holds).text, tape, time_text(holds).text,
+            leader, untimed, advice_text(advice, side).c_str());
+        if (advice.tape_minutes > 0) {
+            FindingFix fix;
+            fix.kind = FIX_TAPE;
+            fix.value = advice.tape_minutes;
+            set_finding_fix(findings, index, fix);
+        }
     }
 }
 

@@ -974,6 +974,10 @@ std::string cp932_to_utf8(const std::string& text, std::size_t& unknown) {
     return out;
 }
 
+std::string data_line_to_utf8(const std::string& sjis) {
+    return line_back_to_utf8(sjis);
+}
+
 bool convert_to_utf8(const std::string& input, ConvertResult& result) {
     result = ConvertResult();
     const WideText wide = find_wide_encoding(input);

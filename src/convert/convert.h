@@ -57,6 +57,10 @@ const char* find_escape(char character);
 // `printed` (UTF-8) and returns its length in bytes, or 0 when no spelling starts there.
 std::size_t read_spelling(const std::string& text, std::size_t pos, std::string& printed);
 
+// What --to-utf8 gives back for the data-file line `sjis` (its line end left out): the CP932
+// characters in UTF-8, the text's spellings read as the characters they print.
+std::string data_line_to_utf8(const std::string& sjis);
+
 // ---- the conversions
 
 // A message about one place of the input: LINE (from 1) and COLUMN (characters from 1 within

@@ -1,4 +1,5 @@
 // The data file that lists the imported tracks, every text through the convert module.
+#include <algorithm>
 #include <cstdio>
 
 #include "../convert/convert.h"
@@ -79,6 +80,55 @@ std::string track_text(const Track& track, bool with_artist) {
     return track.title;
 }
 
+ImportHeader header_of(const std::vector<TrackList>& lists, const std::vector<Track>& tracks) {
+    ImportHeader header;
+    for (const TrackList& list : lists) {
+        if (header.title.empty()) header.title = list.title;
+        if (header.subtitle.empty()) header.subtitle = list.artist;
+        if (header.date.empty()) header.date = list.date;
+        if (header.source.empty()) header.source = list.source;
+    }
+    // The one artist that every track naming one names is the album's.
+    if (header.subtitle.empty()) {
+        std::string artist;
+        bool one = true;
+        for (const Track& t : tracks) {
+            if (t.artist.empty()) continue;
+            if (artist.empty()) artist = t.artist;
+            one &= t.artist == artist;
+        }
+        if (one) header.subtitle = artist;
+    }
+    header.artist = header.subtitle;
+    return header;
+}
+
+bool names_track_artists(const std::vector<Track>& tracks, const std::string& album_artist) {
+    for (const Track& t : tracks) {
+        if (!t.artist.empty() && t.artist != album_artist) return true;
+    }
+    return false;
+}
+
+std::string timed_track_line(const std::string& text, long seconds) {
+    if (seconds == NO_TIME) return text;
+    char time[32];
+    format_duration(seconds, time, sizeof time);
+    return text + " \\hfill " + time;
+}
+
+std::size_t track_text_end(const std::string& line, std::size_t time_start) {
+    static const char FILL[] = "\\hfill";
+    const std::size_t fill = sizeof FILL - 1;
+    std::size_t end = std::min(time_start, line.size());
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    if (end >= fill && line.compare(end - fill, fill, FILL) == 0) {
+        end -= fill;
+        while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    }
+    return end;
+}
+
 std::string compose_data_file(const ImportHeader& header, const SplitResult& split,
                               std::vector<Diagnostic>& diagnostics) {
     std::string out;
@@ -87,7 +137,7 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     add_line(out, "% " + data_text("quarn-import: " + names, "a source's name", diagnostics));
     if (split.tape_named) {
         char tape[32];
-        std::snprintf(tape, sizeof tape, "%% tape: C%d", split.tape_minutes);
+        format_tape_line(split.tape_minutes, tape, sizeof tape);
         add_line(out, tape);
     }
     add_line(out, "");
@@ -108,21 +158,13 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     }
     // An artist on a track line only where the tracks have different ones from the album's.
     bool with_artist = false;
-    for (const auto& side : split.sides)
-        for (const Track& t : side) with_artist |= !t.artist.empty() && t.artist != header.artist;
+    for (const auto& side : split.sides) with_artist |= names_track_artists(side, header.artist);
     const char* directives[2] = {"*A", "*B"};
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
         if (split.sides[side].empty()) continue;
         add_line(out, directives[side]);
         for (const Track& t : split.sides[side]) {
-            std::string line = data_text(track_text(t, with_artist), "a track", diagnostics);
-            if (t.seconds != NO_TIME) {
-                char time[32];
-                format_duration(t.seconds, time, sizeof time);
-                line += " \\hfill ";
-                line += time;
-            }
-            add_line(out, line);
+            add_line(out, timed_track_line(data_text(track_text(t, with_artist), "a track", diagnostics), t.seconds));
         }
         add_line(out, "*");
     }

@@ -160,8 +160,21 @@ struct ImportHeader {
     std::vector<std::string> source_names;  // for the comment that opens the file
 };
 
+// The header that the sources give: the first title, artist, date and source that a list names,
+// and where none names an artist, the one artist that every track naming one names; the title
+// as it is (a program may name its own, or name the tape by the artist when there is none), no
+// source names.
+ImportHeader header_of(const std::vector<TrackList>& lists, const std::vector<Track>& tracks);
+// True when some track names an artist other than the album's, so that the track lines name them.
+bool names_track_artists(const std::vector<Track>& tracks, const std::string& album_artist);
 // The track line's text in UTF-8: "Artist - Title" when `with_artist`, else the title.
 std::string track_text(const Track& track, bool with_artist);
+// A track line of `text` (UTF-8 or data-file text alike) and its playing time: "TEXT \hfill m:ss",
+// the time set flush right in the track's box; `text` alone for NO_TIME.
+std::string timed_track_line(const std::string& text, long seconds);
+// Where the track's own text ends in the track line `line` whose time begins at byte `time_start`:
+// before the blanks and the "\hfill" that timed_track_line puts between them.
+std::size_t track_text_end(const std::string& line, std::size_t time_start);
 // The data file in Shift-JIS with CR LF: a comment naming the sources, "% tape: Cnn" when the
 // tape is named, the title, date and source directives, and both sides, each timed track
 // printed as "TEXT \hfill m:ss". Each text goes through the convert module's conversion; a

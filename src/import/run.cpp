@@ -211,26 +211,8 @@ std::vector<Track> merge_tracks(std::vector<TrackList>& lists, const SplitReques
 
 ImportHeader make_header(const ImportOptions& options, const std::vector<TrackList>& lists,
                          const std::vector<Track>& tracks) {
-    ImportHeader header;
-    for (const TrackList& list : lists) {
-        if (header.title.empty()) header.title = list.title;
-        if (header.subtitle.empty()) header.subtitle = list.artist;
-        if (header.date.empty()) header.date = list.date;
-        if (header.source.empty()) header.source = list.source;
-    }
+    ImportHeader header = header_of(lists, tracks);
     if (!options.title.empty()) header.title = name_in_utf8(options.title);
-    // The one artist that every track naming one names is the album's.
-    if (header.subtitle.empty()) {
-        std::string artist;
-        bool one = true;
-        for (const Track& t : tracks) {
-            if (t.artist.empty()) continue;
-            if (artist.empty()) artist = t.artist;
-            one &= t.artist == artist;
-        }
-        if (one) header.subtitle = artist;
-    }
-    header.artist = header.subtitle;
     // No album: the artist alone names the tape.
     if (header.title.empty() && !header.subtitle.empty()) header.title.swap(header.subtitle);
     for (const std::string& s : options.sources) header.source_names.push_back(name_in_utf8(s == "-" ? STDIN_SOURCE : s));

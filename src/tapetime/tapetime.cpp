@@ -255,6 +255,10 @@ Duration read_duration(const char* text) {
     return read_duration(text, std::strlen(text));
 }
 
+void format_tape_line(int minutes, char* text, std::size_t size) {
+    std::snprintf(text, size, "%% tape: C%d", minutes);
+}
+
 int read_tape_name(const char* text) {
     const char* p = text;
     while (is_ascii_blank(*p)) ++p;

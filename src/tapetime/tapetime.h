@@ -34,6 +34,10 @@ Duration read_duration(const char* text);
 // sides together; 0 when `text` names no tape.
 int read_tape_name(const char* text);
 
+// The comment line that names a tape of `minutes` ("% tape: C60"), as read_tape_name and the
+// reading's notes read it back, into `text` (line end not included).
+void format_tape_line(int minutes, char* text, std::size_t size);
+
 // What the reading tells of one list line besides its text.
 struct LineNote {
     long line;          // its physical line, from 1
