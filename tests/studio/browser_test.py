@@ -196,15 +196,20 @@ try:
         return [r.find_element(By.CSS_SELECTOR, ".title").text
                 for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if r.is_displayed()]
 
-    expect("the filter: Japanese", shown_titles("秋のドライブ") == ["Autumn Drive"], shown_titles("秋のドライブ"))
-    expect("the filter: full-width typed, ASCII written", shown_titles("ＡＵＴＵＭＮ") == ["Autumn Drive"])
+    autumn_title = "Autumn Drive / 秋のドライブ"
+    expect("the filter: Japanese", shown_titles("秋のドライブ") == [autumn_title], shown_titles("秋のドライブ"))
+    expect("the filter: full-width typed, ASCII written", shown_titles("ＡＵＴＵＭＮ") == [autumn_title], shown_titles("ＡＵＴＵＭＮ"))
+    expect("the filter: a date", shown_titles("1989.10") == [autumn_title], shown_titles("1989.10"))
     expect("the filter: two words, both needed", shown_titles("small tape") == ["Small Tape"], shown_titles("small tape"))
     expect("the filter: nothing found", shown_titles("zzzz") == [] and driver.find_element(By.ID, "none").is_displayed())
     shown_titles("")
     autumn = [r for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if r.get_attribute("data-name") == "AUTUMN.DAT"]
-    expect("a tape's row: title, date, case, sides and tape as the catalogue shows them",
-           autumn and autumn[0].text.split("\n")[:2] == ["Autumn Drive", "AUTUMN.DAT"]
-           and "1989.10.21" in autumn[0].get_attribute("textContent"), autumn and autumn[0].text)
+    expect("a tape's row: title, date and case as the catalogue shows them",
+           autumn and autumn[0].text.split("\n") == [autumn_title, "1989.10.21 · ノーマルケース", "AUTUMN.DAT"],
+           autumn and autumn[0].text)
+    mix = [r for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if r.get_attribute("data-name") == "MIXTAPE.DAT"]
+    expect("... with the side times and the tape's fit", mix and mix[0].text.split("\n")[-4:-1] == ["A 29:50", "B 18:15", "C60, fits"],
+           mix and mix[0].text)
 
     # ---- a tape opened: its text, its form, its preview
     expect("a tape opens as text and form", open_tape(driver, "TAPE.DAT"))
@@ -264,6 +269,7 @@ try:
         expect("its fix applied: the finding goes", gone, findings())
         expect("... through the text", message not in " ".join(n for _, n in note_at(line_of(title.get_attribute("value"))) or []))
     expect("the form's edit is in the text", "and a Very Long Subtitle Running Past the Card" in text_value())
+    driver.save_screenshot(os.path.join(work, "studio-tape.png"))
 
     # ---- the small tape: typed, edited in the form, a list pasted, saved, compared, reopened
     driver.get(studio.base + "/")
@@ -377,10 +383,10 @@ try:
     click(driver.find_element(By.ID, "sheet-make"))
     link = wait_for(lambda: driver.find_elements(By.ID, "sheet-pdf"), 60)
     if link or need_tex or preview_works:
+        # The page's policy lets it fetch nothing but its own server: the link's PDF is read from its blob.
         head = link and driver.execute_async_script(
-            "var done = arguments[1]; fetch(arguments[0]).then(function (r) { return r.arrayBuffer(); })"
-            ".then(function (b) { done(String.fromCharCode.apply(null, new Uint8Array(b.slice(0, 5)))); });",
-            link[0].get_attribute("href"))
+            "var done = arguments[1]; arguments[0].sheet.slice(0, 5).text().then(done, function (e) { done(String(e)); });",
+            link[0])
         expect("the selected tapes printed to one sheet PDF", head == "%PDF-", driver.find_element(By.ID, "sheet-status").text)
     else:
         skip("the selected tapes printed to one sheet PDF", driver.find_element(By.ID, "sheet-status").text)
@@ -398,8 +404,10 @@ try:
     expect("a new tape starts from a short complete one", len(rows(0)) >= 1 and len(rows(1)) >= 1 and "*T" in text_value(),
            text_value())
     driver.save_screenshot(os.path.join(work, "studio-new.png"))
-    # The conflict's 409 and the refused save's 422 are answers the page expects; Chromium logs them.
-    late = [m for m in severe_messages() if not ("/api/save" in m and ("status of 409" in m or "status of 422" in m))]
+    # The conflict's 409 and the refused save's 422 are answers the page expects, and the catalogue
+    # page asks for an icon the server has not; Chromium logs them all.
+    late = [m for m in severe_messages() if not ("/api/save" in m and ("status of 409" in m or "status of 422" in m))
+            and "/favicon.ico" not in m]
     expect("no console errors after all this", late == [], late)
 
     # ---- the tab closed with unsaved changes: asked first; a "no" keeps it, a "yes" closes it

@@ -96,21 +96,30 @@
         var file = document.createElement('span');
         file.className = 'file';
         file.textContent = t.name + (t.read_only ? ' (read-only)' : '');
+        var about = document.createElement('span');
+        about.className = 'about';
+        about.textContent = [t.date, t['case']].filter(function (x) { return x; }).join(' · ');
+        // The side times and the tape's fit, in the catalogue's words.
+        var times = document.createElement('span');
+        times.className = 'times';
+        (t.sides || []).forEach(function (s, i) {
+          if (!s) return;
+          var side = document.createElement('span');
+          side.textContent = (i === 0 ? 'A ' : 'B ') + s;
+          times.appendChild(side);
+        });
+        if (t.tape) {
+          var fit = document.createElement('span');
+          fit.className = 'fit';
+          fit.textContent = t.tape;
+          times.appendChild(fit);
+        }
         open.appendChild(title);
+        open.appendChild(about);
+        open.appendChild(times);
         open.appendChild(file);
         open.addEventListener('click', function () { openTape(t.name); });
         cell(row, open, 'title-cell');
-        cell(row, t.date || '');
-        cell(row, t['case'] || '');
-        var sides = document.createElement('span');
-        (t.sides || []).forEach(function (s, i) {
-          var line = document.createElement('span');
-          line.className = 'side-line';
-          line.textContent = (i === 0 ? 'A ' : 'B ') + s;
-          sides.appendChild(line);
-        });
-        cell(row, sides, 'time');
-        cell(row, t.tape || '');
         body.appendChild(row);
         tapeRows.push({ row: row, text: fold([t.title, t.date, t['case'], t.name].concat(t.sides || []).join('\n')) });
       });
@@ -176,6 +185,11 @@
     previewMessages = [];
     showPreviewMessages();
     say('');
+    // Another tape's print is not this one's: the canvas waits, empty, for the first.
+    canvas.width = 0;
+    canvas.height = 0;
+    delete canvas.dataset.seq;
+    $('pdf').hidden = true;
     Array.prototype.forEach.call($('tapes').tBodies[0].rows, function (row) {
       row.className = row.dataset.name === t.name ? 'open' : '';
     });
@@ -218,6 +232,7 @@
     generation++;
     text.dataset.generation = String(generation);
     resizeText();
+    if (why === 'loaded') formFresh = true;
     if (inspected) {
       drawInspection(inspected, generation);
     } else {
@@ -276,9 +291,11 @@
     });
   });
 
-  // Sets a control's value unless the user is in it: their typing is on its way as an edit.
+  // Sets a control's value unless the user is in it: their typing is on its way as an edit. A
+  // tape just opened sets every control.
+  var formFresh = false;
   function setControl(control, value) {
-    if (document.activeElement === control && control.tagName !== 'SELECT') return;
+    if (!formFresh && document.activeElement === control && control.tagName !== 'SELECT') return;
     if (control.tagName === 'SELECT') {
       var known = Array.prototype.some.call(control.options, function (o) { return o.value === value; });
       if (!known) {
@@ -302,6 +319,7 @@
     var tapeName = found.tape && found.tape.named ? 'C' + found.tape.minutes : '';
     setControl($('tape'), tapeName);
     drawSides(found);
+    formFresh = false;
     drawSummary(found);
     drawFindings(found);
     drawNotes();
@@ -313,12 +331,12 @@
   function drawSummary(found) {
     var parts = [];
     var times = found.times || [];
-    ['A', 'B'].forEach(function (side, i) { if (times[i]) parts.push('Side ' + side + ' ' + times[i].text); });
+    ['A', 'B'].forEach(function (side, i) { if (times[i] && times[i].text) parts.push('Side ' + side + ' ' + times[i].text); });
     if (found.tape && found.tape.text) parts.push('Tape ' + found.tape.text);
     $('summary').textContent = parts.join(' · ');
     Array.prototype.forEach.call(document.querySelectorAll('fieldset.side'), function (set) {
       var t = times[Number(set.dataset.side)];
-      set.querySelector('.side-time').textContent = t ? '· ' + t.text + (t.fit && t.fit !== 'fits' && t.fit !== 'unknown' ? ' (' + t.fit + ')' : '') : '';
+      set.querySelector('.side-time').textContent = t && t.text ? '· ' + t.text + (t.fit && t.fit !== 'fits' && t.fit !== 'unknown' ? ' (' + t.fit + ')' : '') : '';
     });
   }
 
@@ -573,7 +591,7 @@
       (inspection.findings || []).forEach(function (f) { add(f.line, 'finding', f.message); });
       (inspection.sides || []).forEach(function (rows, side) {
         var t = (inspection.times || [])[side];
-        if (rows.length > 0 && rows[0].span && t) add(rows[0].span.line, 'time', 'side ' + 'AB'[side] + ' ' + t.text);
+        if (rows.length > 0 && rows[0].span && t && t.text) add(rows[0].span.line, 'time', 'side ' + 'AB'[side] + ' ' + t.text);
       });
     }
     previewMessages.forEach(function (m) { add(m.line, m.error ? 'error' : 'warning', m.text); });
@@ -813,6 +831,7 @@
         link.download = 'quarn-sheet.pdf';
         link.target = '_blank';
         link.id = 'sheet-pdf';
+        link.sheet = answer.blob;
         link.textContent = 'quarn-sheet.pdf (' + names.length + (names.length === 1 ? ' tape)' : ' tapes)');
         status.appendChild(link);
       } else {
