@@ -8,7 +8,8 @@
 
   var $ = function (id) { return document.getElementById(id); };
   var text = $('text'), gutter = $('gutter'), notes = $('notes'), canvas = $('preview');
-  var PREVIEW_PAUSE_MS = 40;
+  // The pause in the typing after which the text is typeset: a key typed sooner replaces it.
+  var PREVIEW_PAUSE_MS = 30;
 
   // The page's own name for the server's preview runs: a newer text for it stops an older run.
   var channel = (function () {
