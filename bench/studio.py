@@ -69,7 +69,7 @@ try:
     driver.get(studio.address)
     wait_for(lambda: len(driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr")) >= len(names), 20)
     for name in names:
-        if not open_tape(driver, name, 20):
+        if not open_tape(driver, name, 20, leave=True):
             raise RuntimeError("%s did not open" % name)
         if not wait_for_preview(driver, 60):
             raise RuntimeError("no preview of %s: %s" % (name, hooks(driver)["state"]))

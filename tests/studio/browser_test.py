@@ -44,6 +44,10 @@ BREAKAGES = {
               " if (type !== 'beforeunload') return add.apply(this, arguments); };",
     # A conflict is overwritten without asking.
     "conflict": "window.confirm = function () { return true; };",
+    # The saved text gains a blank line on its way.
+    "save": "var send = window.fetch; window.fetch = function (url, init) {"
+            " if (url === '/api/save') { var b = JSON.parse(init.body); b.text = b.text.replace('\\n*\\n', '\\n*\\n\\n');"
+            " init.body = JSON.stringify(b); } return send.apply(this, arguments); };",
     # The paste is ignored.
     "paste": "document.addEventListener('paste', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
 }
@@ -110,7 +114,7 @@ def dark_pixels():
     return driver.execute_script(
         "var c = document.getElementById('preview'); if (!c.width) return 0;"
         "var d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, n = 0;"
-        "for (var i = 0; i < d.length; i += 4) if (d[i] < 128) n++; return n;")
+        "for (var i = 0; i < d.length; i += 4) if (d[i + 3] === 255 && d[i] < 128) n++; return n;")
 
 
 def rows(side):
@@ -272,11 +276,14 @@ try:
     driver.save_screenshot(os.path.join(work, "studio-tape.png"))
 
     # ---- the small tape: typed, edited in the form, a list pasted, saved, compared, reopened
-    driver.get(studio.base + "/")
-    a = alert()
-    if a:
-        a.accept()  # leaving TAPE.DAT's changes: asked, and let go
-    expect("the small tape opens", open_tape(driver, "SMALL.DAT"))
+    click(driver.find_element(By.CSS_SELECTOR, "#tapes tr[data-name='SMALL.DAT'] button.open-tape"))
+    question = wait_for(alert, 5)
+    expect("opening another tape over unsaved changes asks first", question and "not saved" in question.text,
+           question and question.text)
+    if question:
+        question.accept()
+    expect("the small tape opens", wait_for(lambda: driver.find_element(By.ID, "file-name").text == "SMALL.DAT" and settled(), 10),
+           (driver.find_element(By.ID, "file-name").text, status(), hooks(driver)))
     caret_to_line_end(line_of("First Song 3:10"))
     driver.find_element(By.ID, "text").send_keys("\nSecond Song 二番 4:20")
     settled()

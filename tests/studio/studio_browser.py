@@ -94,8 +94,9 @@ def wait_for(condition, timeout=10.0, step=0.01):
         time.sleep(step)
 
 
-def open_tape(driver, name, timeout=10.0):
-    """Clicks the tape NAME in the list and waits for its text and its form."""
+def open_tape(driver, name, timeout=10.0, leave=False):
+    """Clicks the tape NAME in the list and waits for its text and its form; with LEAVE, lets the
+    changes of the tape open before go when the page asks."""
     button = wait_for(lambda: driver.execute_script(
         "var rows = document.querySelectorAll('#tapes tbody tr');"
         "for (var i = 0; i < rows.length; i++) if (rows[i].dataset.name === arguments[0])"
@@ -103,6 +104,11 @@ def open_tape(driver, name, timeout=10.0):
     if button is None:
         raise RuntimeError("no tape %s in the list" % name)
     button.click()
+    if leave:
+        try:
+            driver.switch_to.alert.accept()
+        except Exception:  # nothing was unsaved: no question
+            pass
     return wait_for(lambda: driver.execute_script(
         "var f = document.getElementById('findings'), t = document.getElementById('text');"
         "return document.getElementById('file-name').textContent === arguments[0] &&"
