@@ -263,21 +263,16 @@
     event.returnValue = '';
   });
 
-  // The inspection of the newest text: one request at a time; a text typed while one is out is
-  // asked for when it comes back, and an answer for a text no longer shown is not drawn.
-  var inspecting = false, inspectAgain = false;
+  // The inspection of each text, asked for at once: the server reads a text in a millisecond or
+  // two, so waiting for one answer before the next question would only add a round trip. An
+  // answer older than the one drawn is dropped.
   function requestInspection() {
     if (!tape) return;
-    if (inspecting) { inspectAgain = true; return; }
-    inspecting = true;
-    inspectAgain = false;
     var asked = generation;
     api('POST', '/api/inspect', { text: text.value, name: tape.name }).then(function (answer) {
-      inspecting = false;
-      if (answer.status === 200 && asked === generation) drawInspection(answer.json, asked);
-      else if (answer.status !== 200) say(answer.json.error || 'The text could not be read.', 'error');
-      if (inspectAgain || asked !== generation) requestInspection();
-    }).catch(function (error) { inspecting = false; failed('The text could not be read')(error); });
+      if (answer.status !== 200) { say(answer.json.error || 'The text could not be read.', 'error'); return; }
+      if (asked > inspectedGeneration && asked <= generation) drawInspection(answer.json, asked);
+    }).catch(failed('The text could not be read'));
   }
 
   // ---- the form, redrawn from each inspection
