@@ -9,6 +9,9 @@
   burst PROGRAM SOURCE_DIR      200 inspections and previews from 4 clients, twice: every one
                                 answered, no TeX process or temporary directory left, memory flat
   tex_killed PROGRAM SOURCE_DIR platex killed while a preview runs; the next preview prints
+  companions PROGRAM SOURCE_DIR the catalogue page as quarn-catalog makes it, under its own
+                                policy; a sheet of the folder's tapes by quarn-sheet, and none
+                                of a file outside the folder
 
 Exit status 0 passed, 1 failed, 77 skipped (the preview or the model is only its stand-in, or
 the TeX tools are missing and QUARN_REQUIRE_TYPESET is not set)."""
@@ -17,6 +20,7 @@ import os
 import pathlib
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -430,12 +434,56 @@ def tex_killed(program, source_dir):
     finish()
 
 
+def companions(program, source_dir):
+    top, served, tape = make_folder(source_dir)
+    studio = Studio(program, str(served))
+    try:
+        answer = studio.get('/catalog')
+        page = answer.body.decode('utf-8', 'replace')
+        check('the catalogue page', answer.status == 200 and answer.header('content-type') == 'text/html; charset=utf-8'
+              and '<td' in page and 'Road Songs' in page, f'{answer.status} {page[:300]!r}')
+        policy = answer.header('content-security-policy') or ''
+        # The page's own policy, which lets its inline style and script run by their hashes
+        # and nothing else, with the framing refused as on every answer.
+        marker = 'http-equiv="Content-Security-Policy" content="'
+        own = page[page.index(marker) + len(marker):].split('"', 1)[0] if marker in page else None
+        check('the catalogue page under its own policy, framing refused', own is not None and
+              policy == own + "; frame-ancestors 'none'" and "script-src 'sha256-" in policy, policy)
+        answers = [('catalog', answer)]
+        answer = studio.get('/catalog', cookie=None)
+        check('the catalogue without the cookie: refused', answer.status == 403, answer.status)
+        bad = studio.post('/api/sheet', {'names': ['TAPE.DAT', '../x.DAT']})
+        check('a sheet of a file outside the folder: refused', bad.status == 403, f'{bad.status} {bad.body[:200]!r}')
+        good = studio.post('/api/sheet', {'names': ['TAPE.DAT', 'sub/NEST.DAT'], 'copies': 1, 'no_numbers': True})
+        answers.append(('sheet', good))
+        if good.status == 200:
+            check('a sheet: a PDF', good.header('content-type') == 'application/pdf' and good.body.startswith(b'%PDF-'))
+            if shutil.which('pdftotext'):
+                pdf = pathlib.Path(top, 'sheet.pdf')
+                pdf.write_bytes(good.body)
+                text = subprocess.run(['pdftotext', str(pdf), '-'], capture_output=True).stdout.decode('utf-8', 'replace')
+                check('the sheet shows both tapes', text.count('Road Songs') >= 2, text[:300])
+        else:
+            body = good.json()
+            check('no sheet only where the TeX tools are missing', good.status == 422 and
+                  not os.environ.get('QUARN_REQUIRE_TYPESET') and 'not found' in str(body.get('messages')),
+                  f'{good.status} {body}')
+        headers_always([(what, a) for what, a in answers if what != 'catalog'])
+    finally:
+        status = studio.stop()
+    check('no temporary directory left', not studio.left_in_tmpdir(), studio.left_in_tmpdir())
+    shutil.rmtree(top)
+    shutil.rmtree(studio.tmpdir, ignore_errors=True)
+    finish()
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
         sys.exit(2)
     command, program, source_dir = sys.argv[1:]
-    {'security': security, 'save': save, 'burst': burst, 'tex_killed': tex_killed}[command](program, source_dir)
+    {'security': security, 'save': save, 'burst': burst, 'tex_killed': tex_killed,
+     'companions': companions}[command](program, source_dir)
 
 
 if __name__ == '__main__':

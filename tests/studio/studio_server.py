@@ -34,14 +34,15 @@ class Answer:
 class Studio:
     """A running quarn-studio on `folder`; stop() ends it with Ctrl-C's signal."""
 
-    def __init__(self, program, folder, extra_arguments=(), environment=None):
+    def __init__(self, program, folder, extra_arguments=(), environment=None, command=()):
         self.tmpdir = tempfile.mkdtemp(prefix='studio-tmp-')
         env = dict(os.environ)
         env['TMPDIR'] = self.tmpdir
         env['TMP'] = self.tmpdir
         env['TEMP'] = self.tmpdir
         env.update(environment or {})
-        self.process = subprocess.Popen([program, '--no-browser', '--port', '0', *extra_arguments, folder],
+        # `command`: what runs the program (Wine, for a Windows build).
+        self.process = subprocess.Popen([*command, program, '--no-browser', '--port', '0', *extra_arguments, folder],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         env=env)
         self.said = []
