@@ -89,7 +89,8 @@ void Previewer::State::fill_spares() {
         std::unique_ptr<Spare> spare(new Spare);
         std::string reason;
         if (!spare->directory.create("quarn-studio", reason) ||
-            !start_platex_ahead(tools.tex.platex, spare->directory.path(), tools.time_limit, spare->platex, reason))
+            !start_platex_ahead(tools.tex.platex, spare->directory.path(), LABEL_DOCUMENT_NAME, tools.time_limit,
+                                spare->platex, reason))
             return;  // the preview starts its own platex then, and says why that fails
         std::lock_guard<std::mutex> hold(spares_mutex);
         spares.push_back(std::move(spare));
@@ -234,8 +235,11 @@ PreviewResult Previewer::preview(const std::string& channel, const std::string& 
         result.state = PreviewState::no_tools;
         const bool windows = is_windows_host();
         std::string missing;
-        if (state.tools.quarn.empty())
-            find_quarn_program(fs::path(), state.tools.quarn, missing);
+        if (state.tools.quarn.empty()) {
+            // The sentence quarn-pdf says for a missing quarn: looked for here as it looks.
+            fs::path quarn;
+            find_quarn_program(fs::path(), quarn, missing);
+        }
         if (missing.empty() && state.tools.tex.platex.empty()) missing = missing_tool_message(TexTool::platex, windows);
         if (missing.empty() && state.tools.tex.dvipdfmx.empty())
             missing = missing_tool_message(TexTool::dvipdfmx, windows);

@@ -132,11 +132,19 @@ ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const s
     return run;
 }
 
-bool start_platex_ahead(const fs::path& platex, const fs::path& directory, unsigned time_seconds,
-                        StartedProgram& started, std::string& reason) {
-    ProgramRun run = platex_run(platex, directory, "", tex_tool_limits(time_seconds));
-    // Without a document's name platex asks for one on its standard input, its format loaded.
-    run.arguments.pop_back();
+bool start_platex_ahead(const fs::path& platex, const fs::path& directory, const std::string& tex_name,
+                        unsigned time_seconds, StartedProgram& started, std::string& reason) {
+    // TeX loads its format only once it has its first line, so the first line is on the command
+    // line: it reads the document's name from the terminal (our pipe; a read that nonstop mode
+    // forbids, so it reads in scroll mode), then typesets that document in nonstop mode as
+    // platex_run does, under the job name the document gives it there. The DVI file is the same.
+    static const char FIRST_LINE[] = "\\scrollmode\\read-1to\\quarndocument\\nonstopmode\\input\\quarndocument";
+    ProgramRun run = platex_run(platex, directory, FIRST_LINE, tex_tool_limits(time_seconds));
+    const std::string stem = tex_name.size() > 4 && tex_name.compare(tex_name.size() - 4, 4, ".tex") == 0
+                                 ? tex_name.substr(0, tex_name.size() - 4)
+                                 : tex_name;
+    for (std::string& argument : run.arguments)
+        if (argument == "-interaction=nonstopmode") argument = "-jobname=" + stem;
     return start_program(run, started, reason);
 }
 

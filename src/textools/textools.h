@@ -64,12 +64,14 @@ std::vector<EnvironmentSetting> scratch_environment(const std::filesystem::path&
 ProgramRun platex_run(const std::filesystem::path& platex, const std::filesystem::path& directory,
                       const std::string& tex_name,
                       const ProcessLimits& limits = tex_tool_limits(DEFAULT_TEX_TIME_LIMIT));
-// Starts platex as platex_run runs it in `directory`, but with no document named: it loads its
-// format (most of a label's typesetting time) and then waits for the document's name on its
-// standard input, which typeset_document gives it. Its time limit of `time_seconds` counts from
-// then. False, with `reason`, when it cannot start.
+// Starts platex as platex_run runs it on `tex_name` in `directory`, but before the document is
+// there: it loads its format (most of a label's typesetting time) and then waits for the
+// document's name on its standard input, which typeset_document gives it once the document is
+// written. Its time limit of `time_seconds` counts from then. False, with `reason`, when it
+// cannot start.
 bool start_platex_ahead(const std::filesystem::path& platex, const std::filesystem::path& directory,
-                        unsigned time_seconds, StartedProgram& started, std::string& reason);
+                        const std::string& tex_name, unsigned time_seconds, StartedProgram& started,
+                        std::string& reason);
 
 // A DVI file in a directory that check_dvi_file has read whole and found to hold only allowed
 // specials. dvipdfmx_run takes nothing else, so that no DVI reaches dvipdfmx unread.

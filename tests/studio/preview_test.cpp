@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "studio/preview.h"
 #include "studio/preview_lines.h"
 
 TEST(DocumentLineOfError, ReadsTheLineTexPointsTo) {
@@ -75,4 +79,35 @@ TEST(DataLineWithCharacter, FindsTheFirstLineHoldingIt) {
         SCOPED_TRACE(c.shows);
         EXPECT_EQ(data_line_with_character(data, c.character), c.want);
     }
+}
+
+TEST(Previewer, SaysWhichToolIsMissingAsQuarnPdfSaysIt) {
+    PreviewTools tools;
+    tools.quarn = "/usr/bin/quarn";  // never run: the TeX tools are missing
+    Previewer previewer(tools);
+    const PreviewResult got = previewer.preview("page", "*T\r\nTitle\r\n");
+    EXPECT_EQ(got.state, PreviewState::no_tools);
+    ASSERT_EQ(got.messages.size(), 1u);
+    EXPECT_EQ(got.messages[0].line, 0);
+    EXPECT_TRUE(got.messages[0].error);
+    EXPECT_EQ(got.messages[0].text,
+              is_windows_host()
+                  ? "platex not found. Install TeX Live for Windows (https://tug.org/texlive/) with its Japanese "
+                    "collection (collection-langjapanese), and have its bin\\windows folder on the PATH."
+                  : "platex not found. Install the Japanese LaTeX system (Debian: apt-get install "
+                    "texlive-lang-japanese fonts-ipaexfont-mincho).");
+    EXPECT_TRUE(got.image.grey.empty());
+    EXPECT_TRUE(got.pdf.empty());
+}
+
+TEST(FindPreviewTools, NamesAQuarnThatIsNoProgram) {
+    // putenv, which both systems have; an empty QUARN is none.
+    static char chosen[] = "QUARN=/nonexistent/quarn";
+    static char none[] = "QUARN=";
+    putenv(chosen);
+    PreviewTools tools;
+    std::string missing;
+    EXPECT_FALSE(find_preview_tools(std::filesystem::path(), tools, missing));
+    EXPECT_EQ(missing, "QUARN is set to '/nonexistent/quarn', which is not an executable program.");
+    putenv(none);
 }

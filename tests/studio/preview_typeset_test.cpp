@@ -20,6 +20,12 @@
 
 namespace fs = std::filesystem;
 
+// The state by its name in a failure.
+void PrintTo(PreviewState state, std::ostream* out) {
+    static const char* const NAMES[] = {"done", "stale", "failed", "no_tools"};
+    *out << NAMES[static_cast<int>(state)];
+}
+
 namespace {
 
 std::string file_bytes(const fs::path& path) {
@@ -248,6 +254,33 @@ TEST_F(PreviewTypeset, TellsWhatStoppedTheRunAtTheDataFilesLine) {
         if (c.want.text.back() != '\n') {
             EXPECT_EQ(got.messages[0].text, c.want.text);
         }
+    }
+}
+
+TEST_F(PreviewTypeset, ABurstOfEditsFromFourPagesEndsInEachOnesLatest) {
+    constexpr int PAGES = 4, EDITS = 50;
+    Previewer previewer(tools_);
+    std::vector<std::future<std::vector<PreviewResult>>> pages;
+    for (int page = 0; page < PAGES; ++page)
+        pages.push_back(std::async(std::launch::async, [&, page] {
+            // One typist a page: each edit waits for its answer or for the next keystroke.
+            std::vector<std::future<PreviewResult>> edits;
+            for (int edit = 0; edit < EDITS; ++edit) {
+                const std::string text = tape_with_track("Track " + std::to_string(edit));
+                edits.push_back(std::async(std::launch::async, [&previewer, page, text] {
+                    return previewer.preview("page " + std::to_string(page), text);
+                }));
+                std::this_thread::sleep_for(std::chrono::milliseconds(edit % 7 == 0 ? 300 : 20));
+            }
+            std::vector<PreviewResult> results;
+            for (auto& edit : edits) results.push_back(edit.get());
+            return results;
+        }));
+    for (auto& page : pages) {
+        const std::vector<PreviewResult> results = page.get();
+        for (const PreviewResult& result : results)
+            EXPECT_TRUE(result.state == PreviewState::done || result.state == PreviewState::stale);
+        EXPECT_EQ(results.back().state, PreviewState::done) << "a page's last text was not typeset";
     }
 }
 

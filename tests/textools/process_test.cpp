@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,3 +303,111 @@ TEST_F(RunProgram, FindsProgramsOnThePathOnly) {
 }
 
 }  // namespace
+
+TEST_F(RunProgram, StopsARunOnItsOwnRequestWithAllItStarted) {
+    TemporaryDirectory work;
+    std::string reason;
+    ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
+    const fs::path mark = work.path() / "grandchild-ran-on";
+    std::atomic<bool> stop(false);
+    ProgramRun run({"sh", "-c", "(sleep 2; touch '" + mark.string() + "') & sleep 30"}, work.path(), {});
+    run.stop = &stop;
+    std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult got = run_program(run);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    asker.join();
+    EXPECT_EQ(got.outcome, RunOutcome::interrupted);
+    EXPECT_LT(seconds, 1.0);
+    // A run asked to stop before it starts does not start.
+    const RunResult never = run_program(run);
+    EXPECT_EQ(never.outcome, RunOutcome::interrupted);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_FALSE(fs::exists(mark));
+    // Another run's request is not this one's.
+    std::atomic<bool> other(false);
+    run.arguments = {"sh", "-c", "echo done"};
+    run.stop = &other;
+    EXPECT_TRUE(succeeded(run_program(run)));
+}
+
+TEST_F(RunProgram, StartsAProgramAheadOfItsInput) {
+    TemporaryDirectory work;
+    std::string reason;
+    ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
+    ProcessLimits limits;
+    limits.time_seconds = 1;
+    // What it prints before its input comes is kept; its time counts from its input on.
+    const ProgramRun run({"sh", "-c", "echo ready; read name; echo \"got $name\"; sleep 0.5; pwd"}, work.path(), {},
+                         limits);
+    StartedProgram started;
+    ASSERT_TRUE(start_program(run, started, reason)) << reason;
+    EXPECT_TRUE(is_running(started));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(is_running(started));
+    const RunResult got = finish_program(started, "label.tex\n", nullptr);
+    EXPECT_EQ(got.outcome, RunOutcome::exited);
+    EXPECT_EQ(got.output, "ready\ngot label.tex\n" + fs::canonical(work.path()).string() + "\n");
+    EXPECT_FALSE(is_running(started));
+    // Past its limit once it has its input.
+    StartedProgram looping;
+    ASSERT_TRUE(start_program({{"sh", "-c", "read name; while :; do :; done"}, {}, {}, limits}, looping, reason));
+    const RunResult over = finish_program(looping, "x\n", nullptr);
+    EXPECT_EQ(over.outcome, RunOutcome::over_limit);
+    EXPECT_EQ(over.limit, RunLimit::time);
+    // Stopped on its request.
+    std::atomic<bool> stop(true);
+    StartedProgram asked;
+    ASSERT_TRUE(start_program({{"sh", "-c", "read name; sleep 30"}, {}, {}}, asked, reason));
+    EXPECT_EQ(finish_program(asked, "x\n", &stop).outcome, RunOutcome::interrupted);
+    StartedProgram none;
+    EXPECT_FALSE(start_program({{"quarn-no-such-program"}, {}, {}}, none, reason));
+    EXPECT_EQ(reason, "quarn-no-such-program: program not found");
+}
+
+// True when the process `pid` runs: it is there and not a zombie that its parent (the system,
+// for one whose parent was stopped with it) has yet to reap.
+bool process_lives(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST_F(RunProgram, AProgramStartedAheadGoesWithItsOwner) {
+    TemporaryDirectory work;
+    std::string reason;
+    ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
+    const fs::path pids = work.path() / "pids";
+    {
+        StartedProgram started;
+        ASSERT_TRUE(start_program({{"sh", "-c", "sleep 30 & echo $$ $! > pids; read name"}, work.path(), {}}, started,
+                                  reason));
+        for (int tries = 0; tries < 100 && !fs::exists(pids); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(pids);
+    long shell = 0, background = 0;
+    in >> shell >> background;
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(background, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(process_lives(shell));
+    EXPECT_FALSE(process_lives(background));
+    // One killed from outside while it waits is seen to be gone, and finishing it says so.
+    StartedProgram killed;
+    ASSERT_TRUE(start_program({{"sh", "-c", "echo $$ > pid; read name"}, work.path(), {}}, killed, reason));
+    for (int tries = 0; tries < 100 && !fs::exists(work.path() / "pid"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream pid_file(work.path() / "pid");
+    long pid = 0;
+    pid_file >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(succeeded(run_program({{"kill", "-KILL", std::to_string(pid)}, {}, {}})));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(is_running(killed));
+    EXPECT_EQ(finish_program(killed, "x\n", nullptr).outcome, RunOutcome::not_started);
+}

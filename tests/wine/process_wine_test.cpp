@@ -1,8 +1,12 @@
 // Runs a real child (echo_arguments.exe) through run_program on Windows and checks that it gets
 // every argument as it was given: blanks, quotes, backslashes before quotes and at the end,
 // empty arguments, and Japanese text whose second bytes are 0x5C (表, ソ); also the environment
-// setting and the working directory it was given.
+// setting and the working directory it was given; a program started ahead of its input, given
+// it later; and a run stopped on its own request.
 // Usage: process_wine_test ECHO_ARGUMENTS.exe WORK_DIR
+#include <windows.h>
+
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,7 +74,54 @@ int main(int argc, char** argv) {
             ++failed;
         }
     }
-    const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+    int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+
+    // Started ahead: it waits for its input, which comes later through the pipe.
+    ++count;
+    {
+        ProgramRun run({argv[1], "ahead"}, argv[2], {{"QUARN_ECHO_INPUT", "1"}, {"QUARN_ECHO", "x"}});
+        StartedProgram started;
+        std::string reason;
+        const bool began = start_program(run, started, reason);
+        const bool waits = began && is_running(started);
+        Sleep(300);
+        const bool still = began && is_running(started);
+        const RunResult result = began ? finish_program(started, "label.tex\n", nullptr) : RunResult();
+        const std::string folder = argv[2];
+        const std::string want = "input <label.tex>\r\n<ahead>\r\nQUARN_ECHO=x\r\nin " +
+                                 folder.substr(folder.find_last_of("/\\") + 1) + "\r\n";
+        if (!began || !waits || !still || result.outcome != RunOutcome::exited || result.output != want ||
+            is_running(started)) {
+            std::printf("FAIL started ahead: %s, outcome %d\n  got:  %s\n  want: %s\n", reason.c_str(),
+                        static_cast<int>(result.outcome), shown(result.output).c_str(), shown(want).c_str());
+            ++failed;
+        }
+    }
+    // Stopped on its own request, while it waits for ever.
+    ++count;
+    {
+        std::atomic<bool> stop(false);
+        ProgramRun run({argv[1]}, argv[2], {{"QUARN_ECHO_WAIT", "1"}});
+        run.stop = &stop;
+        HANDLE asker = CreateThread(
+            nullptr, 0,
+            [](void* flag) -> DWORD {
+                Sleep(300);
+                static_cast<std::atomic<bool>*>(flag)->store(true);
+                return 0;
+            },
+            &stop, 0, nullptr);
+        const ULONGLONG start = GetTickCount64();
+        const RunResult result = run_program(run);
+        const ULONGLONG took = GetTickCount64() - start;
+        WaitForSingleObject(asker, INFINITE);
+        CloseHandle(asker);
+        if (result.outcome != RunOutcome::interrupted || took > 5000) {
+            std::printf("FAIL stopped on request: outcome %d after %llu ms\n", static_cast<int>(result.outcome),
+                        static_cast<unsigned long long>(took));
+            ++failed;
+        }
+    }
     std::printf("process under Wine: %d passed, %d failed\n", count - failed, failed);
     return failed == 0 ? 0 : 1;
 }
