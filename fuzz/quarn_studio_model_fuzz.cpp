@@ -2,8 +2,9 @@
 // edit (its kind, side, row, target place and part), the bytes up to the next NUL are its value,
 // the rest is the text. Checks what must hold whatever the input: every span of the form lies in
 // its line, every finding and problem names a line of the text, the encoding of a text it calls
-// writable reads back to the text; an edit that is made gives a text that reads again, and a
-// title, date or track text set to plain words reads back as those words. Built as a libFuzzer
+// writable reads back to the text; an edit that is made gives a text that reads again, an edit
+// of a value leaves the lists as long as they were, and a title, date or track text set to plain
+// words reads back as those words. Built as a libFuzzer
 // target, and as a replay program that the test suite runs over the seeds.
 #include <algorithm>
 #include <cstdint>
@@ -109,11 +110,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const Inspection after = check_inspection(result);
+    // A Ctrl-Z ends the file for quarn: an edit of its line brings back what follows it.
+    const bool ends_early = text.find('\x1A') != std::string::npos;
+    if (!ends_early && (edit.kind == TextEdit::set_field || edit.kind == TextEdit::set_track || edit.kind == TextEdit::set_tape)) {
+        for (int side = 0; side < 2; ++side) {
+            check(after.sides[side].size() == before.sides[side].size(), "an edit of a value changed a list's length");
+        }
+    }
     if (!is_plain_words(edit.value)) return 0;
     if (edit.kind == TextEdit::set_field && edit.field.compare(0, 5, "title") != 0 && edit.field != "date") return 0;
     if (edit.kind == TextEdit::set_field) {
         for (const FormField& f : after.fields) {
-            if (f.id == edit.field) check(f.value == edit.value, "a field set to plain words reads back otherwise");
+            // Blanks that stood before a comment stay there.
+            if (f.id == edit.field) {
+                check(f.value.compare(0, edit.value.size(), edit.value) == 0 &&
+                          f.value.find_first_not_of(' ', edit.value.size()) == std::string::npos,
+                      "a field set to plain words reads back otherwise");
+            }
         }
     } else if (edit.kind == TextEdit::set_track && edit.part == "text") {
         const auto& side = after.sides[edit.side];

@@ -2,7 +2,7 @@
 // of the text as quarn reads it, and leaves every other line as it is.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <chrono>
 
 #include "convert/convert.h"
 #include "import/import.h"
@@ -30,6 +30,20 @@ std::string line_trouble(const std::string& value, bool star_ends) {
     return "";
 }
 
+std::string trimmed_end(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
+
+// True when quarn reads line `line` in pieces, each a line of its own: an edit of its value
+// would move where the pieces break.
+bool is_pieced(const TextReading& reading, long line) {
+    return line >= 1 && static_cast<std::size_t>(line) <= reading.encoded.sjis_lines.size() &&
+           reading.encoded.sjis_lines[static_cast<std::size_t>(line - 1)].size() > QUARN_LINE_BYTES;
+}
+
+const char PIECED[] = "this line is longer than quarn reads at once, so it is read in pieces: break it or shorten it first";
+
 // `line` with characters [start, end) replaced by `value`.
 std::string replace_span(const std::string& line, long start, long end, const std::string& value) {
     const std::size_t from = character_offset(line, start);
@@ -37,9 +51,35 @@ std::string replace_span(const std::string& line, long start, long end, const st
     return line.substr(0, from) + value + line.substr(to);
 }
 
+// `line` with the value at `span` replaced by `value`; the blanks that end the value stay when
+// a comment or an option block follows, so that it stays one.
+std::string replace_value(const std::string& line, const TextSpan& span, const std::string& value) {
+    const std::size_t from = character_offset(line, span.start);
+    const std::size_t to = character_offset(line, span.end);
+    long end = span.end;
+    if (to < line.size()) end = span.start + count_characters(trimmed_end(line.substr(from, to - from)));
+    return replace_span(line, span.start, end, value);
+}
+
 void insert_lines(std::vector<std::string>& lines, long before_line, const std::vector<std::string>& added) {
     const std::size_t at = before_line < 1 ? 0 : std::min(static_cast<std::size_t>(before_line - 1), lines.size());
     lines.insert(lines.begin() + static_cast<long>(at), added.begin(), added.end());
+}
+
+// `block` (a new directive's lines) as it must stand before line `at`: after a '*' line when
+// the title, list or settings block before it would otherwise take its directive line as the
+// '*' line that ends it.
+std::vector<std::string> closed_before(const TextReading& reading, long at, std::vector<std::string> block) {
+    const SeenDirective* open = nullptr;
+    for (const SeenDirective& d : reading.directives) {
+        if (d.line < at) open = &d;
+    }
+    if (open == nullptr || open->end != 0) return block;
+    const bool takes_more = (open->letter == 'T' && open->values < 2) ||
+                            ((open->letter == 'A' || open->letter == 'B') && open->values < MAX_ENTRIES) ||
+                            open->letter == 'P';
+    if (takes_more) block.insert(block.begin(), "*");
+    return block;
 }
 
 // Where a new directive goes: before the first list or settings directive, else at the end
@@ -95,10 +135,11 @@ bool set_setting(TextReading& reading, std::vector<std::string>& lines, const Se
     }
     const std::string line = std::string(" ") + key.key + " " + value;
     const SeenValue& seen = reading.setting[key.field];
-    if (seen.line > 0 && seen.offset == 0) {
-        // The settings line's key and value anew, its comment kept.
+    if (seen.line > 0 && (seen.offset != 0 || is_pieced(reading, seen.line))) return refuse(error, PIECED);
+    if (seen.line > 0) {
+        // The settings line's key and value anew; the blanks after the value and its comment kept.
         std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
-        shown = replace_span(shown, 0, seen.span.end, line);
+        shown = replace_span(shown, 0, seen.span.start + count_characters(trimmed_end(seen.value)), line);
         return true;
     }
     if (reading.settings_directive >= 0) {
@@ -106,7 +147,7 @@ bool set_setting(TextReading& reading, std::vector<std::string>& lines, const Se
         insert_lines(lines, block.end > 0 ? block.end : end_line(reading), {line});
         return true;
     }
-    insert_lines(lines, end_line(reading), {"*P", line, "*"});
+    insert_lines(lines, end_line(reading), closed_before(reading, end_line(reading), {"*P", line, "*"}));
     return true;
 }
 
@@ -115,6 +156,7 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
     if (id == "title1" || id == "title2") {
         const int slot = id == "title1" ? 0 : 1;
         const SeenValue& seen = reading.title[slot];
+        if (seen.line > 0 && (seen.offset != 0 || is_pieced(reading, seen.line))) return refuse(error, PIECED);
         if (slot == 1 && value.empty()) {
             // No second line: the title ends at a '*' line there.
             if (seen.line > 0 && seen.result == READ_LINE && seen.offset == 0 &&
@@ -125,9 +167,14 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
         }
         const std::string trouble = line_trouble(value, true);
         if (!trouble.empty()) return refuse(error, trouble);
+        if (slot == 0 && seen.line > 0 && seen.result == READ_STAR) {
+            // A title that ends at once: its first line goes before its '*' line.
+            insert_lines(lines, seen.line, {value});
+            return true;
+        }
         if (seen.line > 0 && seen.offset == 0 && (slot == 0 || reading.label->data.title_last == 1 || seen.result == READ_STAR)) {
             std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
-            shown = seen.result == READ_STAR && slot == 1 ? value : replace_span(shown, seen.span.start, seen.span.end, value);
+            shown = seen.result == READ_STAR && slot == 1 ? value : replace_value(shown, seen.span, value);
             return true;
         }
         if (slot == 1) {
@@ -135,7 +182,8 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
             insert_lines(lines, reading.title[0].line + 1, {value});
             return true;
         }
-        insert_lines(lines, new_directive_line(reading), {"*T", value, "*"});
+        const long at = new_directive_line(reading);
+        insert_lines(lines, at, closed_before(reading, at, {"*T", value, "*"}));
         return true;
     }
     for (int i = 0; i < 4; ++i) {
@@ -144,12 +192,14 @@ bool set_text_field(TextReading& reading, std::vector<std::string>& lines, const
         const std::string trouble = line_trouble(value, false);
         if (!trouble.empty()) return refuse(error, trouble);
         const SeenValue& seen = reading.field[i];
-        if (seen.line > 0 && seen.offset == 0) {
+        if (seen.line > 0 && (seen.offset != 0 || is_pieced(reading, seen.line))) return refuse(error, PIECED);
+        if (seen.line > 0) {
             std::string& shown = lines[static_cast<std::size_t>(seen.line - 1)];
-            shown = replace_span(shown, seen.span.start, seen.span.end, value);
+            shown = replace_value(shown, seen.span, value);
             return true;
         }
-        insert_lines(lines, new_directive_line(reading), {std::string("*") + DATA_LETTERS[i], value});
+        const long at = new_directive_line(reading);
+        insert_lines(lines, at, closed_before(reading, at, {std::string("*") + DATA_LETTERS[i], value}));
         return true;
     }
     for (const SettingKey& key : SETTING_KEYS) {
@@ -165,16 +215,9 @@ bool row_line(const TextReading& reading, int side, int row, long& line, std::st
         return refuse(error, std::string("side ") + (side == 0 ? "A" : "B") + " has no track " + std::to_string(row + 1));
     }
     const SeenValue& seen = reading.entry[side][row];
-    if (seen.line <= 0 || seen.offset != 0) {
-        return refuse(error, "this track is a piece of a line too long for quarn's reader: break the line first");
-    }
+    if (seen.line <= 0 || seen.offset != 0 || is_pieced(reading, seen.line)) return refuse(error, PIECED);
     line = seen.line;
     return true;
-}
-
-std::string trimmed_end(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    return text;
 }
 
 // The option block that aligns a track as `align` and keeps it unnumbered, or "" for none.
@@ -274,7 +317,7 @@ bool insert_track_line(TextReading& reading, std::vector<std::string>& lines, in
     } else {
         at = end_line(reading);
     }
-    insert_lines(lines, at, {side == 0 ? "*A" : "*B", line, "*"});
+    insert_lines(lines, at, closed_before(reading, at, {side == 0 ? "*A" : "*B", line, "*"}));
     return true;
 }
 
@@ -310,6 +353,13 @@ bool make_edit(TextReading& reading, std::vector<std::string>& lines, const Text
     case TextEdit::remove_track: {
         long line = 0;
         if (!row_line(reading, edit.side, edit.row, line, error)) return false;
+        // A full list needs no '*' line; one track fewer, and it would take the line after it
+        // as its end.
+        const int list = reading.list_directive[edit.side];
+        const SeenDirective* d = list >= 0 ? &reading.directives[static_cast<std::size_t>(list)] : nullptr;
+        if (d != nullptr && d->end == 0 && d->values >= MAX_ENTRIES && d->last_value < end_line(reading) - 1) {
+            insert_lines(lines, d->last_value + 1, {"*"});
+        }
         lines.erase(lines.begin() + (line - 1));
         return true;
     }
@@ -342,24 +392,116 @@ std::string join_lines_text(const std::vector<std::string>& lines) {
     return text;
 }
 
+namespace {
+
+bool is_text_field(const std::string& id) {
+    return id == "title1" || id == "title2" || id == "date" || id == "bias" || id == "nr" || id == "source";
+}
+
+// True when the conversion itself says that line `line` comes back otherwise than typed, or
+// cannot be written: then a value that reads back otherwise is the conversion's doing, shown
+// with its own message, not the reader's.
+bool conversion_changes(const Inspection& inspection, long line) {
+    for (const TextProblem& p : inspection.encoded.errors) {
+        if (p.line == line) return true;
+    }
+    for (const TextProblem& p : inspection.encoded.warnings) {
+        if (p.line == line) return true;
+    }
+    return false;
+}
+
+// Why quarn's reader takes `value` otherwise than it was typed: what it cut or took apart.
+std::string reading_trouble(const std::string& value, const std::string& read) {
+    if (value.find('%') != std::string::npos) {
+        return "quarn reads a '%' after a blank as the start of a comment, so the text would end there";
+    }
+    if (!value.empty() && value.back() == '>') {
+        return "a line that ends in <...> has it read by quarn as its option block (alignment and numbering), not "
+               "as text";
+    }
+    return "quarn would read this line as \"" + read + "\", not as typed";
+}
+
+// The edit's value read back from `result`, for the edits that set a text; false when it sets none.
+bool read_back(const std::string& result, const TextEdit& edit, const TrackRow* before, std::string& error) {
+    const Inspection after = inspect_text(result, "");
+    if (edit.kind == TextEdit::set_field) {
+        for (const FormField& f : after.fields) {
+            // The blanks kept before a comment are no part of the value.
+            if (f.id != edit.field || trimmed_end(f.value) == trimmed_end(edit.value)) continue;
+            if (f.span.line > 0 && conversion_changes(after, f.span.line)) return true;
+            return refuse(error, reading_trouble(edit.value, f.value));
+        }
+        return true;
+    }
+    const auto& side = after.sides[edit.side];
+    if (static_cast<std::size_t>(edit.row) >= side.size()) {
+        return refuse(error, "the track would not be read as a track of its list any more");
+    }
+    const TrackRow& row = side[static_cast<std::size_t>(edit.row)];
+    if (trimmed_end(row.text) == trimmed_end(edit.value)) return true;
+    if (conversion_changes(after, row.span.line)) return true;
+    if (before != nullptr && before->time.empty() && !row.time.empty()) {
+        return refuse(error, "a time at the end of a track's text is read by quarn as the track's time: set it as the "
+                             "time instead");
+    }
+    return refuse(error, reading_trouble(edit.value, row.text));
+}
+
+}  // namespace
+
 bool apply_edit(const std::string& text, const TextEdit& edit, std::string& result, std::string& error) {
     TextReading reading;
     read_text(text, "", reading);
     std::vector<std::string> lines = reading.lines;
     error.clear();
-    if (!make_edit(reading, lines, edit, error)) {
-        result = text;
-        return false;
+    result = text;
+    // The row as it was, to tell what the edit changed in it.
+    TrackRow before;
+    const bool sets_text = (edit.kind == TextEdit::set_field && is_text_field(edit.field) && !edit.value.empty()) ||
+                           (edit.kind == TextEdit::set_track && edit.part == "text");
+    if (edit.kind == TextEdit::set_track && edit.side >= 0 && edit.side <= 1) {
+        const Inspection shown = inspect_text(text, "");
+        if (edit.row >= 0 && static_cast<std::size_t>(edit.row) < shown.sides[edit.side].size()) {
+            before = shown.sides[edit.side][static_cast<std::size_t>(edit.row)];
+        }
     }
-    result = join_lines_text(lines);
+    if (!make_edit(reading, lines, edit, error)) return false;
+    const std::string made = join_lines_text(lines);
+    if (sets_text && !read_back(made, edit, &before, error)) return false;
+    result = made;
     return true;
 }
 
+namespace {
+
+// Today's date (UTC) as the examples write a recording date, "2026.08.14": the civil date of the
+// clock's day count, worked out without the C library's calendar (whose result is shared between
+// threads).
+std::string today_text() {
+    const long long days =
+        std::chrono::duration_cast<std::chrono::hours>(std::chrono::system_clock::now().time_since_epoch()).count() / 24;
+    // Days since 1970-01-01 to year, month and day, by eras of 400 years from 0000-03-01.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long day_of_era = z - era * 146097;
+    const long long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long shifted_month = (5 * day_of_year + 2) / 153;
+    const long long day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const long long month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d.%02d.%02d", static_cast<int>(year), static_cast<int>(month),
+                  static_cast<int>(day));
+    return text;
+}
+
+}  // namespace
+
 std::string new_tape_text() {
-    char date[32] = "2026.01.01";
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    if (local != nullptr) std::strftime(date, sizeof date, "%Y.%m.%d", local);
+    const std::string date = today_text();
     return std::string("*T\n"
                        "New Tape\n"
                        "*\n"

@@ -95,6 +95,11 @@ ImportOutcome import_into_side(const std::string& text, const std::string& origi
         const SeenDirective& d = reading.directives[static_cast<std::size_t>(list)];
         const long first = d.line + 1;
         const long last = d.last_value;
+        // A full list needs no '*' line: a shorter one would take the line after it as its end.
+        if (d.end == 0 && d.values >= MAX_ENTRIES && added.size() < static_cast<std::size_t>(MAX_ENTRIES) &&
+            last < end_line(reading) - 1) {
+            added.push_back("*");
+        }
         if (last >= first) lines.erase(lines.begin() + (first - 1), lines.begin() + last);
         lines.insert(lines.begin() + (first - 1), added.begin(), added.end());
     } else {

@@ -787,3 +787,32 @@ TEST(Check, FindingsPastTheLimitAreCountedInLineOrder) {
 }
 
 }  // namespace
+
+TEST(Check, FixesBesideTheirFindings) {
+    // Side A's 25:00 runs over a C46's 22:50 a side; 25:10 with the leader needs a side of 26
+    // minutes at least: the C54. The title is too wide at \large (5).
+    const std::string file = "% tape: C46\r\n*T\r\nRoad Songs for the Long Summer Drive Along the Coast\r\n*\r\n"
+                             "*A\r\nOne \\hfill 25:00\r\n*\r\n*P\r\n t 5\r\n*\r\n";
+    FindingList findings;
+    check_data_findings(file, findings);
+    const std::vector<Finding> ordered = ordered_findings(findings);
+    const Finding* title = nullptr;
+    const Finding* tape = nullptr;
+
+    for (const Finding& f : ordered) {
+        if (f.fix.kind == FIX_TAPE) tape = &f;
+        if (f.fix.kind != FIX_SETTING) continue;
+        if (f.fix.key == 't') title = &f;
+        // The fix is the advice that the message words (the seal title is too wide too).
+        const char* owner = f.fix.key == 't' ? "title size" : f.fix.key == 'a' ? "seal size" : "list size";
+        const std::string advice = std::string("set the ") + owner + " ('" + f.fix.key + "') to " +
+                                   std::to_string(f.fix.value) + " (";
+        EXPECT_NE(f.message.find(advice), std::string::npos) << f.message;
+    }
+    ASSERT_NE(tape, nullptr);
+    EXPECT_EQ(tape->line, 6);
+    EXPECT_EQ(tape->fix.value, 54);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->line, 3);
+    EXPECT_LT(title->fix.value, 5);
+}

@@ -299,6 +299,39 @@ TEST(StudioEdit, ChangesOnlyItsLines) {
         ASSERT_TRUE(apply_edit(joined(tape_lines()), c.edit, result, error)) << error;
         EXPECT_EQ(result, joined(want));
     }
+    // Lines of other shapes: a settings line or a date with a comment keeps it; a title that ends at once
+    // gets its line before its '*' line, so that the directive after it still runs; a block
+    // open at the end of the file is ended before a new directive, which it would take as its
+    // '*' line.
+    struct Shape {
+        const char* text;
+        TextEdit edit;
+        const char* want;
+    };
+    const Shape shapes[] = {
+        {"*P\n s 3 % small\n*\n", edit(TextEdit::set_field, "list_size", 0, 0, "", "2"), "*P\n s 2 % small\n*\n"},
+        {"*T\n*\n*D\n1990\n", edit(TextEdit::set_field, "title1", 0, 0, "", "New"), "*T\nNew\n*\n*D\n1990\n"},
+        {"*D\n1990 % the year\n", edit(TextEdit::set_field, "date", 0, 0, "", "1991"), "*D\n1991 % the year\n"},
+        {"*A\nOne\n", edit(TextEdit::add_track, "", 1, 0, "", "Two"), "*A\nOne\n*\n*B\nTwo\n*\n"},
+        {"*T\nTitle\n", edit(TextEdit::set_field, "list_size", 0, 0, "", "2"), "*T\nTitle\n*\n*P\n s 2\n*\n"},
+    };
+    std::string full = "*A\n";
+    for (int i = 1; i <= 30; ++i) full += "T" + std::to_string(i) + "\n";
+    std::string shorter = full;
+    shorter.replace(shorter.find("T2\n"), 3, "");
+    const std::string shapes_full[] = {full + "*B\nB1\n*\n", shorter + "*\n*B\nB1\n*\n"};
+    {
+        SCOPED_TRACE("a full list without its '*' line, one track fewer");
+        std::string result, error;
+        ASSERT_TRUE(apply_edit(shapes_full[0], edit(TextEdit::remove_track, "", 0, 1, "", ""), result, error)) << error;
+        EXPECT_EQ(result, shapes_full[1]);
+    }
+    for (const Shape& c : shapes) {
+        SCOPED_TRACE(c.text);
+        std::string result, error;
+        ASSERT_TRUE(apply_edit(c.text, c.edit, result, error)) << error;
+        EXPECT_EQ(result, c.want);
+    }
     // Read back: the value stands where the form shows it.
     std::string result, error;
     ASSERT_TRUE(apply_edit(joined(tape_lines()), edit(TextEdit::set_field, "source", 0, 0, "", "CD"), result, error));
@@ -332,6 +365,12 @@ TEST(StudioEdit, RefusesWhatWouldChangeTheFile) {
         {TextEdit::set_track, "", "time", 0, "soon", "a time is m:ss, such as 4:05"},
         {TextEdit::set_track, "", "text", 5, "x", "side A has no track 6"},
         {TextEdit::set_tape, "", "", 0, "C", "a tape is named as C60: a C and its minutes"},
+        {TextEdit::set_field, "title1", "", 0, "Road % Songs",
+         "quarn reads a '%' after a blank as the start of a comment, so the text would end there"},
+        {TextEdit::set_track, "", "text", 0, "Song <r>",
+         "a line that ends in <...> has it read by quarn as its option block (alignment and numbering), not as text"},
+        {TextEdit::set_track, "", "text", 0, "Song 4:05",
+         "a time at the end of a track's text is read by quarn as the track's time: set it as the time instead"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -355,6 +394,11 @@ TEST(StudioNew, PassesTheCheck) {
     EXPECT_EQ(inspection.sides[0].size(), 1u);
     EXPECT_EQ(inspection.sides[1].size(), 1u);
     EXPECT_EQ(field(inspection, "list_size").value, "3");
+    // The date is today's, as a recording date is written: YYYY.MM.DD.
+    const std::string date = field(inspection, "date").value;
+    ASSERT_EQ(date.size(), 10u);
+    EXPECT_EQ(date[4], '.');
+    EXPECT_EQ(date[7], '.');
 }
 
 TEST(StudioImport, FillsASide) {
