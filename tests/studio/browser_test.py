@@ -48,6 +48,8 @@ BREAKAGES = {
     "save": "var send = window.fetch; window.fetch = function (url, init) {"
             " if (url === '/api/save') { var b = JSON.parse(init.body); b.text = b.text.replace('\\n*\\n', '\\n*\\n\\n');"
             " init.body = JSON.stringify(b); } return send.apply(this, arguments); };",
+    # A drop is ignored.
+    "drop": "document.addEventListener('drop', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
     # The paste is ignored.
     "paste": "document.addEventListener('paste', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
 }
@@ -410,6 +412,16 @@ try:
     wait_for(lambda: driver.find_element(By.ID, "file-name").text.startswith("New tape") and settled(), 10)
     expect("a new tape starts from a short complete one", len(rows(0)) >= 1 and len(rows(1)) >= 1 and "*T" in text_value(),
            text_value())
+    # A CSV export dropped onto side A, read with FileReader and brought in through quarn-import's reader.
+    driver.execute_script(
+        "var data = new DataTransfer();"
+        "data.items.add(new File([arguments[0]], 'export.csv', {type: 'text/csv'}));"
+        "var zone = document.querySelector('fieldset.side[data-side=\"0\"] .drop');"
+        "zone.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));",
+        "Title,Duration\r\nDropped One,3:00\r\nDropped Two,4:30\r\n")
+    wait_for(lambda: "Dropped Two" in text_value() and settled(), 10)
+    expect("a CSV file dropped onto a side fills it", [(r[0].split(" \\hfill")[0], r[1]) for r in rows(0)]
+           == [("Dropped One", "3:00"), ("Dropped Two", "4:30")], rows(0))
     driver.save_screenshot(os.path.join(work, "studio-new.png"))
     # The conflict's 409 and the refused save's 422 are answers the page expects, and the catalogue
     # page asks for an icon the server has not; Chromium logs them all.

@@ -174,6 +174,7 @@
 
   function showTape(t, body) {
     tape = t;
+    edits = [];  // the form's edits still waiting were the other tape's
     $('editor').hidden = false;
     $('preview-pane').hidden = false;
     $('file-name').textContent = t.name || 'New tape (not saved yet)';
@@ -348,7 +349,7 @@
         var keep = focused && body.contains(focused) && focused.dataset.part ?
           { side: side, row: Number(focused.dataset.row), part: focused.dataset.part } : null;
         while (body.firstChild) body.removeChild(body.firstChild);
-        rows.forEach(function (r, i) { body.appendChild(trackRow(side, i, rows.length)); });
+        rows.forEach(function (r, i) { body.appendChild(trackRow(side, i)); });
         var want = focusAfter && focusAfter.side === side ? focusAfter : keep;
         if (want) {
           var target = body.querySelector('[data-row="' + Math.min(want.row, rows.length - 1) + '"][data-part="' + want.part + '"]');
@@ -382,7 +383,7 @@
     return b;
   }
 
-  function trackRow(side, i, count) {
+  function trackRow(side, i) {
     var row = document.createElement('tr');
     cell(row, '', 'no');
     var textBox = document.createElement('input');
@@ -431,7 +432,6 @@
     });
     // A list of several lines pasted into a track is a list for the side.
     textBox.addEventListener('paste', function (event) { pasteList(event, side); });
-    void count;
     return row;
   }
 
@@ -463,6 +463,17 @@
     });
     var drop = set.querySelector('.drop');
     drop.addEventListener('paste', function (event) { pasteList(event, side); });
+    // From the keyboard, or with a click, the zone asks for the files to read.
+    var picker = document.createElement('input');
+    picker.type = 'file';
+    picker.multiple = true;
+    picker.hidden = true;
+    picker.addEventListener('change', function () { dropFiles(picker.files, side); picker.value = ''; });
+    drop.appendChild(picker);
+    drop.addEventListener('click', function (event) { if (event.target !== picker) picker.click(); });
+    drop.addEventListener('keydown', function (event) {
+      if (event.key === 'Enter' || event.key === ' ') { event.preventDefault(); picker.click(); }
+    });
     drop.addEventListener('dragover', function (event) { event.preventDefault(); drop.classList.add('over'); });
     drop.addEventListener('dragleave', function () { drop.classList.remove('over'); });
     drop.addEventListener('drop', function (event) {
