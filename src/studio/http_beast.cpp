@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -282,11 +283,16 @@ void HttpServer::serve(const HttpService& service, const std::function<bool()>& 
                 }
                 std::shared_ptr<Connection> connection = std::move(next);
                 connection->stream.reset(new beast::tcp_stream(std::move(socket)));
+                try {
+                    connection->thread = std::thread([connection, &service] {
+                        serve_connection(*connection, service);
+                        connection->done = true;
+                    });
+                } catch (const std::system_error&) {
+                    // No thread to be had: this connection is closed, the server goes on.
+                    return;
+                }
                 state.connections.push_back(connection);
-                connection->thread = std::thread([connection, &service] {
-                    serve_connection(*connection, service);
-                    connection->done = true;
-                });
             });
         }
         state.context.restart();

@@ -20,6 +20,7 @@ import os
 import pathlib
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -36,6 +37,9 @@ ALWAYS = [('content-security-policy', POLICY), ('x-content-type-options', 'nosni
 BODY_LIMIT = 1024 * 1024
 IMPORT_LIMIT = 64 * 1024 * 1024
 HEADER_LIMIT = 16 * 1024
+# The most connections at once, and the time a client has to send its request's header.
+CONNECTIONS = 16
+HEADER_SECONDS = 10
 TEX_PROGRAMS = ('platex', 'dvipdfmx', 'pdftoppm', 'quarn', 'kpsewhich', 'pdffonts', 'euptex', 'eptex')
 # The model's stand-in says this of every file it opens.
 MODEL_STAND_IN = "the editor's model is not built yet"
@@ -202,6 +206,33 @@ def security(program, source_dir):
         pair('an unknown route', studio.get('/api/nothing'), studio.get('/api/new'), refused=404)
         answers.append(('a malformed body', studio.post('/api/inspect', b'{"text": ')))
         check('a body that is no JSON object is refused', answers[-1][1].status == 400, answers[-1][1].status)
+        # The connections: at most 16 at once, and none held by a client that sends slowly.
+        idle = [socket.create_connection(('127.0.0.1', studio.port)) for _ in range(CONNECTIONS)]
+        time.sleep(0.5)
+        bad = studio.get('/api/tapes')
+        for connection in idle:
+            connection.close()
+        time.sleep(0.5)
+        pair('one connection more than 16', bad, studio.get('/api/tapes'), refused=503)
+        slow = socket.create_connection(('127.0.0.1', studio.port))
+        started = time.monotonic()
+        ended = None
+        slow.settimeout(1)
+        request = f'GET /api/tapes HTTP/1.1\r\nHost: {studio.host}\r\nX-Slow: '.encode()
+        try:
+            slow.sendall(request)
+            while time.monotonic() - started < HEADER_SECONDS + 5:
+                try:
+                    if slow.recv(4096) == b'':
+                        ended = time.monotonic() - started
+                        break
+                except socket.timeout:
+                    slow.sendall(b'x')
+        except (ConnectionResetError, BrokenPipeError):
+            ended = time.monotonic() - started
+        slow.close()
+        check(f'a client that sends its header a byte a second is dropped after {HEADER_SECONDS} s',
+              ended is not None and HEADER_SECONDS - 1 <= ended <= HEADER_SECONDS + 2, ended)
         headers_always(answers)
     finally:
         status = studio.stop()
@@ -320,6 +351,11 @@ def burst(program, source_dir):
         text = studio.get('/api/file?name=TAPE.DAT').json()['text']
         first = preview_or_skip(studio, text)
         check('a preview typesets the tape', first.get('state') == 'done', first)
+        answer = studio.get('/api/preview.pdf?channel=first')
+        check("the preview's PDF", answer.status == 200 and answer.header('content-type') == 'application/pdf' and
+              answer.body.startswith(b'%PDF-'), f'{answer.status} {answer.body[:60]!r}')
+        answer = studio.get('/api/preview.pdf?channel=never')
+        check('no PDF for a page that had no preview', answer.status == 404, answer.status)
         outcomes = {}
         lock = threading.Lock()
 
