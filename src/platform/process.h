@@ -2,8 +2,9 @@
 // their scratch files: finds a program
 // on the PATH, runs it from an argument vector without a shell (so a blank or a quote in a name is
 // just part of the name), in a working directory of its own and with extra environment variables,
-// and collects what it printed and how it ended; makes a temporary directory that goes away with
-// its owner on every path out. The system calls live in process_posix.cpp and
+// and collects what it printed and how it ended, stopping it when we or its own request ask;
+// starts a program ahead of its input and finishes it later; makes a temporary directory that
+// goes away with its owner on every path out. The system calls live in process_posix.cpp and
 // process_windows.cpp, one of which the build picks; everything else is the same on every system.
 // Which programs to run, where else to look for them, and what their output means, is up to
 // the callers (the TeX tools' in textools.h).

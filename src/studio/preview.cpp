@@ -69,9 +69,10 @@ std::unique_ptr<Spare> Previewer::State::take_spare() {
     std::unique_ptr<Spare> taken;
     {
         std::lock_guard<std::mutex> hold(spares_mutex);
+        // The oldest first: it has had the longest to load its format.
         while (!spares.empty() && !taken) {
-            taken = std::move(spares.back());
-            spares.pop_back();
+            taken = std::move(spares.front());
+            spares.erase(spares.begin());
             // One killed while it waited is no use: its directory goes with it.
             if (!is_running(taken->platex)) taken.reset();
         }
@@ -93,6 +94,8 @@ void Previewer::State::fill_spares() {
                                 spare->platex, reason))
             return;  // the preview starts its own platex then, and says why that fails
         std::lock_guard<std::mutex> hold(spares_mutex);
+        // Another call may have filled the place meanwhile: this one then goes.
+        if (static_cast<int>(spares.size()) >= tools.started_ahead) return;
         spares.push_back(std::move(spare));
     }
 }
@@ -149,13 +152,15 @@ PreviewResult Previewer::State::typeset(const std::string& bytes, const fs::path
     for (const GlyphWarning& warning : typeset.dvipdfmx.glyph_warnings) {
         const std::string text = describe_glyph_warning(warning, true);
         if (!told.insert(text).second) continue;
-        result.messages.push_back({warning.character != 0 ? data_line_with_character(bytes, warning.character) : 0,
+        result.messages.push_back({warning.character != 0 ? data_line_with_character(bytes, warning.character)
+                                                          : data_line_with_unprinted_character(bytes),
                                    false, text});
     }
 
     // The grey render: PNG's encoding would cost more than the whole render.
     ProgramRun render = {{name_from_path(tools.pdftoppm), "-gray", "-aaVector", "no", "-r",
-                          std::to_string(PREVIEW_DPI), "-singlefile", "label.pdf", PAGE_PICTURE_STEM},
+                          std::to_string(PREVIEW_DPI), "-singlefile", name_from_path(typeset.pdf.filename()),
+                          PAGE_PICTURE_STEM},
                          work,
                          scratch_environment(work),
                          tex_tool_limits(tools.time_limit)};

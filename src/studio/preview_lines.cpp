@@ -125,3 +125,24 @@ long data_line_with_character(const std::string& bytes, char32_t character) {
     }
     return 0;
 }
+
+long data_line_with_unprinted_character(const std::string& bytes) {
+    const std::unique_ptr<Label> label(new Label());
+    read_label_bytes(bytes, *label);
+    const std::unique_ptr<TextSources> sources(new TextSources());
+    read_text_sources(bytes, *sources);
+    for (int b = 0; b < label->boxes.count; ++b) {
+        const BoxedText& box = label->boxes.boxes[b];
+        const long source = source_of_box(box, *sources);
+        if (source == 0) continue;
+        const unsigned char* text = reinterpret_cast<const unsigned char*>(box.text);
+        // The walk the Japanese TeX takes: a pair where a lead byte has a second byte, else
+        // single bytes.
+        for (std::size_t i = 0; text[i] != '\0'; ++i) {
+            if (!is_sjis_pair_lead(text[i]) || !is_sjis_trail(text[i + 1])) continue;
+            if (!sjis_code_prints_as_meant(text[i], text[i + 1])) return source;
+            ++i;
+        }
+    }
+    return 0;
+}

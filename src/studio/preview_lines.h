@@ -17,3 +17,8 @@ long data_line_of_document_line(const std::string& bytes, const std::string& doc
 // The first physical line (from 1) of the Shift-JIS data file `bytes` that holds the character
 // `character`, as CP932 reads it; 0 when none does.
 long data_line_with_character(const std::string& bytes, char32_t character);
+
+// The data file's physical line (from 1) of the first printed text of `bytes` (Shift-JIS) that
+// holds a double-byte character that does not print as meant (sjis_code_prints_as_meant): where a
+// glyph that dvipdfmx could not map but did not name comes from. 0 when no text holds one.
+long data_line_with_unprinted_character(const std::string& bytes);

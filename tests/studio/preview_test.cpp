@@ -81,6 +81,25 @@ TEST(DataLineWithCharacter, FindsTheFirstLineHoldingIt) {
     }
 }
 
+TEST(DataLineWithUnprintedCharacter, FindsTheFirstPrintedTextThatHoldsOne) {
+    struct Case {
+        std::string data;
+        long want;
+        const char* shows;
+    };
+    const std::string ibm = "\xED\x40";  // 纊, an NEC-selected IBM extension that prints nothing
+    const Case cases[] = {
+        {"*T\r\nRoad\r\n*\r\n*A\r\nOne\r\nTwo " + ibm + "\r\n*\r\n*B\r\nX\r\n*\r\n", 6, "a track"},
+        {"% " + ibm + "\r\n*T\r\nRoad " + ibm + "\r\n*\r\n", 3, "the title, not the comment before it"},
+        {"*T\r\nRoad \x87\x40\r\n*\r\n", 0, "an NEC special character, which prints"},
+        {"*T\r\n\x88\x9F\x95\x5C\r\n*\r\n", 0, "JIS X 0208, 0x5C as a second byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(data_line_with_unprinted_character(c.data), c.want);
+    }
+}
+
 TEST(Previewer, SaysWhichToolIsMissingAsQuarnPdfSaysIt) {
     PreviewTools tools;
     tools.quarn = "/usr/bin/quarn";  // never run: the TeX tools are missing

@@ -170,7 +170,7 @@ TEST_F(PreviewTypeset, ANewerTextMakesTheRunningOneStale) {
     EXPECT_EQ(older.state, PreviewState::stale);
     EXPECT_TRUE(older.pdf.empty());
     EXPECT_EQ(newer.state, PreviewState::done);
-    EXPECT_LT(stopped_after, 5.0);
+    EXPECT_LT(stopped_after, 2.0);
     // Another page's run is not stopped by this one's.
     auto other = std::async(std::launch::async, [&] { return previewer.preview("other", tape_with_track("A")); });
     const PreviewResult mine = previewer.preview("page", tape_with_track("B"));
@@ -282,6 +282,21 @@ TEST_F(PreviewTypeset, ABurstOfEditsFromFourPagesEndsInEachOnesLatest) {
             EXPECT_TRUE(result.state == PreviewState::done || result.state == PreviewState::stale);
         EXPECT_EQ(results.back().state, PreviewState::done) << "a page's last text was not typeset";
     }
+}
+
+TEST_F(PreviewTypeset, WarnsOfAGlyphAtTheLineOfItsText) {
+    Previewer previewer(tools_);
+    // ≒ as NEC's row 13 has it (0x87 0x90): a glyph that dvipdfmx maps to no character, and
+    // does not name.
+    const PreviewResult got = previewer.preview(
+        "page", "*T\r\nGlyphs\r\n*\r\n*A\r\nOne\r\nTwo \x87\x90\r\n*\r\n*B\r\nX\r\n*\r\n");
+    ASSERT_EQ(got.state, PreviewState::done);
+    ASSERT_EQ(got.messages.size(), 1u);
+    EXPECT_EQ(got.messages[0].line, 6);
+    EXPECT_FALSE(got.messages[0].error);
+    EXPECT_EQ(got.messages[0].text,
+              "dvipdfmx found no character code for a glyph (\"dvipdfmx:warning: No character mapping available.\"): "
+              "it may print as a box and is missing from the PDF's text");
 }
 
 TEST_F(PreviewTypeset, WithoutPlatexStartedAheadTheSamePrint) {
