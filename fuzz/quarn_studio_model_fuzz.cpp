@@ -3,7 +3,7 @@
 // the rest is the text. Checks what must hold whatever the input: every span of the form lies in
 // its line, every finding and problem names a line of the text, the encoding of a text it calls
 // writable reads back to the text; an edit that is made gives a text that reads again, an edit
-// of a value leaves the lists as long as they were, and a title, date or track text set to plain
+// of a value leaves the lists of a writable text as long as they were, and a title, date or track text set to plain
 // words reads back as those words. Built as a libFuzzer
 // target, and as a replay program that the test suite runs over the seeds.
 #include <algorithm>
@@ -100,9 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = nul == std::string::npos ? std::string() : rest.substr(nul + 1);
 
     const Inspection before = check_inspection(text);
-    if (before.encoded.ok) {
+    // A text written without a word from the conversion opens as it was typed (bytes that
+    // happen to be UTF-8 too open read-only, and are not compared).
+    if (before.encoded.ok && before.encoded.warnings.empty() && text.find('\r') == std::string::npos &&
+        !has_utf8_bom(text.data(), text.size())) {
         const OpenedText back = open_data_text(before.encoded.bytes);
-        check(back.text.empty() || back.read_only || back.text.size() > 0, "no text back");
+        check(back.read_only || back.text == text, "a writable text opens otherwise than it was typed");
     }
     std::string result, error;
     if (!apply_edit(text, edit, result, error)) {
@@ -111,13 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Inspection after = check_inspection(result);
     // A Ctrl-Z ends the file for quarn: an edit of its line brings back what follows it.
+    // A text that cannot be written is read with its faults as '?': what stands for it is not
+    // the text, and a new fault can change it.
     const bool ends_early = text.find('\x1A') != std::string::npos;
-    if (!ends_early && (edit.kind == TextEdit::set_field || edit.kind == TextEdit::set_track || edit.kind == TextEdit::set_tape)) {
+    const bool writable = before.encoded.ok && after.encoded.ok;
+    if (!ends_early && writable && (edit.kind == TextEdit::set_field || edit.kind == TextEdit::set_track || edit.kind == TextEdit::set_tape)) {
         for (int side = 0; side < 2; ++side) {
             check(after.sides[side].size() == before.sides[side].size(), "an edit of a value changed a list's length");
         }
     }
-    if (!is_plain_words(edit.value)) return 0;
+    // quarn drops every CR byte before it reads a line: the reader's line is not the editor's.
+    if (!is_plain_words(edit.value) || text.find('\r') != std::string::npos) return 0;
     if (edit.kind == TextEdit::set_field && edit.field.compare(0, 5, "title") != 0 && edit.field != "date") return 0;
     if (edit.kind == TextEdit::set_field) {
         for (const FormField& f : after.fields) {

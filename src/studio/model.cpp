@@ -122,7 +122,7 @@ bool split_converted(const std::string& output, std::size_t count, std::vector<s
 
 // The rounds of marking that a text of many errors may take (each marks the errors the
 // conversion lists) before every character past ASCII is marked at once.
-constexpr int MARK_ROUNDS = 8;
+constexpr int MARK_ROUNDS = 16;
 
 }  // namespace
 
@@ -221,10 +221,19 @@ void build_encoding(const std::string& text, const std::string& original, Encode
     for (int round = 0; round <= MARK_ROUNDS && !converted; ++round) {
         if (round == MARK_ROUNDS) {
             build.more_errors = true;
+            // Each character past ASCII as one '?', as the rounds mark them, and the NUL bytes
+            // that would make the text look like UTF-16.
             for (std::string& line : work) {
-                for (char& c : line) {
-                    if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') c = '?';
+                std::string marked;
+                const unsigned char* b = reinterpret_cast<const unsigned char*>(line.data());
+                for (std::size_t pos = 0; pos < line.size();) {
+                    unsigned long code_point;
+                    std::size_t length;
+                    read_utf8(b + pos, line.size() - pos, code_point, length);
+                    marked += b[pos] >= 0x80 || b[pos] == 0 ? '?' : line[pos];
+                    pos += length;
                 }
+                line.swap(marked);
             }
         }
         converted = convert_to_data_file(join_lines(work), result);
