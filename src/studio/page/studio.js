@@ -823,7 +823,10 @@
     if (names.length === 0) { status.textContent = 'Select the tapes first (the boxes in the list).'; return; }
     var request = { names: names };
     var template = $('sheet-template').value.trim();
+    // A template places the pieces in its cells: paper and margin are the template's.
     if (template) request.template = template; else request.paper = $('sheet-paper').value;
+    if (!template && $('sheet-margin').value !== '') request.margin = $('sheet-margin').value;
+    if ($('sheet-printable-margin').value !== '') request.printable_margin = $('sheet-printable-margin').value;
     if ($('sheet-marks').value) request.marks = $('sheet-marks').value;
     if ($('sheet-no-outline').checked) request.no_outline = true;
     if ($('sheet-no-numbers').checked) request.no_numbers = true;
