@@ -1,1 +1,10 @@
-# quarn-studio: the browser's tests.
+# quarn-studio: the browser's tests. The page in headless Chromium against the real program on a
+# copy of the examples, on the native build (Chromium drives it from here); screenshots stay in
+# browser/ here. Run only it: ctest -L browser.
+if(CMAKE_CROSSCOMPILING OR NOT TARGET quarn-studio)
+  return()
+endif()
+add_test(NAME studio_browser
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/browser_test.sh $<TARGET_FILE:quarn-studio> ${PROJECT_SOURCE_DIR}
+    ${CMAKE_CURRENT_BINARY_DIR}/browser)
+set_tests_properties(studio_browser PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 300)

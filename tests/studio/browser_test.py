@@ -1,0 +1,476 @@
+#!/usr/bin/env python3
+"""quarn-studio's page as a user sees it, in headless Chromium driven by Selenium, against the
+real program on a copy of the examples: the list and its filter; a tape opened, a track typed in
+its text and its preview redrawn (the canvas's pixels before and after); a title too wide
+found and mended by its fix; a list pasted into a side; the file saved and compared byte for byte
+with the data file worked out by hand, and opened again; a save from a second tab detected as a
+conflict; a text that Shift-JIS cannot hold shown where it is and not saved; a file that is not
+Shift-JIS opened read-only; TeX's error shown at its line; a sheet of two tapes; the catalogue
+page; and leaving with unsaved changes asked about first. Screenshots stay in WORK_DIR.
+
+QUARN_STUDIO_CONTROL=NAME breaks the page on purpose (see BREAKAGES) to show that the checks
+that watch it can fail.
+
+Usage: browser_test.py QUARN_STUDIO SOURCE_DIR WORK_DIR
+"""
+import os
+import shutil
+import sys
+import time
+
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+from studio_browser import Studio, hooks, open_tape, start_browser, stop_browser, wait_for, wait_for_preview  # noqa: E402
+
+program, source_dir, work = sys.argv[1:4]
+work = os.path.abspath(work)
+started = time.time()
+failures = []
+need_tex = bool(os.environ.get("QUARN_REQUIRE_TYPESET"))
+
+# Breakages of the page for the controls, put in before its own script runs.
+BREAKAGES = {
+    # The preview is asked for and answered but never drawn.
+    "canvas": "CanvasRenderingContext2D.prototype.putImageData = function () {};",
+    # The fix buttons do nothing.
+    "fix": "document.addEventListener('click', function (e) {"
+           " if (e.target.classList && e.target.classList.contains('fix')) e.stopImmediatePropagation(); }, true);",
+    # The page never asks before it is left.
+    "unload": "var add = window.addEventListener; window.addEventListener = function (type) {"
+              " if (type !== 'beforeunload') return add.apply(this, arguments); };",
+    # A conflict is overwritten without asking.
+    "conflict": "window.confirm = function () { return true; };",
+    # The saved text gains a blank line on its way.
+    "save": "var send = window.fetch; window.fetch = function (url, init) {"
+            " if (url === '/api/save') { var b = JSON.parse(init.body); b.text = b.text.replace('\\n*\\n', '\\n*\\n\\n');"
+            " init.body = JSON.stringify(b); } return send.apply(this, arguments); };",
+    # A drop is ignored.
+    "drop": "document.addEventListener('drop', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
+    # The paste is ignored.
+    "paste": "document.addEventListener('paste', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
+}
+control = os.environ.get("QUARN_STUDIO_CONTROL", "")
+
+
+def expect(name, condition, detail=""):
+    if condition:
+        print("ok %-60s %6.1f s" % (name, time.time() - started))
+    else:
+        print("FAIL", name, detail)
+        failures.append(name)
+
+
+def skip(name, why):
+    print("skip %-58s (%s)" % (name, why))
+
+
+def sjis(lines):
+    """Data-file bytes: Shift-JIS (CP932, as iconv names it), CR LF."""
+    return "".join(line + "\r\n" for line in lines).encode("cp932")
+
+
+# ---- the folder: the examples, a small tape to edit, a file that is not Shift-JIS
+
+shutil.rmtree(work, ignore_errors=True)
+tapes = os.path.join(work, "tapes")
+shutil.copytree(os.path.join(source_dir, "examples"), tapes)
+SMALL = os.path.join(tapes, "SMALL.DAT")
+with open(SMALL, "wb") as f:
+    f.write(sjis(["% a small tape", "*T", "Small Tape", "*", "*A", "First Song 3:10", "*", "*B", "Old Song", "*"]))
+# 0x81 0x20: a lead byte followed by no trail byte.
+with open(os.path.join(tapes, "BROKEN.DAT"), "wb") as f:
+    f.write(b"*T\r\nBroken \x81\x20Tape\r\n*\r\n")
+
+studio = Studio(program, tapes)
+driver = start_browser()
+if control:
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": BREAKAGES[control]})
+    print("control: the page broken as %r" % control)
+
+
+def severe_messages():
+    return [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def alert():
+    try:
+        return driver.switch_to.alert
+    except NoAlertPresentException:
+        return None
+
+
+def digest():
+    """The canvas's size and a hash of its pixels."""
+    return driver.execute_script(
+        "var c = document.getElementById('preview'); if (!c.width) return null;"
+        "var d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, h = 2166136261;"
+        "for (var i = 0; i < d.length; i += 4) { h ^= d[i]; h = Math.imul(h, 16777619) >>> 0; }"
+        "return [c.width, c.height, h];")
+
+
+def dark_pixels():
+    return driver.execute_script(
+        "var c = document.getElementById('preview'); if (!c.width) return 0;"
+        "var d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, n = 0;"
+        "for (var i = 0; i < d.length; i += 4) if (d[i + 3] === 255 && d[i] < 128) n++; return n;")
+
+
+def rows(side):
+    """Side SIDE's rows in the form: (text, time, align)."""
+    return driver.execute_script(
+        "return Array.prototype.map.call(document.querySelectorAll("
+        "'fieldset.side[data-side=\"' + arguments[0] + '\"] tbody tr'), function (r) {"
+        " return [r.querySelector('[data-part=text]').value, r.querySelector('[data-part=time]').value,"
+        " r.querySelector('[data-part=align]').value]; });", side)
+
+
+def findings():
+    """The findings shown: (line text, message, fix label or None)."""
+    return driver.execute_script(
+        "return Array.prototype.map.call(document.querySelectorAll('#findings li:not(.none)'), function (li) {"
+        " var fix = li.querySelector('button.fix');"
+        " return [li.querySelector('button.link').textContent, li.querySelector('.message').textContent,"
+        " fix ? fix.textContent : null]; });")
+
+
+def click(element):
+    """Clicks ELEMENT once it is in the middle of the window, clear of the sticky header."""
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
+    element.click()
+
+
+def text_value():
+    return driver.execute_script("return document.getElementById('text').value")
+
+
+def caret_to_line_end(line):
+    """Puts the caret at the end of the text's line LINE (from 1)."""
+    driver.execute_script(
+        "var t = document.getElementById('text'), lines = t.value.split('\\n'), at = 0;"
+        "for (var i = 0; i < arguments[0]; i++) at += lines[i].length + (i + 1 < arguments[0] ? 1 : 0);"
+        "t.focus(); t.setSelectionRange(at, at);", line)
+
+
+def line_of(text):
+    return text_value().split("\n").index(text) + 1
+
+
+def settled():
+    """Waits until the findings and the form show the text now in the editor."""
+    return wait_for(lambda: (lambda h: h["findingsGeneration"] == h["generation"])(hooks(driver)), 10)
+
+
+def note_at(line):
+    return driver.execute_script(
+        "var d = document.querySelector('#notes div[data-line=\"' + arguments[0] + '\"]');"
+        "return d ? Array.prototype.map.call(d.children, function (s) { return [s.className, s.textContent]; }) : null;",
+        line)
+
+
+def save_with_keys():
+    driver.find_element(By.ID, "text").send_keys(Keys.CONTROL, "s")
+
+
+def status():
+    return driver.find_element(By.ID, "status").text
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+try:
+    # ---- the list
+    driver.get(studio.address)
+    listed = wait_for(lambda: len(driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr")) >= 7)
+    expect("the page shows the folder's tapes", listed, studio.output)
+    loading = severe_messages()
+    expect("no console errors on loading (the policy lets the page run)", loading == [], loading)
+    expect("the address's key is kept out of the address bar", "key=" not in driver.current_url, driver.current_url)
+
+    def shown_titles(typed):
+        box = driver.find_element(By.ID, "filter")
+        box.clear()
+        driver.execute_script("arguments[0].dispatchEvent(new Event('input'))", box)
+        if typed:
+            box.send_keys(typed)
+        return [r.find_element(By.CSS_SELECTOR, ".title").text
+                for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if r.is_displayed()]
+
+    autumn_title = "Autumn Drive / 秋のドライブ"
+    expect("the filter: Japanese", shown_titles("秋のドライブ") == [autumn_title], shown_titles("秋のドライブ"))
+    expect("the filter: full-width typed, ASCII written", shown_titles("ＡＵＴＵＭＮ") == [autumn_title], shown_titles("ＡＵＴＵＭＮ"))
+    expect("the filter: a date", shown_titles("1989.10") == [autumn_title], shown_titles("1989.10"))
+    expect("the filter: two words, both needed", shown_titles("small tape") == ["Small Tape"], shown_titles("small tape"))
+    expect("the filter: nothing found", shown_titles("zzzz") == [] and driver.find_element(By.ID, "none").is_displayed())
+    shown_titles("")
+    autumn = [r for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if r.get_attribute("data-name") == "AUTUMN.DAT"]
+    expect("a tape's row: title, date and case as the catalogue shows them",
+           autumn and autumn[0].text.split("\n") == [autumn_title, "1989.10.21 · ノーマルケース", "AUTUMN.DAT"],
+           autumn and autumn[0].text)
+    mix = [r for r in driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr") if r.get_attribute("data-name") == "MIXTAPE.DAT"]
+    expect("... with the side times and the tape's fit", mix and mix[0].text.split("\n")[-4:-1] == ["A 29:50", "B 18:15", "C60, fits"],
+           mix and mix[0].text)
+
+    # ---- a tape opened: its text, its form, its preview
+    expect("a tape opens as text and form", open_tape(driver, "TAPE.DAT"))
+    expect("the text is the data file's", text_value().startswith("*T\n") or "*T\n" in text_value(), text_value()[:80])
+    side_a = rows(0)
+    expect("the form shows side A's tracks", len(side_a) > 0, side_a)
+    first = wait_for_preview(driver, 60)
+    preview_works = bool(first) and first["state"].startswith("typeset")
+    if not preview_works:
+        state = driver.find_element(By.ID, "preview-state").text
+        (expect if need_tex else skip)("the first preview drawn", False, state)
+    else:
+        expect("the first preview drawn, with ink", dark_pixels() > 1000, dark_pixels())
+        size = driver.execute_script("var c = document.getElementById('preview'); return [c.width, c.getBoundingClientRect().width];")
+        expect("drawn at its dpi: a pixel of the picture is a CSS pixel at 96 dpi", abs(size[0] - size[1]) < 1, size)
+    before = digest()
+
+    # A track typed into the text, after side A's last track.
+    last_a = driver.execute_script(
+        "return Number(document.querySelector('fieldset.side[data-side=\"0\"] tbody tr:last-child').dataset.line)")
+    caret_to_line_end(last_a)
+    driver.find_element(By.ID, "text").send_keys("\nMidnight Typing 3:33")
+    settled()
+    expect("the typed track is a row of the form", rows(0)[-1][0].startswith("Midnight Typing") and len(rows(0)) == len(side_a) + 1,
+           rows(0))
+    times = driver.find_element(By.ID, "summary").text
+    expect("the side's time is shown", "Side A" in times, times)
+    if preview_works:
+        after = wait_for_preview(driver, 30)
+        expect("the preview is redrawn for the typed text", after and digest() != before, (after, before, digest()))
+
+    # TeX's error in words at its line: an undefined command in a track.
+    if preview_works:
+        caret_to_line_end(last_a + 1)
+        driver.find_element(By.ID, "text").send_keys(" \\nosuchcommand")
+        bad_line = last_a + 1
+        shown = wait_for(lambda: driver.execute_script(
+            "return Array.prototype.map.call(document.querySelectorAll('#preview-messages li.error'), function (li) {"
+            " return li.textContent; })"), 30)
+        expect("TeX's error shown in words at its line", shown and any(("line %d" % bad_line) in s for s in shown), shown)
+        expect("... and beside the line", any(c.startswith("note error") for c, _ in note_at(bad_line) or []), note_at(bad_line))
+        driver.find_element(By.ID, "text").send_keys(Keys.BACKSPACE * len(" \\nosuchcommand"))
+        again = wait_for_preview(driver, 30)
+        expect("the error goes once the text is mended", again and not driver.find_elements(By.CSS_SELECTOR, "#preview-messages li.error"))
+
+    # ---- a finding and its fix: a title too wide for the card
+    title = driver.find_element(By.CSS_SELECTOR, "[data-field=title1]")
+    click(title)
+    title.send_keys(Keys.END, " and a Very Long Subtitle Running Past the Card")
+    found = wait_for(lambda: [f for f in findings() if "too wide" in f[1] and f[2]], 10)
+    expect("a finding appears for the title too wide, with a fix", found, findings())
+    if found:
+        message = found[0][1]
+        fix = [b for b in driver.find_elements(By.CSS_SELECTOR, "#findings button.fix") if b.text == found[0][2]][0]
+        click(fix)
+        gone = wait_for(lambda: all(f[1] != message for f in findings()) and settled(), 10)
+        expect("its fix applied: the finding goes", gone, findings())
+        expect("... through the text", message not in " ".join(n for _, n in note_at(line_of(title.get_attribute("value"))) or []))
+    expect("the form's edit is in the text", "and a Very Long Subtitle Running Past the Card" in text_value())
+    driver.save_screenshot(os.path.join(work, "studio-tape.png"))
+
+    # ---- the small tape: typed, edited in the form, a list pasted, saved, compared, reopened
+    click(driver.find_element(By.CSS_SELECTOR, "#tapes tr[data-name='SMALL.DAT'] button.open-tape"))
+    question = wait_for(alert, 5)
+    expect("opening another tape over unsaved changes asks first", question and "not saved" in question.text,
+           question and question.text)
+    if question:
+        question.accept()
+    expect("the small tape opens", wait_for(lambda: driver.find_element(By.ID, "file-name").text == "SMALL.DAT" and settled(), 10),
+           (driver.find_element(By.ID, "file-name").text, status(), hooks(driver)))
+    caret_to_line_end(line_of("First Song 3:10"))
+    driver.find_element(By.ID, "text").send_keys("\nSecond Song 二番 4:20")
+    settled()
+    title = driver.find_element(By.CSS_SELECTOR, "[data-field=title1]")
+    click(title)
+    title.send_keys(Keys.END, " 2")
+    wait_for(lambda: "Small Tape 2\n" in text_value())
+    settled()
+    expect("the form's title edit made in the text", "\nSmall Tape 2\n" in text_value(), text_value())
+    driver.execute_script(
+        "var data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+        "var zone = document.querySelector('fieldset.side[data-side=\"1\"] .drop'); zone.focus();"
+        "zone.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));",
+        "1. Morning Song 3:20\n2. Evening Song 4:05\n")
+    pasted = wait_for(lambda: [r[0] for r in rows(1)] if "Morning" in text_value() else None, 10)
+    settled()
+    expect("a list pasted into side B fills it", pasted and [r[0].split(" \\hfill")[0] for r in rows(1)] == ["Morning Song", "Evening Song"]
+           and [r[1] for r in rows(1)] == ["3:20", "4:05"], rows(1))
+    expect("unsaved changes are marked", driver.find_element(By.ID, "dirty").text == "unsaved changes")
+    save_with_keys()
+    wait_for(lambda: status().startswith("Saved"), 10)
+    expect("Ctrl+S saves", status() == "Saved SMALL.DAT.", status())
+    want = sjis(["% a small tape", "*T", "Small Tape 2", "*", "*A", "First Song 3:10", "Second Song 二番 4:20", "*",
+                 "*B", "Morning Song \\hfill 3:20", "Evening Song \\hfill 4:05", "*"])
+    got = read(SMALL)
+    expect("the saved file's bytes: Shift-JIS, CR LF, as worked out by hand", got == want, got)
+    saved_text = text_value()
+    driver.refresh()
+    expect("the saved tape opens again", open_tape(driver, "SMALL.DAT") and text_value() == saved_text, text_value())
+    expect("... as its bytes read", text_value() == want.decode("cp932").replace("\r\n", "\n"))
+    expect("... and is not marked changed", driver.find_element(By.ID, "dirty").text == "saved")
+
+    # ---- two tabs: the second saves first; the first's save is a conflict, asked about
+    first_tab = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    driver.get(studio.base + "/")
+    open_tape(driver, "SMALL.DAT")
+    caret_to_line_end(line_of("Evening Song \\hfill 4:05"))
+    driver.find_element(By.ID, "text").send_keys("\nFrom The Second Tab")
+    settled()
+    save_with_keys()
+    wait_for(lambda: status().startswith("Saved"), 10)
+    second = read(SMALL)
+    expect("the second tab saves", b"From The Second Tab\r\n" in second, second)
+    second_tab = driver.current_window_handle
+    driver.switch_to.window(first_tab)
+    caret_to_line_end(line_of("Evening Song \\hfill 4:05"))
+    driver.find_element(By.ID, "text").send_keys("\nFrom The First Tab")
+    settled()
+    save_with_keys()
+    question = wait_for(alert, 10)
+    expect("the first tab's save is asked about: changed on disk", question and "changed on disk" in question.text,
+           question and question.text)
+    if question:
+        question.dismiss()
+    wait_for(lambda: status().startswith("Not saved"), 5)
+    expect("... not overwritten when the answer is no", read(SMALL) == second and status().startswith("Not saved"), status())
+    save_with_keys()
+    question = wait_for(alert, 10)
+    if question:
+        question.accept()
+    wait_for(lambda: status().startswith("Saved"), 10)
+    expect("... overwritten when the answer is yes", b"From The First Tab\r\n" in read(SMALL)
+           and b"From The Second Tab" not in read(SMALL), read(SMALL))
+    driver.switch_to.window(second_tab)
+    driver.close()
+    driver.switch_to.window(first_tab)
+
+    # ---- a character Shift-JIS cannot hold: shown at its line, not saved
+    kept = read(SMALL)
+    caret_to_line_end(line_of("From The First Tab"))
+    driver.find_element(By.ID, "text").send_keys(" 한")
+    settled()
+    hangul_line = line_of("From The First Tab 한")
+    expect("a character with no Shift-JIS form marked at its line as typed",
+           any(c == "note error" for c, _ in note_at(hangul_line) or []), note_at(hangul_line))
+    save_with_keys()
+    wait_for(lambda: status().startswith("Not saved"), 10)
+    expect("... and its save refused where it is", status().startswith("Not saved") and ("line %d" % hangul_line) in status(),
+           (hangul_line, status(), text_value()))
+    expect("... the file left as it was", read(SMALL) == kept)
+    caret_to_line_end(hangul_line)
+    driver.find_element(By.ID, "text").send_keys(Keys.BACKSPACE, Keys.BACKSPACE)
+    settled()
+    expect("the text as saved again is not marked changed", driver.find_element(By.ID, "dirty").text == "saved",
+           repr(text_value()))
+
+    # Leaving the tab is watched over DevTools alone, below: WebDriver answers the question itself.
+
+    # ---- a file that is not Shift-JIS: read-only, with its reason
+    open_tape(driver, "BROKEN.DAT")
+    banner = driver.find_element(By.ID, "read-only")
+    expect("a file that is not Shift-JIS opens read-only with the reason", banner.is_displayed() and banner.text.startswith("Read-only: ")
+           and len(banner.text) > len("Read-only: ") + 5, banner.text)
+    expect("... its saving disabled", not driver.find_element(By.ID, "save").is_enabled())
+    broken = read(os.path.join(tapes, "BROKEN.DAT"))
+    save_with_keys()
+    time.sleep(0.3)
+    expect("... and Ctrl+S writes nothing", read(os.path.join(tapes, "BROKEN.DAT")) == broken)
+
+    # ---- a sheet of two tapes, and the catalogue
+    for name in ("AUTUMN.DAT", "LIVE.DAT"):
+        click(driver.find_element(By.CSS_SELECTOR, "#tapes tr[data-name='%s'] td.pick input" % name))
+    click(driver.find_element(By.ID, "sheet-make"))
+    link = wait_for(lambda: driver.find_elements(By.ID, "sheet-pdf"), 60)
+    if link or need_tex or preview_works:
+        # The page's policy lets it fetch nothing but its own server: the link's PDF is read from its blob.
+        head = link and driver.execute_async_script(
+            "var done = arguments[1]; arguments[0].sheet.slice(0, 5).text().then(done, function (e) { done(String(e)); });",
+            link[0])
+        expect("the selected tapes printed to one sheet PDF", head == "%PDF-", driver.find_element(By.ID, "sheet-status").text)
+    else:
+        skip("the selected tapes printed to one sheet PDF", driver.find_element(By.ID, "sheet-status").text)
+    click(driver.find_element(By.ID, "catalog"))
+    wait_for(lambda: len(driver.window_handles) == 2, 5)
+    driver.switch_to.window(driver.window_handles[-1])
+    wait_for(lambda: driver.title == "Cassette catalogue", 10)
+    expect("the catalogue page opens from the page", driver.title == "Cassette catalogue", driver.title)
+    driver.close()
+    driver.switch_to.window(driver.window_handles[0])
+
+    # ---- a new tape
+    click(driver.find_element(By.ID, "new"))
+    wait_for(lambda: driver.find_element(By.ID, "file-name").text.startswith("New tape") and settled(), 10)
+    expect("a new tape starts from a short complete one", len(rows(0)) >= 1 and len(rows(1)) >= 1 and "*T" in text_value(),
+           text_value())
+    # A CSV export dropped onto side A, read with FileReader and brought in through quarn-import's reader.
+    driver.execute_script(
+        "var data = new DataTransfer();"
+        "data.items.add(new File([arguments[0]], 'export.csv', {type: 'text/csv'}));"
+        "var zone = document.querySelector('fieldset.side[data-side=\"0\"] .drop');"
+        "zone.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));",
+        "Title,Duration\r\nDropped One,3:00\r\nDropped Two,4:30\r\n")
+    wait_for(lambda: "Dropped Two" in text_value() and settled(), 10)
+    expect("a CSV file dropped onto a side fills it", [(r[0].split(" \\hfill")[0], r[1]) for r in rows(0)]
+           == [("Dropped One", "3:00"), ("Dropped Two", "4:30")], rows(0))
+    driver.save_screenshot(os.path.join(work, "studio-new.png"))
+    # The conflict's 409 and the refused save's 422 are answers the page expects, and the catalogue
+    # page asks for an icon the server has not; Chromium logs them all.
+    late = [m for m in severe_messages() if not ("/api/save" in m and ("status of 409" in m or "status of 422" in m))
+            and "/favicon.ico" not in m]
+    expect("no console errors after all this", late == [], late)
+
+    # ---- the tab closed with unsaved changes: asked first; a "no" keeps it, a "yes" closes it
+    chromium = cdp.Chromium()
+    try:
+        page = chromium.page
+        page.call("Page.enable")
+        if control:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=BREAKAGES[control])
+        page.call("Page.navigate", url=studio.address)
+        page.wait("document.querySelectorAll('#tapes tbody tr').length >= 7")
+        page.evaluate("document.querySelector('#tapes tr[data-name=\"AUTUMN.DAT\"] button.open-tape').click()")
+        page.wait("document.getElementById('text').value.indexOf('Autumn Drive') >= 0")
+        page.evaluate("var t = document.getElementById('text'); t.focus(); t.setSelectionRange(0, 0)")
+        page.type("% typed\n")
+        page.wait("document.getElementById('dirty').textContent === 'unsaved changes'")
+        page.call("Page.close")
+        asked = page.event("Page.javascriptDialogOpening", 5)
+        expect("closing the tab with unsaved changes asks first", asked and asked["type"] == "beforeunload", asked)
+        if asked:
+            page.call("Page.handleJavaScriptDialog", accept=False)
+            expect("... and the tab stays when told to", page.wait("document.getElementById('text').value.indexOf('% typed') === 0", 3))
+            page.evaluate("setTimeout(function () { location.href = '/catalog'; }, 0)")
+            asked = page.event("Page.javascriptDialogOpening", 5)
+            expect("leaving for another page asks too", asked and asked["type"] == "beforeunload", asked)
+            if asked:
+                page.call("Page.handleJavaScriptDialog", accept=True)
+                expect("... and goes when told to", page.wait("document.title === 'Cassette catalogue'", 5))
+            # A tape with nothing unsaved closes without a question.
+            page.call("Page.navigate", url=studio.base + "/")
+            page.wait("document.querySelectorAll('#tapes tbody tr').length >= 7")
+            page.evaluate("document.querySelector('#tapes tr[data-name=\"AUTUMN.DAT\"] button.open-tape').click()")
+            page.wait("document.getElementById('dirty').textContent === 'saved'")
+            page.call("Page.close")
+            expect("a tape with nothing unsaved closes without a question", page.event("Page.javascriptDialogOpening", 2) is None)
+    finally:
+        chromium.stop()
+finally:
+    try:
+        driver.save_screenshot(os.path.join(work, "studio-last.png"))
+    except Exception:
+        pass
+    stop_browser(driver)
+    studio.stop()
+
+print("browser: %d failed" % len(failures))
+sys.exit(1 if failures else 0)
