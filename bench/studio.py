@@ -87,7 +87,7 @@ try:
             h = wait_for_preview(driver, 30)
             shown = wait_for(lambda: (lambda k: k if k["findingsGeneration"] == k["generation"] else None)(hooks(driver)), 10)
             if not h or not shown:
-                raise RuntimeError("%s: the page did not follow the typing: %s" % (name, hooks(driver)))
+                raise RuntimeError("%s: the page did not follow the typing: %s; the page said: %s" % (name, hooks(driver), driver.execute_script("return document.getElementById('status').textContent")))
             typeset = driver.execute_script("return document.getElementById('preview-state').textContent")
             steps = plain_pipeline(plain, name)
             if round_ == 0:

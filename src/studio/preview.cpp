@@ -21,6 +21,7 @@ namespace {
 struct Spare {
     TemporaryDirectory directory;
     StartedProgram platex;
+    bool preamble_loaded = false;  // its format holds the preamble: it is given the document without it
 };
 
 // The runs of one page.
@@ -28,6 +29,9 @@ struct Channel {
     unsigned long long latest = 0;       // the number of the newest call
     std::atomic<bool>* running = nullptr;  // the stop request of the run that typesets now
 };
+
+// The format that holds quarn's preamble, in a directory of the Previewer's own.
+const char PREAMBLE_FORMAT_NAME[] = "quarn-preamble";
 
 // The name of the page's render that pdftoppm writes.
 const char PAGE_PICTURE_STEM[] = "page";
@@ -53,8 +57,16 @@ struct Previewer::State {
     bool closing = false;
     std::vector<std::unique_ptr<Spare>> spares;
     std::mutex spares_mutex;  // the spares alone, so that starting one keeps nobody's turn waiting
+    // The format with quarn's preamble, made once: empty `format` when it could not be made, and
+    // the spares load pLaTeX's own.
+    TemporaryDirectory format_directory;
+    fs::path format;
+    std::string preamble;
 
     explicit State(const PreviewTools& given) : tools(given) {}
+
+    // Makes the format from the preamble of quarn's document (the same for every data file).
+    void make_format();
 
     // A spare whose platex still waits, or null; starts its replacement.
     std::unique_ptr<Spare> take_spare();
@@ -91,13 +103,32 @@ void Previewer::State::fill_spares() {
         std::string reason;
         if (!spare->directory.create("quarn-studio", reason) ||
             !start_platex_ahead(tools.tex.platex, spare->directory.path(), LABEL_DOCUMENT_NAME, tools.time_limit,
-                                spare->platex, reason))
+                                spare->platex, reason, format))
             return;  // the preview starts its own platex then, and says why that fails
+        spare->preamble_loaded = !format.empty();
         std::lock_guard<std::mutex> hold(spares_mutex);
         // Another call may have filled the place meanwhile: this one then goes.
         if (static_cast<int>(spares.size()) >= tools.started_ahead) return;
         spares.push_back(std::move(spare));
     }
+}
+
+void Previewer::State::make_format() {
+    if (tools.quarn.empty() || tools.tex.platex.empty()) return;
+    std::string reason;
+    if (!format_directory.create("quarn-studio", reason)) return;
+    // Any data file gives quarn's preamble: an empty one does.
+    const LabelDocument made = make_label_document(tools.quarn, std::string(), format_directory.path());
+    std::string document;
+    if (made.failure != LabelDocumentFailure::none ||
+        !read_whole_file(name_from_path(format_directory.path() / LABEL_DOCUMENT_NAME), document, reason))
+        return;
+    const std::string found = document_preamble(document);
+    if (found.empty() || !make_preamble_format(tools.tex.platex, format_directory.path(), PREAMBLE_FORMAT_NAME, found,
+                                               tools.time_limit, reason))
+        return;
+    preamble = found;
+    format = format_directory.path() / PREAMBLE_FORMAT_NAME;
 }
 
 PreviewResult Previewer::State::typeset(const std::string& bytes, const fs::path& work, Spare* spare,
@@ -121,6 +152,15 @@ PreviewResult Previewer::State::typeset(const std::string& bytes, const fs::path
         return result;
     }
 
+    if (spare != nullptr && spare->preamble_loaded) {
+        // The platex started ahead has read quarn's preamble already; a document whose preamble
+        // is another (never, from quarn) is typeset by a platex of its own instead.
+        std::string document, reason;
+        if (!read_whole_file(name_from_path(work / LABEL_DOCUMENT_NAME), document, reason) ||
+            document_preamble(document) != preamble ||
+            !write_whole_file(name_from_path(work / LABEL_DOCUMENT_NAME), without_preamble(document), reason))
+            spare = nullptr;
+    }
     const TypesetResult typeset = typeset_document(tools.tex, work, LABEL_DOCUMENT_NAME, tools.time_limit, &stop,
                                                    spare != nullptr ? &spare->platex : nullptr);
     if (stop) return result;
@@ -210,7 +250,10 @@ Previewer::Previewer(const PreviewTools& tools) : state_(new State(tools)) {
     // pdffonts's look for fonts left out tells of this system's fonts, not of the text: the
     // page need not wait for it on every keystroke.
     state_->tools.tex.pdffonts.clear();
-    if (!state_->tools.tex.platex.empty()) state_->fill_spares();
+    if (!state_->tools.tex.platex.empty()) {
+        if (state_->tools.started_ahead > 0) state_->make_format();
+        state_->fill_spares();
+    }
 }
 
 Previewer::~Previewer() {

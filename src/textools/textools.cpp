@@ -133,7 +133,7 @@ ProgramRun platex_run(const fs::path& platex, const fs::path& directory, const s
 }
 
 bool start_platex_ahead(const fs::path& platex, const fs::path& directory, const std::string& tex_name,
-                        unsigned time_seconds, StartedProgram& started, std::string& reason) {
+                        unsigned time_seconds, StartedProgram& started, std::string& reason, const fs::path& format) {
     // TeX loads its format only once it has its first line, so the first line is on the command
     // line: it reads the document's name from the terminal (our pipe; a read that nonstop mode
     // forbids, so it reads in scroll mode), then typesets that document in nonstop mode as
@@ -145,7 +145,75 @@ bool start_platex_ahead(const fs::path& platex, const fs::path& directory, const
                                  : tex_name;
     for (std::string& argument : run.arguments)
         if (argument == "-interaction=nonstopmode") argument = "-jobname=" + stem;
+    if (!format.empty()) run.arguments.insert(run.arguments.begin() + 1, "-fmt=" + name_from_path(format));
     return start_program(run, started, reason);
+}
+
+namespace {
+
+const char BEGIN_DOCUMENT[] = "\\begin{document}";
+
+// Where the line "\begin{document}" (with a CR before its LF, or none) begins in `document`,
+// or npos.
+std::size_t begin_document_at(const std::string& document) {
+    std::size_t at = 0;
+    while (at < document.size()) {
+        std::size_t end = document.find('\n', at);
+        if (end == std::string::npos) end = document.size();
+        std::size_t length = end - at;
+        if (length > 0 && document[at + length - 1] == '\r') --length;
+        if (document.compare(at, length, BEGIN_DOCUMENT) == 0) return at;
+        at = end + 1;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string document_preamble(const std::string& document) {
+    const std::size_t at = begin_document_at(document);
+    if (at == std::string::npos) return std::string();
+    // Comment lines and blank lines typeset nothing: the header comments that name the tape
+    // differ from file to file, the preamble does not.
+    std::string preamble;
+    std::size_t line = 0;
+    while (line < at) {
+        std::size_t end = document.find('\n', line);
+        end = end == std::string::npos || end >= at ? at : end + 1;
+        const std::size_t text = document.find_first_not_of(" \t\r\n", line);
+        if (text < end && document[text] != '%') preamble.append(document, line, end - line);
+        line = end;
+    }
+    return preamble;
+}
+
+std::string without_preamble(const std::string& document) {
+    const std::size_t at = begin_document_at(document);
+    if (at == std::string::npos) return document;
+    std::string blanked;
+    for (std::size_t i = 0; i < at; ++i) {
+        const char byte = document[i];
+        if (byte == '\n' || (byte == '\r' && i + 1 < at && document[i + 1] == '\n')) blanked += byte;
+    }
+    return blanked + document.substr(at);
+}
+
+bool make_preamble_format(const fs::path& platex, const fs::path& directory, const std::string& name,
+                          const std::string& preamble, unsigned time_seconds, std::string& reason) {
+    const std::string source = name + ".tex";
+    if (!write_whole_file(name_from_path(directory / source), preamble + "\\dump\n", reason)) return false;
+    // iniTeX on pLaTeX's own format: the preamble read, then the state dumped as it stands.
+    ProgramRun run = platex_run(platex, directory, source, tex_tool_limits(time_seconds));
+    // The format's name goes right before the file's: platex takes it there only.
+    run.arguments.insert(run.arguments.end() - 1, "&platex");
+    run.arguments.insert(run.arguments.begin() + 1, {"-ini", "-jobname=" + name});
+    const RunResult result = run_program(run);
+    std::error_code error;
+    if (!succeeded(result) || !fs::is_regular_file(directory / (name + ".fmt"), error)) {
+        reason = result.outcome == RunOutcome::not_started ? result.reason : "platex -ini did not make the format";
+        return false;
+    }
+    return true;
 }
 
 bool check_dvi_file(const fs::path& directory, const std::string& dvi_name, CheckedDvi& checked, DviScan& scan,

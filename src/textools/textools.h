@@ -69,9 +69,28 @@ ProgramRun platex_run(const std::filesystem::path& platex, const std::filesystem
 // document's name on its standard input, which typeset_document gives it once the document is
 // written. Its time limit of `time_seconds` counts from then. False, with `reason`, when it
 // cannot start.
+// With `format` (a format file made by make_preamble_format, named without its ".fmt"), it
+// loads that format instead of pLaTeX's own, and is given the document without its preamble.
 bool start_platex_ahead(const std::filesystem::path& platex, const std::filesystem::path& directory,
                         const std::string& tex_name, unsigned time_seconds, StartedProgram& started,
-                        std::string& reason);
+                        std::string& reason, const std::filesystem::path& format = std::filesystem::path());
+
+// ---- a format that holds a document's preamble, for the platex started ahead
+
+// The preamble of the LaTeX document `document`: its lines before the line "\begin{document}"
+// that are neither comment lines nor blank, line ends included; empty when it has no such line.
+std::string document_preamble(const std::string& document);
+// `document` with the lines of its preamble emptied (their line ends kept, so that TeX's
+// "l.NUMBER" points at the same lines), for a platex whose format has read that preamble.
+std::string without_preamble(const std::string& document);
+// Makes the format `name`.fmt in `directory` from pLaTeX's own format and the `preamble` that
+// document_preamble gives, run as platex_run runs platex, within `time_seconds`: a document
+// without its preamble then typesets in it to the same DVI file, without the time that loading
+// the document's classes and packages takes (most of what a label's own typesetting takes).
+// False, with `reason`, when it cannot be made.
+bool make_preamble_format(const std::filesystem::path& platex, const std::filesystem::path& directory,
+                          const std::string& name, const std::string& preamble, unsigned time_seconds,
+                          std::string& reason);
 
 // A DVI file in a directory that check_dvi_file has read whole and found to hold only allowed
 // specials. dvipdfmx_run takes nothing else, so that no DVI reaches dvipdfmx unread.

@@ -384,3 +384,19 @@ TEST(MissingToolMessage, NamesWhereTheToolComesFrom) {
 }
 
 }  // namespace
+
+// The preamble a format holds is what typesets: the header comments that name the tape are not
+// part of it, and the document given without it keeps its lines where TeX's "l.N" counts them.
+TEST(DocumentPreamble, IsItsTypesettingLinesAndTheRestKeepsItsLines) {
+    const std::string head = "% TeX file of quarn\r\n% Road Songs\r\n\r\n\\documentstyle[a4j]{jarticle}\r\n"
+                             "\\pagestyle{empty}\r\n";
+    const std::string body = "\\begin{document}\r\nx\r\n\\end{document}\r\n";
+    EXPECT_EQ(document_preamble(head + body), "\\documentstyle[a4j]{jarticle}\r\n\\pagestyle{empty}\r\n");
+    EXPECT_EQ(document_preamble("% Other title\r\n" + head + body), document_preamble(head + body));
+    EXPECT_EQ(without_preamble(head + body), "\r\n\r\n\r\n\r\n\r\n" + body);
+    // No document begins: nothing to leave out.
+    EXPECT_EQ(document_preamble("\\relax\n"), "");
+    EXPECT_EQ(without_preamble("\\relax\n"), "\\relax\n");
+    // LF alone, and a line that only begins like it.
+    EXPECT_EQ(without_preamble("\\x\n\\begin{document}x\n\\begin{document}\n"), "\n\n\\begin{document}\n");
+}
