@@ -8,7 +8,7 @@
 # and HTML words), quarn_dvi_fuzz from fuzz/dvi_corpus (with DVI opcodes and the specials'
 # words), quarn_import_fuzz from fuzz/import_corpus (with the sources' words),
 # quarn_studio_model_fuzz from fuzz/studio_model_corpus (texts and edits),
-# quarn_preview_lines_fuzz from fuzz/corpus (with quarn's words), studio_request from
+# quarn_preview_lines_fuzz from fuzz/corpus (with quarn's words), quarn_studio_request_fuzz from
 # fuzz/studio_request_corpus (with HTTP's and the studio's API's words); all from the
 # golden data files and the bundled examples too.
 # Further arguments go to libFuzzer, e.g. -jobs=8 -workers=8. The corpus grows in a scratch
@@ -33,7 +33,7 @@ case $(basename "$fuzzer") in
   quarn_dvi_fuzz) seeds=("$root"/fuzz/dvi_corpus); dict=$root/fuzz/dvi.dict ;;
   quarn_studio_model_fuzz) seeds=("$root"/fuzz/studio_model_corpus) ;;
   quarn_preview_lines_fuzz) seeds=("$root"/fuzz/corpus) ;;
-  studio_request) seeds=("$root"/fuzz/studio_request_corpus); dict=$root/fuzz/studio_request.dict ;;
+  quarn_studio_request_fuzz) seeds=("$root"/fuzz/studio_request_corpus); dict=$root/fuzz/studio_request.dict ;;
   *) echo "run_fuzz.sh: no seeds known for the target $fuzzer" >&2; exit 2 ;;
 esac
 if [ -n "${QUARN_FUZZ_CORPUS:-}" ]; then

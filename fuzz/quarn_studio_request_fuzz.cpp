@@ -20,7 +20,7 @@
 
 #include "fuzz_support.h"
 
-const char FUZZ_TARGET_NAME[] = "studio_request";
+const char FUZZ_TARGET_NAME[] = "quarn_studio_request_fuzz";
 
 namespace fs = std::filesystem;
 
