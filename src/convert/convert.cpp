@@ -1054,3 +1054,24 @@ bool convert_to_utf8(const std::string& input, ConvertResult& result) {
     result.output.swap(typed);
     return true;
 }
+
+std::string with_characters_marked(const std::string& line, const std::vector<long>& columns) {
+    std::string out;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    long column = 0;
+    for (std::size_t pos = 0; pos < line.size();) {
+        unsigned long code_point;
+        std::size_t length;
+        read_utf8(bytes + pos, line.size() - pos, code_point, length);
+        ++column;
+        bool marked = false;
+        for (const long c : columns) marked |= c == column;
+        if (marked) {
+            out += '?';
+        } else {
+            out.append(line, pos, length);
+        }
+        pos += length;
+    }
+    return out;
+}

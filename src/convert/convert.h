@@ -122,5 +122,9 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result);
 // Every byte sequence that is no CP932 character is an error; a file in a wide encoding is one
 // error. True when there are no errors.
 bool convert_to_utf8(const std::string& input, ConvertResult& result);
+// The UTF-8 text `line` with the characters at `columns` (from 1, counted as the conversion's
+// messages count them) written as '?': what is left of a line whose characters these are
+// cannot be written in Shift-JIS.
+std::string with_characters_marked(const std::string& line, const std::vector<long>& columns);
 
 

@@ -26,25 +26,6 @@ std::vector<long> error_columns(const ConvertResult& result) {
     return columns;
 }
 
-// `text` with the characters at `columns` (from 1) replaced by '?'.
-std::string replace_characters(const std::string& text, const std::vector<long>& columns) {
-    std::string out;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
-    long column = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        unsigned long code_point;
-        std::size_t length;
-        read_utf8(b + pos, text.size() - pos, code_point, length);
-        ++column;
-        bool replaced = false;
-        for (long c : columns) replaced |= c == column;
-        if (replaced) out += '?';
-        else out.append(text, pos, length);
-        pos += length;
-    }
-    return out;
-}
-
 // `text` (UTF-8, one line) as data-file text, by the convert module's conversion.
 std::string data_text(const std::string& text, const char* what, std::vector<Diagnostic>& diagnostics) {
     const std::string line = one_line(text);
@@ -57,7 +38,7 @@ std::string data_text(const std::string& text, const char* what, std::vector<Dia
             message += m.text;
             break;
         }
-    const std::string replaced = replace_characters(line, columns);
+    const std::string replaced = with_characters_marked(line, columns);
     if (columns.empty() || !convert_to_data_file(replaced, result)) {
         // Nothing known to replace, or still not convertible: every byte past ASCII goes.
         std::string ascii;

@@ -75,28 +75,6 @@ std::vector<long> match_lines(const std::vector<std::string>& lines, const std::
     return match;
 }
 
-// `line` (UTF-8) with the characters at `columns` (from 1, as the conversion counts them) as '?'.
-std::string with_marks(const std::string& line, const std::vector<long>& columns) {
-    std::string out;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(line.data());
-    long column = 0;
-    for (std::size_t pos = 0; pos < line.size();) {
-        unsigned long code_point;
-        std::size_t length;
-        read_utf8(b + pos, line.size() - pos, code_point, length);
-        ++column;
-        bool marked = false;
-        for (const long c : columns) marked |= c == column;
-        if (marked) {
-            out += '?';
-        } else {
-            out.append(line, pos, length);
-        }
-        pos += length;
-    }
-    return out;
-}
-
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -248,7 +226,7 @@ void build_encoding(const std::string& text, const std::string& original, Encode
         for (const auto& marked : columns) {
             if (marked.first >= 1 && static_cast<std::size_t>(marked.first) <= work.size()) {
                 std::string& line = work[static_cast<std::size_t>(marked.first - 1)];
-                line = with_marks(line, marked.second);
+                line = with_characters_marked(line, marked.second);
             }
         }
     }
