@@ -91,8 +91,11 @@ protected:
         setenv("TMPDIR", made, 1);
         setenv("QUARN", QUARN_PROGRAM, 1);
         // dvipdfmx's dates, and the ID it makes from them, from this time rather than the clock:
-        // two typesettings of one document are then the same bytes.
+        // two typesettings of one document are then the same bytes. TeX's own time too, which
+        // stamps the DVI file to the minute (and dvipdfmx carries the stamp into the PDF): a
+        // platex started ahead starts earlier than quarn-pdf's, often in another minute.
         setenv("SOURCE_DATE_EPOCH", "1766188800", 1);
+        setenv("FORCE_SOURCE_DATE", "1", 1);
     }
     static void TearDownTestSuite() {
         std::error_code error;
