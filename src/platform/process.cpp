@@ -177,3 +177,21 @@ bool TemporaryDirectory::create(const std::string& prefix, std::string& reason) 
              (error ? ": " + error.message() : "");
     return false;
 }
+
+bool start_program(const ProgramRun& run, StartedProgram& started, std::string& reason) {
+    stop_program(started);
+    if (run.arguments.empty()) {
+        reason = "no program named";
+        return false;
+    }
+    // Found here, as run_program finds it: a relative folder on the PATH is one relative to our
+    // working directory.
+    const fs::path program = find_program(run.arguments[0]);
+    if (program.empty()) {
+        reason = run.arguments[0] + ": program not found";
+        return false;
+    }
+    if (!start_with_input(run, program, started, reason)) return false;
+    started.limits_ = run.limits;
+    return true;
+}

@@ -96,6 +96,7 @@ public:
 
 private:
     friend bool start_program(const ProgramRun&, StartedProgram&, std::string&);
+    friend bool start_with_input(const ProgramRun&, const std::filesystem::path&, StartedProgram&, std::string&);
     friend bool is_running(StartedProgram&);
     friend RunResult finish_program(StartedProgram&, const std::string&, const std::atomic<bool>*);
     friend void stop_program(StartedProgram&);

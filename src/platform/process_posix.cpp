@@ -381,17 +381,7 @@ RunResult run_program(const ProgramRun& run) {
     return wait_for(child, run.limits, run.stop);
 }
 
-bool start_program(const ProgramRun& run, StartedProgram& started, std::string& reason) {
-    stop_program(started);
-    if (run.arguments.empty()) {
-        reason = "no program named";
-        return false;
-    }
-    const fs::path program = find_program(run.arguments[0]);
-    if (program.empty()) {
-        reason = run.arguments[0] + ": program not found";
-        return false;
-    }
+bool start_with_input(const ProgramRun& run, const fs::path& program, StartedProgram& started, std::string& reason) {
     std::unique_ptr<StartedProgram::System> system(new StartedProgram::System);
     RunResult failure;
     if (!start_run(run, program, true, system->child, failure)) {
@@ -399,7 +389,6 @@ bool start_program(const ProgramRun& run, StartedProgram& started, std::string& 
         return false;
     }
     started.system_ = std::move(system);
-    started.limits_ = run.limits;
     return true;
 }
 
