@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs browser_test.py with a Python that has Selenium, where Chromium and its driver are
-# installed; reports the test skipped (77) where they are not, unless QUARN_REQUIRE_BROWSER is
-# set, as CI sets it. Usage: browser_test.sh QUARN_CATALOG SOURCE_DIR WORK_DIR
+# Runs a page's test in headless Chromium (the catalogue's, quarn-studio's) with a Python that has
+# Selenium, where Chromium and its driver are installed; reports the test skipped (77) where they
+# are not, unless QUARN_REQUIRE_BROWSER is set, as CI sets it.
+# Usage: browser_test.sh TEST.py PROGRAM SOURCE_DIR WORK_DIR
 set -u
-here=$(dirname "$0")
+test=$1
+shift
 python=
 for candidate in python3 /usr/bin/python3; do
   if command -v "$candidate" > /dev/null && "$candidate" -c 'import selenium' 2> /dev/null; then
@@ -16,8 +18,8 @@ missing=
 command -v chromium > /dev/null || missing="$missing chromium"
 command -v chromedriver > /dev/null || missing="$missing chromium-driver"
 if [ -n "$missing" ]; then
-  echo "browser test skipped: missing$([ -n "${missing%% *}" ] && echo " ")${missing# } (Debian packages)"
+  echo "browser test skipped: missing ${missing# } (Debian packages)"
   [ -z "${QUARN_REQUIRE_BROWSER:-}" ] || exit 1
   exit 77
 fi
-exec "$python" "$here/browser_test.py" "$@"
+exec "$python" "$test" "$@"
