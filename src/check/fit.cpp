@@ -89,8 +89,8 @@ void note_unknown(FindingList& findings, NotedLines& noted, const CheckedText& b
     }
     noted.push_back(box.line);
     add_finding(findings, box.line,
-                "%s \"%s\" holds a formula whose size cannot be worked out here (only $<$, $>$, $\\backslash$, "
-                "$\\{$ and $\\}$ are measured), so the fit checks leave the formula out; typeset it with quarn-pdf "
+                "%s \"%s\" holds a formula whose size cannot be worked out here (only $<$, $>$, $|$, "
+                "$\\backslash$, $\\{$ and $\\}$ are measured), so the fit checks leave the formula out; typeset it with quarn-pdf "
                 "to see whether it fits",
                 box.what, box.quoted);
 }

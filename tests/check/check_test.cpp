@@ -45,8 +45,8 @@ void run(const Case* cases, std::size_t count) {
 const std::string W = "T.DAT:";
 // The note on a text with a formula that the width model cannot measure.
 const std::string FORMULA_LEFT_OUT =
-    " holds a formula whose size cannot be worked out here (only $<$, $>$, $\\backslash$, $\\{$ and $\\}$ are "
-    "measured), so the fit checks leave the formula out; typeset it with quarn-pdf to see whether it fits\n";
+    " holds a formula whose size cannot be worked out here (only $<$, $>$, $|$, $\\backslash$, $\\{$ and $\\}$ "
+    "are measured), so the fit checks leave the formula out; typeset it with quarn-pdf to see whether it fits\n";
 
 TEST(Check, CleanFilesGiveNothing) {
     const Case cases[] = {
