@@ -37,6 +37,8 @@ const char HELP[] =
     "  -h, --help             show this text\n"
     "  --version              show the version\n"
     "\n"
+    "Says on standard output what it wrote (\"quarn-catalog: wrote catalog.html (12 tapes)\").\n"
+    "\n"
     "Exit status: 0 written, 1 written without a data file that cannot be read (named on standard\n"
     "error), 2 an output that cannot be written or is an input, or a wrong command line.\n";
 
@@ -106,10 +108,15 @@ bool output_over_data_file(const CatalogRun& run, const std::vector<std::string>
     return false;
 }
 
-// Writes `bytes` to `name` whole or not at all.
-bool write_output(const std::string& name, const std::string& bytes) {
+// Writes `bytes` to `name` whole or not at all, and says so on standard output, as quarn-pdf
+// and quarn-sheet say what they wrote: "quarn-catalog: wrote catalog.html (12 tapes)".
+bool write_output(const std::string& name, const std::string& bytes, std::size_t tapes) {
     std::string reason;
-    if (write_whole_file(name, bytes, reason)) return true;
+    if (write_whole_file(name, bytes, reason)) {
+        const std::string count = std::to_string(tapes) + (tapes == 1 ? " tape" : " tapes");
+        console_utf8_puts(("quarn-catalog: wrote " + name_in_utf8(name) + " (" + count + ")\n").c_str(), stdout);
+        return true;
+    }
     say(name_in_utf8(name) + ": error: cannot be written: " + reason);
     return false;
 }
@@ -149,8 +156,9 @@ int run_quarn_catalog(int argc, char** argv) {
     if (!run.page.empty()) {
         fs::path directory = path_from_name(run.page).parent_path();
         if (directory.empty()) directory = ".";
-        if (!write_output(run.page, catalogue_page(tapes, directory))) return STATUS_FAILED;
+        if (!write_output(run.page, catalogue_page(tapes, directory), tapes.size())) return STATUS_FAILED;
     }
-    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track))) return STATUS_FAILED;
-    return status;
+    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track), tapes.size()))
+        return STATUS_FAILED;
+    return output_reached(CATALOG) ? status : STATUS_FAILED;
 }

@@ -66,7 +66,17 @@ struct CheckedText {
     const char* box_name;
     const char* counted;    // what the width counts besides the user's text, or ""
     const SizeOwner* owner;
+    // The rest of the box's limits, which a size that a fix names must meet as well, so that
+    // mending one finding brings no other on the same box: the width of the text set beside it
+    // (the seal's N.R. mark) and the box's height (0 for none).
+    double beside;
+    double box_height;
 };
+
+// The largest size below the text's at which it fits its box every way.
+int fitting_size(const CheckedText& box) {
+    return largest_fitting_size(box.written, box.size, box.box_width, box.beside, box.box_height);
+}
 
 // The lines whose text has had its note that a formula is left out of the fit checks: the seal
 // title repeats the title lines, and is not noted again.
@@ -79,8 +89,8 @@ void note_unknown(FindingList& findings, NotedLines& noted, const CheckedText& b
     }
     noted.push_back(box.line);
     add_finding(findings, box.line,
-                "%s \"%s\" holds a formula whose size cannot be worked out here (only $<$, $>$, $\\backslash$, "
-                "$\\{$ and $\\}$ are measured), so the fit checks leave the formula out; typeset it with quarn-pdf "
+                "%s \"%s\" holds a formula whose size cannot be worked out here (only $<$, $>$, $|$, "
+                "$\\backslash$, $\\{$ and $\\}$ are measured), so the fit checks leave the formula out; typeset it with quarn-pdf "
                 "to see whether it fits",
                 box.what, box.quoted);
 }
@@ -91,8 +101,7 @@ void check_width(FindingList& findings, NotedLines& noted, const CheckedText& bo
     const double width = estimate_width_mm(box.written, box.size);
     if (width <= box.box_width) return;
     char advice[ADVICE_SIZE];
-    const FindingFix fix =
-        size_advice(advice, *box.owner, largest_fitting_size(box.written, box.size, box.box_width, 0.0, 0.0));
+    const FindingFix fix = size_advice(advice, *box.owner, fitting_size(box));
     const FontSize& size = FONT_SIZES[box.size];
     const int index = add_finding(findings, box.line, "%s \"%s\" is too wide for %s: %.2f mm at %s (%s pt)%s, the box is %.2f mm; shorten it by %.1f mm%s%s%s",
                 box.what, box.quoted, box.box_name, width, size.command, size.points_text, box.counted, box.box_width,
@@ -109,8 +118,7 @@ void check_seal_mark(FindingList& findings, const CheckedText& title, const Boxe
     // A title too wide on its own has its finding already.
     if (title_width > title.box_width || title_width + mark_width <= title.box_width) return;
     char advice[ADVICE_SIZE];
-    const FindingFix fix = size_advice(advice, *title.owner,
-                                       largest_fitting_size(title.written, title.size, title.box_width, mark_width, 0.0));
+    const FindingFix fix = size_advice(advice, *title.owner, fitting_size(title));
     const FontSize& size = FONT_SIZES[title.size];
     const int index = add_finding(findings, title.line,
                 "the seal title \"%s\" and the N.R. mark \"%s%s\" overprint each other on the seal label: %.2f mm "
@@ -123,8 +131,9 @@ void check_seal_mark(FindingList& findings, const CheckedText& title, const Boxe
 
 // A title line, the seal title or the N.R. mark taller than its box runs into what lies above or
 // below it.
-void check_height(FindingList& findings, const CheckedText& box, double box_height, const char* room, const char* effect) {
+void check_height(FindingList& findings, const CheckedText& box, const char* room, const char* effect) {
     if (box.line == 0) return;
+    const double box_height = box.box_height;
     const double height = height_mm(measure_text(box.written, box.size));
     if (height <= box_height) return;
     char advice[ADVICE_SIZE];
@@ -132,8 +141,7 @@ void check_height(FindingList& findings, const CheckedText& box, double box_heig
     const FontSize& size = FONT_SIZES[box.size];
     if (box.owner->adjustable) {
         // A box of no height holds no size (and a height of 0 would mean no limit to the search).
-        fix = size_advice(advice, *box.owner,
-                    box_height > 0.0 ? largest_fitting_size(box.written, box.size, 0.0, 0.0, box_height) : NO_SIZE);
+        fix = size_advice(advice, *box.owner, box_height > 0.0 ? fitting_size(box) : NO_SIZE);
     } else {
         std::snprintf(advice, sizeof advice, "it is always set at %s: set %s to %.1f mm or more", size.command,
                       box.owner->name, mm_to_cut(height));
@@ -189,16 +197,16 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
             std::snprintf(counted, sizeof counted, " with its label \"%s\"", box.caption);
             const CheckedText text = {data_lines[box.index], directive_name(static_cast<unsigned char>(letters[box.index])),
                                       box.value, box.text, box.size, box.width, "the data band", counted,
-                                      &DATA_BAND_OWNER};
+                                      &DATA_BAND_OWNER, 0.0, 0.0};
             check_width(findings, noted, text);
             break;
         }
         case BOX_TITLE_LINE: {
             const CheckedText text = {sources.title_line[box.index], box.index == 0 ? "title line 1" : "title line 2",
                                       data.title_lines[box.index], box.text, box.size, box.width, "the title band", "",
-                                      &TITLE_SIZE_OWNER};
+                                      &TITLE_SIZE_OWNER, 0.0, box.height};
             check_width(findings, noted, text);
-            check_height(findings, text, box.height, two_lines ? "its half of the title band" : "the title band",
+            check_height(findings, text, two_lines ? "its half of the title band" : "the title band",
                          two_lines ? "the two title lines overprint" : "it runs over the band's rules");
             break;
         }
@@ -208,7 +216,7 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
             std::snprintf(what, sizeof what, "side %c track %d", side == SIDE_A ? 'A' : 'B', i + 1);
             const long line = sources.entry_line[side][i];
             const CheckedText text = {line, what, data.sides[side].entries[i].text, box.text, box.size, box.width,
-                                      "its box", " with its number and spacing", &LIST_SIZE_OWNER};
+                                      "its box", " with its number and spacing", &LIST_SIZE_OWNER, 0.0, box.height};
             check_width(findings, noted, text);
             if (line == 0) break;
             const double height = height_mm(measure_text(box.text, box.size));
@@ -229,15 +237,16 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
             if (box.side == SIDE_A && seal_title != nullptr) {
                 const long line = sources.title_line[0] != 0 ? sources.title_line[0] : sources.seal_line;
                 const CheckedText text = {line, "the seal title", seal_title->text, seal_title->text,
-                                          seal_title->size, seal_title->width, "the seal label", "", &SEAL_SIZE_OWNER};
+                                          seal_title->size, seal_title->width, "the seal label", "", &SEAL_SIZE_OWNER,
+                                          estimate_width_mm(box.text, box.size), seal_title->height};
                 check_width(findings, noted, text);
                 check_seal_mark(findings, text, box);
-                check_height(findings, text, seal_title->height, "the seal label", "it runs over the label's edges");
+                check_height(findings, text, "the seal label", "it runs over the label's edges");
                 const std::string quoted = std::string(box.caption) + box.value;
                 const CheckedText mark = {sources.nr_line != 0 ? sources.nr_line : sources.seal_line, "the N.R. mark",
                                           quoted.c_str(), box.text, box.size, box.width, "the seal label", "",
-                                          &NR_MARK_OWNER};
-                check_height(findings, mark, box.height, "the seal label", "it runs over the label's edges");
+                                          &NR_MARK_OWNER, 0.0, box.height};
+                check_height(findings, mark, "the seal label", "it runs over the label's edges");
             }
             break;
         case BOX_SIDE_LETTER:
@@ -252,7 +261,7 @@ void check_fit(FindingList& findings, const LabelData& data, const TextSources& 
         const BoxedText& box = *tallest_box[side];
         char advice[ADVICE_SIZE];
         const FindingFix fix =
-            size_advice(advice, LIST_SIZE_OWNER, largest_fitting_size(box.text, box.size, 0.0, 0.0, box.height));
+            size_advice(advice, LIST_SIZE_OWNER, largest_fitting_size(box.text, box.size, box.width, 0.0, box.height));
         char others[96] = "";
         if (taller_count[side] > 1) {
             std::snprintf(others, sizeof others, " (and %d more of the side's tracks are taller than the pitch)",

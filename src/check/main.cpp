@@ -34,7 +34,7 @@ const char HELP[] =
     "\n"
     "  --encoding sjis   quote the data file's texts in Shift-JIS, as the file has them\n"
     "  --encoding utf8   quote them in UTF-8\n"
-    "                    (default: UTF-8 on a terminal whose locale is UTF-8, else Shift-JIS)\n"
+    "                    (default: UTF-8 when the locale is UTF-8, else Shift-JIS)\n"
     "  --times           show each side's playing time, its untimed lines and the tape it fits\n"
     "  --format FORMAT   the --times report as a table (the default) or as tsv for scripts\n"
     "  --tape Cnn        measure the sides against this tape (C60: 30 minutes a side); without\n"
@@ -166,7 +166,7 @@ long leader_seconds(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int encoding = 0;  // 0: as the terminal shows, 1: Shift-JIS, 2: UTF-8
+    int encoding = 0;  // 0: as the locale says, 1: Shift-JIS, 2: UTF-8
     bool times = false;
     std::string format;
     TapeChoice tape = NO_TAPE_CHOICE;
@@ -206,10 +206,10 @@ int main(int argc, char** argv) {
     for (std::string& name : operands) names.push_back(&name[0]);
     if (times) {
         const bool tsv = format == "tsv";
-        const bool utf8 = encoding == 2 || (encoding == 0 && is_terminal(stderr) && locale_wants_utf8());
+        const bool utf8 = encoding == 2 || (encoding == 0 && messages_in_utf8());
         return report_times(names.data(), static_cast<int>(names.size()), tape, tsv, utf8);
     }
-    const bool utf8 = encoding == 2 || (encoding == 0 && is_terminal(stdout) && locale_wants_utf8());
+    const bool utf8 = encoding == 2 || (encoding == 0 && messages_in_utf8());
     int status = STATUS_CLEAN;
     for (char* name : names) {
         const int one = check_one(name, utf8, tape);

@@ -3,6 +3,7 @@
 #include "metrics.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -328,24 +329,36 @@ void change_font(Style& style, const FontCommand& command) {
 }
 
 // The one-symbol formulas and math-font symbols that quarn-check recommends for TeX's special
-// characters, at each size code from \tiny: $<$ and $>$ (a relation of the math italic font) and
-// $\backslash$, \{ and \} (the symbol font, whatever the text font), as pLaTeX sets them:
+// characters, at each size code from \tiny: $<$ and $>$ (a relation of the math italic font, as
+// \textless and \textgreater print it), $\backslash$, \{ and \} (the symbol font, whatever the
+// text font), and $|$ (the symbol font's bar, as \textbar prints it), as pLaTeX sets them:
 // \setbox0\hbox{$<$} and so on, \wd, \ht and \dp in points.
 struct MathSymbolExtent {
     TextExtent relation;
     TextExtent symbol;
+    TextExtent bar;
 };
 const MathSymbolExtent MATH_SYMBOLS[SIZE_CODE_COUNT] = {
-    {{5.41673, 3.00458, 0.50458, false}, {3.68059, 3.75, 1.25, false}},
-    {{6.25002, 4.02972, 0.52972, false}, {4.09723, 5.25, 1.75, false}},
-    {{6.6112, 4.505, 0.505, false}, {4.25006, 6.0, 2.0, false}},
-    {{7.1944, 4.95876, 0.45876, false}, {4.62497, 6.75, 2.25, false}},
-    {{7.7778, 5.39098, 0.39098, false}, {5.00002, 7.5, 2.5, false}},
-    {{9.1388, 6.32, 0.32, false}, {6.00002, 9.0, 3.0, false}},
-    {{10.96654, 7.584, 0.384, false}, {7.20001, 10.79999, 3.59999, false}},
-    {{13.15985, 9.10081, 0.46082, false}, {8.64003, 12.95999, 4.31999, false}},
-    {{15.79488, 10.92308, 0.55309, false}, {10.37004, 15.555, 5.185, false}},
-    {{18.94777, 13.10349, 0.66348, false}, {12.44005, 18.66, 6.22, false}},
+    {{5.41673, 3.00458, 0.50458, false}, {3.68059, 3.75, 1.25, false},
+     {2.29169, 3.75, 1.25, false}},
+    {{6.25002, 4.02972, 0.52972, false}, {4.09723, 5.25, 1.75, false},
+     {2.375, 5.25, 1.75, false}},
+    {{6.6112, 4.505, 0.505, false}, {4.25006, 6.0, 2.0, false},
+     {2.36115, 6.0, 2.0, false}},
+    {{7.1944, 4.95876, 0.45876, false}, {4.62497, 6.75, 2.25, false},
+     {2.56943, 6.75, 2.25, false}},
+    {{7.7778, 5.39098, 0.39098, false}, {5.00002, 7.5, 2.5, false},
+     {2.77779, 7.5, 2.5, false}},
+    {{9.1388, 6.32, 0.32, false}, {6.00002, 9.0, 3.0, false},
+     {3.33334, 9.0, 3.0, false}},
+    {{10.96654, 7.584, 0.384, false}, {7.20001, 10.79999, 3.59999, false},
+     {4.0, 10.79999, 3.59999, false}},
+    {{13.15985, 9.10081, 0.46082, false}, {8.64003, 12.95999, 4.31999, false},
+     {4.8, 12.95999, 4.31999, false}},
+    {{15.79488, 10.92308, 0.55309, false}, {10.37004, 15.555, 5.185, false},
+     {5.76112, 15.555, 5.185, false}},
+    {{18.94777, 13.10349, 0.66348, false}, {12.44005, 18.66, 6.22, false},
+     {6.91113, 18.66, 6.22, false}},
 };
 
 void add_extent(Setter& s, const TextExtent& extent) {
@@ -620,6 +633,26 @@ TextExtent measure_text(const char* text, int size) {
                 if (code >= 0) add_latin(s, code);
                 continue;
             }
+            // \symbol{NN}: \char NN, its number ended by the brace, so the blanks after it stay.
+            if (word == "symbol" && end < length && at(end) == '{') {
+                std::size_t close = end + 1;
+                while (close < length && at(close) >= '0' && at(close) <= '9') ++close;
+                if (close > end + 1 && close < length && at(close) == '}') {
+                    add_latin(s, std::atoi(bytes.substr(end + 1, close - end - 1).c_str()));
+                    pos = close + 1;
+                    continue;
+                }
+            }
+            if (word == "textless" || word == "textgreater" || word == "textbar") {
+                add_extent(s, word == "textbar" ? MATH_SYMBOLS[s.style.size].bar : MATH_SYMBOLS[s.style.size].relation);
+                pos = end;
+                if (bytes.compare(pos, 2, "{}") == 0) {
+                    pos += 2;
+                } else {
+                    while (pos < length && (at(pos) == ' ' || at(pos) == '\t')) ++pos;
+                }
+                continue;
+            }
             if (word == "verb") {
                 // The text up to the delimiter again, in the typewriter font as it stands: no
                 // ligatures, each blank the font's space.
@@ -724,6 +757,8 @@ TextExtent measure_text(const char* text, int size) {
             } else if (formula == "\\backslash" || formula == "\\backslash " || formula == "\\{" ||
                        formula == "\\}") {
                 add_extent(s, MATH_SYMBOLS[s.style.size].symbol);
+            } else if (formula == "|") {
+                add_extent(s, MATH_SYMBOLS[s.style.size].bar);
             } else {
                 add_other(s, 0.0);
                 // One that no '$' closes stops LaTeX with an error: there is no label to fit.

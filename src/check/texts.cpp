@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/convert.h"
 #include "label/label.h"
 
 namespace {
@@ -78,6 +79,15 @@ void quote_start(char* out, std::size_t size, const char* bytes, std::size_t len
         pos += width;
     }
     out[used] = '\0';
+}
+
+std::string printing_spelling(char c) {
+    const char* escape = find_escape(c);
+    if (escape != nullptr) return escape;
+    // The full-width forms stand at U+FF01 to U+FF5E, in ASCII's order from '!'.
+    const long code = unicode_to_cp932(static_cast<unsigned long>(static_cast<unsigned char>(c)) + 0xFEE0);
+    if (code < 0x100) return std::string(1, c);
+    return std::string("the full-width ") + static_cast<char>(code >> 8) + static_cast<char>(code & 0xFF);
 }
 
 // The directive that a letter selects, as the messages name it; null for none.
@@ -268,16 +278,18 @@ bool is_hex_digit(unsigned char byte) {
     return is_digit(byte) || (byte >= 'a' && byte <= 'f');
 }
 
+// Each special's effect; the advice after it names the spelling that prints it.
 struct Special {
     unsigned char byte;
     const char* effect;
+    const char* printed;    // what the spelling prints, as the advice names it
 };
 const Special SPECIALS[] = {
-    {'&', "LaTeX stops with an error here; write \\& to print it"},
-    {'#', "LaTeX stops with an error here; write \\# to print it"},
-    {'_', "it works only in math mode, so LaTeX stops with an error; write \\_ to print it"},
-    {'^', "it works only in math mode, so LaTeX stops with an error; write \\^{} to print it"},
-    {'~', "it prints as a space, not as a tilde; write \\~{} to print a tilde"},
+    {'&', "LaTeX stops with an error here", "it"},
+    {'#', "LaTeX stops with an error here", "it"},
+    {'_', "it works only in math mode, so LaTeX stops with an error", "it"},
+    {'^', "it works only in math mode, so LaTeX stops with an error", "it"},
+    {'~', "it prints as a space, not as a tilde", "a tilde"},
 };
 constexpr int SPECIAL_COUNT = sizeof SPECIALS / sizeof SPECIALS[0];
 
@@ -285,12 +297,11 @@ constexpr int SPECIAL_COUNT = sizeof SPECIALS / sizeof SPECIALS[0];
 struct Misprint {
     unsigned char byte;
     const char* glyph;
-    const char* fix;
 };
 const Misprint MISPRINTS[] = {
-    {'<', "an inverted exclamation mark", "$<$"},
-    {'>', "an inverted question mark", "$>$"},
-    {'|', "an em dash", "$|$"},
+    {'<', "an inverted exclamation mark"},
+    {'>', "an inverted question mark"},
+    {'|', "an em dash"},
 };
 constexpr int MISPRINT_COUNT = sizeof MISPRINTS / sizeof MISPRINTS[0];
 
@@ -307,6 +318,13 @@ struct TexScan {
     char unknown[LINE_SIZE];
 };
 
+// The percent sign's spelling, and the full-width one, which needs no spelling at all.
+std::string percent_advice() {
+    const std::string spelling = printing_spelling('%');
+    const std::string full_width = "the full-width \x81\x93";  // ％
+    return spelling == full_width ? spelling : spelling + " or " + full_width;
+}
+
 int hex_value(unsigned char digit) {
     return is_digit(digit) ? digit - '0' : digit - 'a' + 10;
 }
@@ -316,8 +334,9 @@ void report_special(FindingList& findings, TexScan& scan, unsigned char byte, co
     for (int i = 0; i < SPECIAL_COUNT; ++i) {
         if (byte == SPECIALS[i].byte && !scan.special_seen[i]) {
             scan.special_seen[i] = true;
-            add_finding(findings, scan.line, "%s \"%s\": '%c' is a TeX special character%s: %s", scan.what, scan.text,
-                        byte, note, SPECIALS[i].effect);
+            add_finding(findings, scan.line, "%s \"%s\": '%c' is a TeX special character%s: %s; write %s to print %s",
+                        scan.what, scan.text, byte, note, SPECIALS[i].effect,
+                        printing_spelling(static_cast<char>(byte)).c_str(), SPECIALS[i].printed);
         }
     }
 }
@@ -379,9 +398,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                     add_finding(findings, line,
                                 "%s \"%s\": \"\\%%\" prints no percent sign here: quarn's inline comment starts at "
                                 "any '%%', so the text ends with the backslash, which takes the '}' that quarn "
-                                "writes after the text: LaTeX stops with an error; to print a percent sign write "
-                                "\\char37 or the full-width \x81\x93",  // ％
-                                what, text);
+                                "writes after the text: LaTeX stops with an error; to print a percent sign write %s",
+                                what, text, percent_advice().c_str());
                 } else {
                     add_finding(findings, line,
                                 "%s \"%s\": the text ends with a backslash, which takes the '}' that quarn writes "
@@ -445,8 +463,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
             if (pos + 2 >= length) {
                 add_finding(findings, line,
                             "%s \"%s\": the text ends in \"^^\", which takes the '}' that quarn writes after the text "
-                            "as a character: LaTeX stops with an error; write \\^{} to print a circumflex",
-                            what, text);
+                            "as a character: LaTeX stops with an error; write %s to print a circumflex",
+                            what, text, printing_spelling('^').c_str());
                 break;
             }
             std::size_t form = 3;
@@ -464,9 +482,10 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                 form_text[form] = '\0';
                 add_finding(findings, line,
                             "%s \"%s\": \"%s\" is TeX's notation for %s, so TeX drops the rest of the line, the "
-                            "braces that quarn writes after the text included: LaTeX stops with an error; write \\^{} "
+                            "braces that quarn writes after the text included: LaTeX stops with an error; write %s "
                             "to print a circumflex",
-                            what, text, form_text, code == '%' ? "'%', which starts a comment" : "the line end");
+                            what, text, form_text, code == '%' ? "'%', which starts a comment" : "the line end",
+                            printing_spelling('^').c_str());
                 depth = 0;
                 math = false;
                 break;
@@ -501,8 +520,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                     formula[size] = '\0';
                     add_finding(findings, line,
                                 "%s \"%s\": '$' starts math mode, so \"%s\" is set as a formula: its blanks vanish "
-                                "and its letters are set in italics; write \\$ to print a dollar sign",
-                                what, text, formula);
+                                "and its letters are set in italics; write %s to print a dollar sign",
+                                what, text, formula, printing_spelling('$').c_str());
                 }
                 math = false;
             } else {
@@ -542,7 +561,7 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
                 scan.misprint_seen[i] = true;
                 add_finding(findings, line,
                             "%s \"%s\": '%c' prints as %s in the document's Latin font (OT1); write %s to print it",
-                            what, text, byte, MISPRINTS[i].glyph, MISPRINTS[i].fix);
+                            what, text, byte, MISPRINTS[i].glyph, printing_spelling(static_cast<char>(byte)).c_str());
             }
         }
         if (byte == '\t' && !scan.tab_seen) {
@@ -557,8 +576,8 @@ void check_tex(FindingList& findings, long line, const char* what, const char* t
     if (math) {
         add_finding(findings, line,
                     "%s \"%s\": '$' starts math mode and no '$' ends it: LaTeX stops with an error (\"Extra }, "
-                    "or forgotten $\"); write \\$ to print a dollar sign",
-                    what, text);
+                    "or forgotten $\"); write %s to print a dollar sign",
+                    what, text, printing_spelling('$').c_str());
     }
     if (scan.unknown_count > 0) {
         add_finding(findings, line,
@@ -580,8 +599,8 @@ void check_percent(FindingList& findings, long line, const char* what, const cha
     if (length > 0 && byte_at(text, length - 1) == '\\') return;  // "\%": the TeX check says it
     add_finding(findings, line,
                 "%s \"%s\": the '%%' after it starts quarn's inline comment, so \"%s\" is not printed (\"\\%%\" is cut "
-                "the same way); to print a percent sign write \\char37 or the full-width \x81\x93",  // ％
-                what, text, note.percent_rest);
+                "the same way); to print a percent sign write %s",
+                what, text, note.percent_rest, percent_advice().c_str());
 }
 
 void check_printed_text(FindingList& findings, long line, const char* what, const char* text, const TextNote& note) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "../datafile/datafile.h"
 #include "findings.h"
@@ -28,6 +29,11 @@ bool holds_only_blanks(const char* text);
 // with "..." when they do not all fit. A lead byte right before the line end or a NUL is quoted
 // alone: the line ends there for quarn, and a finding is one line.
 void quote_start(char* out, std::size_t size, const char* bytes, std::size_t length);
+
+// How the advice spells the ASCII character `c` so that it prints as typed, blanks after it kept:
+// the converter's escape (convert.h's one table of spellings, so that the advice and
+// quarn-convert agree), else the full-width character ("the full-width \x81\x60", ～).
+std::string printing_spelling(char c);
 
 // The directive that a letter selects, as the messages name it; null for none.
 const char* directive_name(unsigned char letter);

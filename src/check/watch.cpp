@@ -121,10 +121,11 @@ void check_loose_block(CheckRun& run, long line, const char* what, const char* t
         add_finding(run.findings, line,
                     "%s \"%s\": \"%s\" is not at the very end of the line (\"%s\" follows it), so it is no option "
                     "block and is printed as text: '<' as an inverted exclamation mark%s, as the document's Latin "
-                    "font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end "
+                    "font (OT1) prints them; write %s and %s to print them as typed, or put the block at the end "
                     "of the line",
                     what, text, block, after,
-                    spaced ? " and \"\\>\" as a medium space" : ", '>' as an inverted question mark");
+                    spaced ? " and \"\\>\" as a medium space" : ", '>' as an inverted question mark",
+                    printing_spelling('<').c_str(), printing_spelling('>').c_str());
         return;
     }
 }

@@ -315,7 +315,7 @@ int run_import(const ImportOptions& options) {
     if (written != IMPORT_DONE) return written;
     // quarn-check's findings on the file as written, in its form.
     FindingSink out;
-    open_finding_file(out, stderr, is_terminal(stderr) && locale_wants_utf8());
+    open_finding_file(out, stderr, messages_in_utf8());
     const std::string shown = output == "-" ? "(standard output)" : output;
     check_data_memory(bytes.data(), bytes.size(), shown.c_str(), out, TapeChoice{0, options.tape.leader_seconds});
     if (out.count > 0 && run.status < IMPORT_FINDINGS) run.status = IMPORT_FINDINGS;

@@ -388,7 +388,7 @@ int run_quarn_pdf(int argc, char** argv) {
     };
     const int early = read_command_line(PDF, options, argc, argv, names);
     if (early != SHELL_GO_ON) return early;
-    run.utf8_console = locale_wants_utf8();
+    run.utf8_console = messages_in_utf8();
     run.own_directory = own_program_path(argc > 0 ? argv[0] : nullptr).parent_path();
 
     int status = STATUS_OK;

@@ -1,10 +1,6 @@
 // The console writers' forms, the same on every platform.
 #include "console.h"
 
-int console_vprintf(std::FILE* stream, const char* format, std::va_list args) {
-    return console_vprintf_in(CONSOLE_SHIFT_JIS, stream, format, args);
-}
-
 int console_printf(std::FILE* stream, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
@@ -20,3 +16,5 @@ int console_utf8_printf(std::FILE* stream, const char* format, ...) {
     va_end(args);
     return written;
 }
+
+bool messages_in_utf8() { return locale_wants_utf8(); }

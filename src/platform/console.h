@@ -17,8 +17,6 @@ constexpr unsigned CONSOLE_UTF8 = 65001;
 // Writes `format` with its arguments to `stream` as printf does, the text being Shift-JIS;
 // returns what vfprintf returns.
 int console_printf(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// As console_printf, with the arguments in `args`.
-int console_vprintf(std::FILE* stream, const char* format, std::va_list args);
 // Writes the Shift-JIS `text` as it stands, never as a format; returns what fputs returns.
 int console_puts(const char* text, std::FILE* stream);
 
@@ -34,6 +32,12 @@ int console_vprintf_in(unsigned code_page, std::FILE* stream, const char* format
 // the environment, so that a locale that is not installed still counts). Always false on
 // Windows, where the writers above show Shift-JIS right in a console of any code page.
 bool locale_wants_utf8();
+// True when a companion program's messages quote Shift-JIS texts (a data file's) in UTF-8: when
+// locale_wants_utf8, whether they go to a terminal, a file or a pipe, as every other program
+// under that locale writes, so that `quarn-check X.DAT | less` reads as it does on the terminal.
+// The one rule of the companions' encoding; quarn itself keeps its own console bytes (Shift-JIS,
+// converted only for a UTF-8 terminal).
+bool messages_in_utf8();
 // True when `stream` goes to a terminal (a console on Windows) rather than a file or a pipe.
 bool is_terminal(std::FILE* stream);
 // Reads `stream` (standard input) as bytes, as files are read: without the line-end or Ctrl-Z

@@ -190,7 +190,7 @@ bool show_findings(const char* program, const std::vector<std::string>& files) {
     const fs::path checker = find_quarn_check(own_program_path(program).parent_path());
     if (checker.empty()) return false;
     // Its findings quote the data files' Shift-JIS bytes: in the terminal's encoding, please.
-    run_quarn_check(checker, {locale_wants_utf8() ? "--encoding=utf8" : "--encoding=sjis"}, files, fs::path(),
+    run_quarn_check(checker, {messages_in_utf8() ? "--encoding=utf8" : "--encoding=sjis"}, files, fs::path(),
                     [](const RunResult& result) {
                         if (result.outcome == RunOutcome::exited) console_puts(result.output.c_str(), stderr);
                     });
@@ -329,7 +329,7 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         console_puts(typeset.platex.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    const bool utf8 = locale_wants_utf8();
+    const bool utf8 = messages_in_utf8();
     for (const GlyphWarning& warning : typeset.dvipdfmx.glyph_warnings) {
         say(SHEET, "warning: %s", describe_glyph_warning(warning, utf8).c_str());
     }

@@ -248,6 +248,41 @@ try:
     expect("no mark left once the filter is empty", type_filter("") != [] and driver.execute_script(
         "return document.querySelectorAll('mark.hit').length") == 0)
 
+    # The longest texts of the time and tape cells (a side with untimed lines, both sides over
+    # their tape) stay inside their cells, on a wide and a narrow screen and on paper.
+    timed = os.path.join(work, "timed")
+    os.makedirs(timed)
+    write_sjis(os.path.join(timed, "untimed.dat"),
+               ["% tape: C46", "*T", "Untimed", "*", "*A", "One 10:00", "Two", "Three", "*", "*B", "Four 1:00",
+                "Five", "*"])
+    write_sjis(os.path.join(timed, "over.dat"),
+               ["% tape: C46", "*T", "Over", "*", "*A", "Suite 1:02:03", "*", "*B", "Other Suite 59:59", "*"])
+    made = subprocess.run([catalog, "-o", os.path.join(work, "timed.html"), timed], capture_output=True, text=True)
+    expect("timed catalogue written", made.returncode == 0, made.stderr)
+    driver.get("file://" + os.path.join(work, "timed.html"))
+    time.sleep(0.3)
+    overrun = """return Array.prototype.concat.apply([], Array.prototype.map.call(
+        document.querySelectorAll('tbody tr'), function (tr) {
+          return Array.prototype.filter.call(tr.children, function (td) {
+            var box = td.getBoundingClientRect();
+            return td.scrollWidth > td.clientWidth + 1 || Array.prototype.some.call(td.querySelectorAll('*'),
+              function (e) { var r = e.getBoundingClientRect(); return r.width > 0 && r.right > box.right + 0.5; });
+          }).map(function (td) { return (td.dataset.label || td.className) + ': ' + td.textContent; });
+        }))"""
+    expect("the long times shown", driver.execute_script(
+        "return document.querySelector('tbody').textContent.indexOf('at least 10:00, 2 untimed') >= 0"))
+    for width in (1280, 1024, 800):
+        driver.set_window_size(width, 900)
+        time.sleep(0.2)
+        spilled = driver.execute_script(overrun)
+        expect("no cell runs over the next, %d px wide" % width, spilled == [], spilled)
+    driver.set_window_size(1280, 900)
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    time.sleep(0.2)
+    spilled = driver.execute_script(overrun)
+    expect("no cell runs over the next, printed", spilled == [], spilled)
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+
     # An outside load: blocked by the page's policy, arriving from a page without one.
     requests = []
 

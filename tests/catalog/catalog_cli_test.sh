@@ -8,11 +8,24 @@ source "$(dirname "$0")/../cli_lib.sh" "$1"
 catalog=$program
 source_dir=$2
 
-# run NAME EXPECTED_STATUS EXPECTED_STDERR_FILE -- ARGS...: nothing on standard output.
+# run NAME EXPECTED_STATUS EXPECTED_STDERR_FILE [EXPECTED_STDOUT_FILE] -- ARGS...: nothing on
+# standard output unless EXPECTED_STDOUT_FILE is given.
 run() {
-  local name=$1 want_status=$2 want_err=$3
+  local name=$1 want_status=$2 want_err=$3 want_out=/dev/null
+  if [ "$4" != "--" ]; then
+    want_out=$4
+    shift
+  fi
   shift 4
-  expect_run "$name" "$want_status" /dev/null "$want_err" -- "$@"
+  expect_run "$name" "$want_status" "$want_out" "$want_err" -- "$@"
+}
+# wrote FILE COUNT...: the lines that say each FILE was written with COUNT tapes, in ../wrote.out.
+wrote() {
+  : > ../wrote.out
+  while [ $# -gt 0 ]; do
+    printf 'quarn-catalog: wrote %s (%s)\n' "$1" "$2" >> ../wrote.out
+    shift 2
+  done
 }
 rows() { grep -c '^<tr><td' "$1"; }
 # The data files named in a page, in row order.
@@ -30,7 +43,8 @@ run "no argument" 2 ../usage.err --
 expect "version" grep -qx "quarn-catalog (quarn) $version" ../version.out
 
 # The bundled examples: a page of six rows, the example with a preview linked to it.
-run "a directory" 0 ../empty -- examples/
+wrote catalog.html "6 tapes"
+run "a directory" 0 ../empty ../wrote.out -- examples/
 expect "default page" test -f catalog.html
 expect "six rows" test "$(rows catalog.html)" -eq 6
 printf '%s\n' examples/AIRCHECK.DAT examples/AUTUMN.DAT examples/KIDS30.DAT examples/LIVE.DAT examples/MIXTAPE.DAT \
@@ -42,32 +56,48 @@ expect "page starts" test "$(head -c 15 catalog.html)" = '<!DOCTYPE html>'
 
 # A page elsewhere links back to the data files' folder.
 mkdir site
-run "page in another folder" 0 ../empty -- -o site/tapes.html examples
+wrote site/tapes.html "6 tapes"
+run "page in another folder" 0 ../empty ../wrote.out -- -o site/tapes.html examples
 expect "link from another folder" grep -q 'href="../examples/TAPE.png"' site/tapes.html
 
 # A missing file is named, left out, and the others are still written.
 rm -f catalog.html
 printf 'quarn-catalog: nope.DAT: error: cannot be read: No such file or directory; left out of the catalogue\n' \
   > ../missing.err
-run "a missing file" 1 ../missing.err -- nope.DAT examples/TAPE.DAT
+wrote catalog.html "1 tape"
+run "a missing file" 1 ../missing.err ../wrote.out -- nope.DAT examples/TAPE.DAT
 expect "the others written" test "$(rows catalog.html)" -eq 1
 
 # A UTF-8 file that quarn-convert cannot convert, with its line and column.
 printf '*T\nx\xf0\x9f\x98\x80\n' > bad.dat
 printf "quarn-catalog: bad.dat:2:2: error: a UTF-8 text that quarn-convert cannot convert: U+1F600 '\xf0\x9f\x98\x80' (GRINNING FACE) has no Shift-JIS form; leave it out or write it with other characters; left out of the catalogue\n" \
   > ../bad.err
-run "a UTF-8 file that does not convert" 1 ../bad.err -- bad.dat examples/TAPE.DAT
+run "a UTF-8 file that does not convert" 1 ../bad.err ../wrote.out -- bad.dat examples/TAPE.DAT
 rm bad.dat
 
 # The CSV alone: no page; with --tracks a row per track.
 rm -f catalog.html
-run "csv only" 0 ../empty -- --csv tapes.csv examples
+wrote tapes.csv "6 tapes"
+run "csv only" 0 ../empty ../wrote.out -- --csv tapes.csv examples
 expect "no page with --csv alone" test ! -e catalog.html
 expect "byte order mark" test "$(head -c 3 tapes.csv | od -An -tx1 | tr -d ' ')" = efbbbf
 expect "csv records" test "$(grep -c $'\r$' tapes.csv)" -ge 7
-run "csv per track" 0 ../empty -- --csv=tracks.csv --tracks examples/TAPE.DAT
+wrote tracks.csv "1 tape"
+run "csv per track" 0 ../empty ../wrote.out -- --csv=tracks.csv --tracks examples/TAPE.DAT
 # TAPE.DAT has three tracks on side A and two on side B, and a header.
 expect "a record per track" test "$(wc -l < tracks.csv)" -eq 6
+wrote both.html "6 tapes" both.csv "6 tapes"
+run "page and csv" 0 ../empty ../wrote.out -- -o both.html --csv both.csv examples
+expect "page and csv: both written" test -s both.html -a -s both.csv
+rm both.html both.csv
+# What it wrote cannot be said: the outputs stay, status 2 with the reason.
+if [ -w /dev/full ] && [ -z "$windows" ]; then
+  printf 'quarn-catalog: error: cannot write to standard output: No space left on device\n' > ../full.err
+  "$catalog" -o full.html examples > /dev/full 2> ../got.err
+  expect "full standard output: status 2" test $? -eq 2
+  expect "full standard output: the reason" cmp -s ../got.err ../full.err
+  rm -f full.html
+fi
 usage_error quarn-catalog "--tracks goes with --csv" ../usage.txt > ../tracks.err
 run "--tracks alone" 2 ../tracks.err -- --tracks examples
 
@@ -77,18 +107,22 @@ cp examples/TAPE.DAT tree/one.dat
 cp examples/LIVE.DAT tree/sub/two.DaT
 cp examples/AUTUMN.DAT tree/sub/deeper/three.DAT
 cp examples/AUTUMN.DAT tree/sub/notes.txt
-run "top level only" 0 ../empty -- -o top.html tree
+wrote top.html "1 tape"
+run "top level only" 0 ../empty ../wrote.out -- -o top.html tree
 expect "one file without -r" test "$(rows top.html)" -eq 1
-run "recursive" 0 ../empty -- -r -o all.html tree
+wrote all.html "3 tapes"
+run "recursive" 0 ../empty ../wrote.out -- -r -o all.html tree
 printf '%s\n' tree/one.dat tree/sub/deeper/three.DAT tree/sub/two.DaT > ../tree.names
 files_of all.html > ../got.names
 expect "every data file with -r" cmp -s ../tree.names ../got.names
 
 # Names are taken as they are: "-" is a file called "-", as the page and as a data file.
-run "-o -" 0 ../empty -- -o - examples/TAPE.DAT
+wrote - "1 tape"
+run "-o -" 0 ../empty ../wrote.out -- -o - examples/TAPE.DAT
 expect "-o -: the page in a file called -" test "$(head -c 15 ./-)" = '<!DOCTYPE html>'
 cp examples/TAPE.DAT ./-
-run "data file -" 0 ../empty -- -o dash.html -
+wrote dash.html "1 tape"
+run "data file -" 0 ../empty ../wrote.out -- -o dash.html -
 expect "data file -: its row" test "$(files_of dash.html)" = "-"
 rm ./- dash.html
 

@@ -66,7 +66,8 @@ if [ -z "$windows" ]; then
   expect "a pipe: nothing on standard error" [ ! -s ../got.err ]
 fi
 
-# The quotes in UTF-8 on request, in Shift-JIS into a pipe or file: 夏 & あ.
+# The quotes in UTF-8 on request or under a UTF-8 locale, into a file as on a terminal, else in
+# Shift-JIS: 夏 & あ.
 printf '*T\r\n\x89\xC4 & \x82\xA0\r\n*\r\n' > ../kana.dat
 kana="warning: title line 1 \"%s\": '&' is a TeX special character: LaTeX stops with an error here; write \\& to print it\n"
 # shellcheck disable=SC2059
@@ -75,7 +76,10 @@ printf "../kana.dat:2: $kana" $'\xE5\xA4\x8F & \xE3\x81\x82' > ../kana_utf8.out
 printf "../kana.dat:2: $kana" $'\x89\xC4 & \x82\xA0' > ../kana_sjis.out
 run "quotes in UTF-8" 1 ../kana_utf8.out ../empty -- --encoding=utf8 ../kana.dat
 run "quotes in Shift-JIS" 1 ../kana_sjis.out ../empty -- --encoding=sjis ../kana.dat
-run "quotes in Shift-JIS into a file" 1 ../kana_sjis.out ../empty -- ../kana.dat
+LC_ALL=C run "quotes in Shift-JIS into a file, C locale" 1 ../kana_sjis.out ../empty -- ../kana.dat
+if [ -z "$windows" ]; then
+  LC_ALL=C.UTF-8 run "quotes in UTF-8 into a file, UTF-8 locale" 1 ../kana_utf8.out ../empty -- ../kana.dat
+fi
 
 # On a terminal (a pseudo-terminal from script(1)), the locale decides; the terminal adds CR.
 if [ -z "$windows" ] && command -v script > /dev/null && locale -a 2> /dev/null | grep -qix 'c.utf-\?8'; then

@@ -45,8 +45,8 @@ void run(const Case* cases, std::size_t count) {
 const std::string W = "T.DAT:";
 // The note on a text with a formula that the width model cannot measure.
 const std::string FORMULA_LEFT_OUT =
-    " holds a formula whose size cannot be worked out here (only $<$, $>$, $\\backslash$, $\\{$ and $\\}$ are "
-    "measured), so the fit checks leave the formula out; typeset it with quarn-pdf to see whether it fits\n";
+    " holds a formula whose size cannot be worked out here (only $<$, $>$, $|$, $\\backslash$, $\\{$ and $\\}$ "
+    "are measured), so the fit checks leave the formula out; typeset it with quarn-pdf to see whether it fits\n";
 
 TEST(Check, CleanFilesGiveNothing) {
     const Case cases[] = {
@@ -251,7 +251,7 @@ TEST(Check, LineRules) {
          "*A\r\nSong <c>\x82\r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <c>\x82\": \"<c>\" is not at the very end of the line (\"\x82\" "
              "follows it), so it is no option block and is printed as text"
-             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n" +
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write \\textless{} and \\textgreater{} to print them as typed, or put the block at the end of the line\n" +
              W + "2: warning: side A track 1 \"Song <c>\x82\": the text ends in the lead byte 0x82, and LaTeX takes "
                  "the '}' that quarn writes after the text as its second byte: LaTeX stops with an error (\"File "
                  "ended while scanning use of \\put\"); remove the byte or write the whole character\n"},
@@ -264,20 +264,20 @@ TEST(Check, LineRules) {
          "*A\r\nSong <r> % live\r\nSong <c> \r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <r> \": \"<r>\" is not at the very end of the line (\" % live\" "
              "follows it), so it is no option block and is printed as text"
-             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n" +
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write \\textless{} and \\textgreater{} to print them as typed, or put the block at the end of the line\n" +
              W + "3: warning: side A track 2 \"Song <c> \": \"<c>\" is not at the very end of the line (\" \" follows "
                  "it), so it is no option block and is printed as text"
-             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n"},
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write \\textless{} and \\textgreater{} to print them as typed, or put the block at the end of the line\n"},
         // pdftotext of quarn's PDF reads "Song ¡r¿ live" and "Take ¡c two".
         {"loose option blocks print with OT1's inverted marks, and \\> as a space",
          "*A\r\nSong <r> live\r\nTake <c\\> two\r\n*\r\n",
          W + "2: warning: side A track 1 \"Song <r> live\": \"<r>\" is not at the very end of the line (\" live\" "
              "follows it), so it is no option block and is printed as text: '<' as an inverted exclamation mark, '>' "
-             "as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print "
+             "as an inverted question mark, as the document's Latin font (OT1) prints them; write \\textless{} and \\textgreater{} to print "
              "them as typed, or put the block at the end of the line\n" +
              W + "3: warning: side A track 2 \"Take <c\\> two\": \"<c\\>\" is not at the very end of the line (\" two\" "
                  "follows it), so it is no option block and is printed as text: '<' as an inverted exclamation mark "
-                 "and \"\\>\" as a medium space, as the document's Latin font (OT1) prints them; write $<$ and $>$ to "
+                 "and \"\\>\" as a medium space, as the document's Latin font (OT1) prints them; write \\textless{} and \\textgreater{} to "
                  "print them as typed, or put the block at the end of the line\n"},
         {"double-byte characters inside option blocks",
          "*A\r\nSong <\x83\\>\r\nSong <\x83r>\r\n*\r\n",  // ソ and ビ
@@ -341,9 +341,9 @@ TEST(Check, TextsThatDoNotPrintAsMeant) {
              W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '_' is a TeX special character: it works only "
                  "in math mode, so LaTeX stops with an error; write \\_ to print it\n" +
              W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '^' is a TeX special character: it works only "
-                 "in math mode, so LaTeX stops with an error; write \\^{} to print it\n" +
+                 "in math mode, so LaTeX stops with an error; write the full-width \x81\x4F to print it\n" +
              W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '~' is a TeX special character: it prints as a "
-                 "space, not as a tilde; write \\~{} to print a tilde\n"},
+                 "space, not as a tilde; write the full-width \x81\x60 to print a tilde\n"},
         {"braces and a final backslash",
          "*A\r\n{x\r\nx}\r\nabc\\\r\n*\r\n",
          W + "2: warning: side A track 1 \"{x\": the braces do not balance (a '{' is never closed): LaTeX stops with "
@@ -407,32 +407,32 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
         {"a title's \"<c>\" is no option block, and a track's \"< >\" none either",
          "*T\r\nA <c> B\r\n*\r\n*A\r\nx < > y\r\nSong <rc> live\r\n*\r\n",
          W + "2: warning: title line 1 \"A <c> B\": '<' prints as an inverted exclamation mark in the document's "
-             "Latin font (OT1); write $<$ to print it\n" +
+             "Latin font (OT1); write \\textless{} to print it\n" +
              W + "2: warning: title line 1 \"A <c> B\": '>' prints as an inverted question mark in the document's "
-                 "Latin font (OT1); write $>$ to print it\n" +
+                 "Latin font (OT1); write \\textgreater{} to print it\n" +
              W + "5: warning: side A track 1 \"x < > y\": '<' prints as an inverted exclamation mark in the "
-                 "document's Latin font (OT1); write $<$ to print it\n" +
+                 "document's Latin font (OT1); write \\textless{} to print it\n" +
              W + "5: warning: side A track 1 \"x < > y\": '>' prints as an inverted question mark in the "
-                 "document's Latin font (OT1); write $>$ to print it\n" +
+                 "document's Latin font (OT1); write \\textgreater{} to print it\n" +
              W + "6: warning: side A track 2 \"Song <rc> live\": \"<rc>\" is not at the very end of the line "
                  "(\" live\" follows it), so it is no option block and is printed as text"
-             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write $<$ and $>$ to print them as typed, or put the block at the end of the line\n"},
+             ": '<' as an inverted exclamation mark, '>' as an inverted question mark, as the document's Latin font (OT1) prints them; write \\textless{} and \\textgreater{} to print them as typed, or put the block at the end of the line\n"},
         {"'<', '>' and '|' in the Latin font, and in math",
          "*T\r\na<b>c|d $<$\r\n*\r\n",
          W + "2: warning: title line 1 \"a<b>c|d $<$\": '<' prints as an inverted exclamation mark in the document's "
-             "Latin font (OT1); write $<$ to print it\n" +
+             "Latin font (OT1); write \\textless{} to print it\n" +
              W + "2: warning: title line 1 \"a<b>c|d $<$\": '>' prints as an inverted question mark in the "
-                 "document's Latin font (OT1); write $>$ to print it\n" +
+                 "document's Latin font (OT1); write \\textgreater{} to print it\n" +
              W + "2: warning: title line 1 \"a<b>c|d $<$\": '|' prints as an em dash in the document's Latin font "
-                 "(OT1); write $|$ to print it\n"},
+                 "(OT1); write \\textbar{} to print it\n"},
         {"TeX's ^^ notation for a line end, a '%' and an '&'",
          "*A\r\nA^^MB\r\nA^^25B\r\nA^^26B\r\n*\r\n",
          W + "2: warning: side A track 1 \"A^^MB\": \"^^M\" is TeX's notation for the line end, so TeX drops the rest "
              "of the line, the braces that quarn writes after the text included: LaTeX stops with an error; write "
-             "\\^{} to print a circumflex\n" +
+             "the full-width \x81\x4F to print a circumflex\n" +
              W + "3: warning: side A track 2 \"A^^25B\": \"^^25\" is TeX's notation for '%', which starts a comment, "
                  "so TeX drops the rest of the line, the braces that quarn writes after the text included: LaTeX "
-                 "stops with an error; write \\^{} to print a circumflex\n" +
+                 "stops with an error; write the full-width \x81\x4F to print a circumflex\n" +
              W + "4: warning: side A track 3 \"A^^26B\": '&' is a TeX special character: LaTeX stops with an error "
                  "here; write \\& to print it\n"},
         {"'$' that is never closed, and one around words",
@@ -571,7 +571,7 @@ TEST(Check, OnlyWhatIsPrintedIsChecked) {
 }
 
 TEST(Check, TrapsOfANewUser) {
-    const std::string percent = "to print a percent sign write \\char37 or the full-width \x81\x93\n";
+    const std::string percent = "to print a percent sign write \\symbol{37} or the full-width \x81\x93\n";
     const Case cases[] = {
         {"a percent sign cut as a comment",
          "*T\r\n100% Pure Love\r\n*\r\n",

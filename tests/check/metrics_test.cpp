@@ -65,11 +65,19 @@ TEST(Metrics, WidthsAreTheTypesettersOwn) {
 }
 
 // The spellings quarn-check recommends for TeX's special characters, and the spaces a user writes,
-// each measured with pLaTeX as above (\setbox0\hbox{TEXT}, \wd in points; in mm: \char37 2.93,
+// each measured with pLaTeX as above (\setbox0\hbox{TEXT}, \wd in points; in mm: \char37 and
+// \symbol{37} 2.93, \textless{} 2.73, \textbar{} 0.98,
 // \^{} 1.76, $<$x$>$ at \normalsize 7.33, \quad 3.51, \{ \} 4.69, \hspace{40mm}x 41.86).
 TEST(Metrics, RecommendedSpellingsAndSpacesAreMeasured) {
     const Case cases[] = {
         {"\\char37", 4, 8.33336, "\\char37 is the percent sign, not the digits"},
+        {"\\symbol{37}", 4, 8.33336, "\\symbol{37} too"},
+        {"x\\symbol{37} x", 4, 22.22229, "its brace ends the number, so the blank after it is a space"},
+        {"\\textless{}", 4, 7.7778, "the math italic font's relation, as $<$"},
+        {"\\textgreater{} x", 4, 16.38893, "a blank after \\textgreater{} is a space"},
+        {"\\textbar{}", 4, 2.77779, "the symbol font's bar"},
+        {"\\textbar{}", 9, 6.91113, "at \\Huge"},
+        {"$|$", 4, 2.77779, "the bar as a formula"},
         {"x\\char37 x", 4, 18.88896, "the blank after the number is part of it"},
         {"\\char`\\%", 4, 8.33336, "a character constant"},
         {"\\char\"41", 4, 7.50002, "a hexadecimal number"},
