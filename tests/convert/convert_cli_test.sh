@@ -322,6 +322,9 @@ if [ -z "$windows" ]; then
   # output stays, and the shell learns of the signal (128 + its number). The input is large
   # enough that the write lasts; a run that ends before its temporary file is seen is tried
   # again with twice the input.
+  old_or_whole() {  # old_or_whole FILE LINES: FILE is ../old, or LINES lines each ended by CR LF
+    cmp -s "$1" ../old || { [ "$(grep -c $'\r$' "$1")" -eq "$2" ] && [ "$(wc -l < "$1")" -eq "$2" ]; }
+  }
   for signal in INT:130 TERM:143; do
     name=${signal%%:*}
     lines=200000
@@ -350,7 +353,9 @@ if [ -z "$windows" ]; then
     expect "SIG$name mid-write: caught while writing" [ -n "$caught" ]
     expect "SIG$name mid-write: status ${signal#*:}" [ "$status" -eq "${signal#*:}" ]
     expect "SIG$name mid-write: no temporary file left" no_temporaries
-    expect "SIG$name mid-write: the old output stays" cmp -s SIG.DAT ../old
+    # On a busy machine the signal may land just after the finished file took the old one's
+    # place: whole or not at all is then the old file or every line of the new one.
+    expect "SIG$name mid-write: the old output stays, or the whole new one" old_or_whole SIG.DAT "$lines"
     expect "SIG$name mid-write: nothing said" [ ! -s sig.err ]
   done
   rm -f HUGE.txt SIG.DAT sig.err
