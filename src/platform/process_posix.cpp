@@ -19,11 +19,32 @@
 #include <ctime>
 
 #include "process.h"
+#include "process_posix.h"
 #include "process_system.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+// The libraries we use open theirs without close-on-exec (Boost.Asio's sockets, fopen's files),
+// and a program that holds a copy of a server's connection keeps it open after the server has
+// closed it: the browser never learns that an idle connection was dropped, and its next request
+// goes unanswered. Marked rather than closed, so that the pipe that reports a failed exec stays
+// open until then.
+void close_other_descriptors_on_exec(int first) {
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+    if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    // Without close_range (older kernels, other systems): each number up to the limit on open
+    // descriptors, which no descriptor of ours lies above.
+    struct rlimit open_files;
+    long last = 1L << 20;
+    if (getrlimit(RLIMIT_NOFILE, &open_files) == 0 && open_files.rlim_cur != RLIM_INFINITY &&
+        open_files.rlim_cur < static_cast<rlim_t>(last))
+        last = static_cast<long>(open_files.rlim_cur);
+    for (long descriptor = first; descriptor < last; ++descriptor)
+        fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC);
+}
 
 namespace {
 
@@ -62,26 +83,6 @@ void set_limit(int resource, unsigned long long value) {
     limit.rlim_cur = static_cast<rlim_t>(value);
     limit.rlim_max = static_cast<rlim_t>(value);
     setrlimit(resource, &limit);
-}
-
-// Marks every descriptor from `first` up close-on-exec, in a child between fork and exec. The
-// libraries we use open theirs without it (Boost.Asio's sockets, fopen's files), and a program
-// that holds a copy of a server's connection keeps it open after the server has closed it: the
-// browser never learns that an idle connection was dropped, and its next request goes unanswered.
-// Marked rather than closed, so that the pipe that reports a failed exec stays open until then.
-void close_other_descriptors_on_exec(int first) {
-#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
-    if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-#endif
-    // Without close_range (older kernels, other systems): each number up to the limit on open
-    // descriptors, which no descriptor of ours lies above.
-    struct rlimit open_files;
-    long last = 1L << 20;
-    if (getrlimit(RLIMIT_NOFILE, &open_files) == 0 && open_files.rlim_cur != RLIM_INFINITY &&
-        open_files.rlim_cur < static_cast<rlim_t>(last))
-        last = static_cast<long>(open_files.rlim_cur);
-    for (long descriptor = first; descriptor < last; ++descriptor)
-        fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC);
 }
 
 // The child's side between fork and exec: only async-signal-safe calls, on what the parent
