@@ -1,8 +1,8 @@
 // Running programs on Windows: CreateProcessW with a quoted command line and the list of the
 // handles it inherits, in a job object that holds the memory limit and is closed (killing all in
-// it) when the run ends; the output on a pipe; a watcher thread that ends the job when the time is up or we are asked to stop; the
-// console's Ctrl-C caught by a handler. Strings arrive in the active code page and are widened
-// here.
+// it) when the run ends; the output on a pipe; a watcher thread that ends the job when the time
+// is up or we are asked to stop; the console's Ctrl-C caught by a handler. Strings arrive in the
+// active code page and are widened here.
 
 #include <windows.h>
 
@@ -205,7 +205,7 @@ public:
     ~HandleList() {
         if (made_) DeleteProcThreadAttributeList(attributes());
     }
-    // Makes the list of `handles` (each once) in `startup`. False when the system cannot.
+    // Puts the list of `handles` (none twice) in `startup`. False when the system cannot.
     bool make(const std::vector<HANDLE>& handles, STARTUPINFOEXW& startup) {
         handles_ = handles;
         SIZE_T size = 0;
@@ -293,8 +293,8 @@ bool start_run(const ProgramRun& run, const fs::path& program, bool piped_input,
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    const BOOL started_now = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE,
-                                            CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+    const BOOL started_now = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE, flags,
                                             &environment[0], directory.empty() ? nullptr : directory.c_str(),
                                             &startup.StartupInfo, &process);
     const DWORD start_error = GetLastError();

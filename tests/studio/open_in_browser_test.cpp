@@ -2,7 +2,6 @@
 // (a browser it starts may outlive us). A stand-in xdg-open on the PATH writes down what it got.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,8 +43,9 @@ TEST(OpenInBrowser, GivesXdgOpenTheAddressAndNoneOfOurDescriptors) {
     {
         std::ofstream stand_in(work.path() / "xdg-open");
         stand_in << "#!/bin/sh\n"
-                 << "for n in " << numbers << "; do if [ -e /dev/fd/$n ]; then echo $n open; else echo $n closed; fi; done"
-                 << " > '" << said.string() << ".part'\n"
+                 << "for n in " << numbers << "; do\n"
+                 << "  if [ -e /dev/fd/$n ]; then echo $n open; else echo $n closed; fi\n"
+                 << "done > '" << said.string() << ".part'\n"
                  << "for a in \"$@\"; do echo \"<$a>\"; done >> '" << said.string() << ".part'\n"
                  << "mv '" << said.string() << ".part' '" << said.string() << "'\n";
     }

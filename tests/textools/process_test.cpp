@@ -430,7 +430,8 @@ struct Unrelated {
 };
 
 // What `sh -c CHILD_LOOKS sh N...` prints: each number N, "open" or "closed" in the child.
-const char* const CHILD_LOOKS = "for n in \"$@\"; do if [ -e /dev/fd/$n ]; then echo $n open; else echo $n closed; fi; done";
+const char* const CHILD_LOOKS =
+    "for n in \"$@\"; do if [ -e /dev/fd/$n ]; then echo $n open; else echo $n closed; fi; done";
 
 }  // namespace
 
