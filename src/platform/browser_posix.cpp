@@ -1,5 +1,5 @@
 // Opening the browser on POSIX: xdg-open, started without a shell in a process of its own that
-// we do not wait for (it may stay as long as the browser does).
+// we do not wait for (it may stay as long as the browser does), with none of our descriptors.
 #include "browser.h"
 
 #include <cerrno>
@@ -8,6 +8,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "process_posix.h"
 
 extern char** environ;
 
@@ -31,6 +33,9 @@ bool open_in_browser(const std::string& address) {
             dup2(null, 1);
             dup2(null, 2);
         }
+        // A browser that xdg-open starts may outlive us: with our listening socket it would keep
+        // our port, with a connection keep it open after we close it.
+        close_other_descriptors_on_exec(3);
         char program[] = "xdg-open";
         std::string copy = address;
         char* arguments[] = {program, &copy[0], nullptr};

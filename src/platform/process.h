@@ -77,7 +77,8 @@ struct RunResult {
 std::string describe_limit(RunLimit limit, const ProcessLimits& limits);
 
 // Runs `run` with standard input from the null device, waits for its end and returns what it
-// printed and how it ended. Never goes through a shell. On POSIX the program runs in a process
+// printed and how it ended. Never goes through a shell, and gives the program no descriptor or
+// handle of ours but its standard input, output and error. On POSIX the program runs in a process
 // group of its own, with its limits set before it starts; on Windows in a job object that ends
 // with its run. A run past a limit, or one we (or its `stop`) ask to stop, is stopped with
 // everything it started.

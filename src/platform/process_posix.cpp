@@ -1,11 +1,13 @@
 // Running programs on POSIX systems: fork and exec with the limits set in between, the output on
-// a pipe read against the clock, the interrupt flag set from a signal handler.
+// a pipe read against the clock, the interrupt flag set from a signal handler. A program gets
+// its three standard descriptors and nothing else of ours.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +19,32 @@
 #include <ctime>
 
 #include "process.h"
+#include "process_posix.h"
 #include "process_system.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+// The libraries we use open theirs without close-on-exec (Boost.Asio's sockets, fopen's files),
+// and a program that holds a copy of a server's connection keeps it open after the server has
+// closed it: the browser never learns that an idle connection was dropped, and its next request
+// goes unanswered. Marked rather than closed, so that the pipe that reports a failed exec stays
+// open until then.
+void close_other_descriptors_on_exec(int first) {
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+    if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    // Without close_range (older kernels, other systems): each number up to the limit on open
+    // descriptors, which no descriptor of ours lies above.
+    struct rlimit open_files;
+    long last = 1L << 20;
+    if (getrlimit(RLIMIT_NOFILE, &open_files) == 0 && open_files.rlim_cur != RLIM_INFINITY &&
+        open_files.rlim_cur < static_cast<rlim_t>(last))
+        last = static_cast<long>(open_files.rlim_cur);
+    for (long descriptor = first; descriptor < last; ++descriptor)
+        fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC);
+}
 
 namespace {
 
@@ -84,12 +107,13 @@ void set_limit(int resource, unsigned long long value) {
         none_at_all.rlim_max = 0;
         setrlimit(RLIMIT_CORE, &none_at_all);
     }
-    const int given_input = input >= 0 ? input : open("/dev/null", O_RDONLY);
+    const int given_input = input >= 0 ? input : open("/dev/null", O_RDONLY | O_CLOEXEC);
     int error = 0;
     if (given_input < 0 || dup2(given_input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
         dup2(output, STDERR_FILENO) < 0 || (directory != nullptr && chdir(directory) != 0))
         error = errno;
     if (error == 0) {
+        close_other_descriptors_on_exec(STDERR_FILENO + 1);
         execve(program, argv, envp);
         error = errno;
     }
@@ -170,23 +194,36 @@ struct Child {
 
 bool stop_requested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
+// A pipe whose ends are close-on-exec from the start: marked a moment later, a program that
+// another thread starts in between could take them along.
+bool make_pipe(int ends[2]) {
+#if defined(__APPLE__)
+    if (pipe(ends) != 0) return false;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    return true;
+#else
+    return pipe2(ends, O_CLOEXEC) == 0;
+#endif
+}
+
 // Starts `run` (its program found as `program`), with standard input from a pipe when
 // `piped_input`, else from the null device. False, with `failure` saying why, when it cannot.
 bool start_run(const ProgramRun& run, const fs::path& program, bool piped_input, Child& started, RunResult& failure) {
     int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
+    if (!make_pipe(pipe_ends)) {
         failure = not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
         return false;
     }
     int report_ends[2];
-    if (pipe(report_ends) != 0) {
+    if (!make_pipe(report_ends)) {
         close(pipe_ends[0]);
         close(pipe_ends[1]);
         failure = not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
         return false;
     }
     int input_ends[2] = {-1, -1};
-    if (piped_input && pipe(input_ends) != 0) {
+    if (piped_input && !make_pipe(input_ends)) {
         for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1]}) close(end);
         failure = not_started(std::string("cannot make a pipe: ") + std::strerror(errno));
         return false;
@@ -195,8 +232,6 @@ bool start_run(const ProgramRun& run, const fs::path& program, bool piped_input,
         for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1], input_ends[0], input_ends[1]})
             if (end >= 0) close(end);
     };
-    for (int end : {pipe_ends[0], pipe_ends[1], report_ends[0], report_ends[1], input_ends[0], input_ends[1]})
-        if (end >= 0) fcntl(end, F_SETFD, FD_CLOEXEC);
 
     // Everything the child needs is made before fork: after it, the child may not allocate.
     std::vector<std::string> argument_strings = run.arguments;

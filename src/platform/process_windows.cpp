@@ -1,8 +1,8 @@
-// Running programs on Windows: CreateProcessW with a quoted command line, in a job object that
-// holds the memory limit and is closed (killing all in it) when the run ends; the output on a
-// pipe; a watcher thread that ends the job when the time is up or we are asked to stop; the
-// console's Ctrl-C caught by a handler. Strings arrive in the active code page and are widened
-// here.
+// Running programs on Windows: CreateProcessW with a quoted command line and the list of the
+// handles it inherits, in a job object that holds the memory limit and is closed (killing all in
+// it) when the run ends; the output on a pipe; a watcher thread that ends the job when the time
+// is up or we are asked to stop; the console's Ctrl-C caught by a handler. Strings arrive in the
+// active code page and are widened here.
 
 #include <windows.h>
 
@@ -193,43 +193,88 @@ void close_handle(HANDLE& handle) {
     handle = nullptr;
 }
 
+// The handles a program is given, and only those: a list for PROC_THREAD_ATTRIBUTE_HANDLE_LIST.
+// Without it CreateProcessW hands the program every inheritable handle of ours (Winsock's
+// sockets are, and the C runtime's files), and another thread's program would take this one's
+// pipe ends along, so that its output never ends while that program runs.
+class HandleList {
+public:
+    HandleList() = default;
+    HandleList(const HandleList&) = delete;
+    HandleList& operator=(const HandleList&) = delete;
+    ~HandleList() {
+        if (made_) DeleteProcThreadAttributeList(attributes());
+    }
+    // Puts the list of `handles` (none twice) in `startup`. False when the system cannot.
+    bool make(const std::vector<HANDLE>& handles, STARTUPINFOEXW& startup) {
+        handles_ = handles;
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.assign(size, 0);
+        if (!InitializeProcThreadAttributeList(attributes(), 1, 0, &size)) return false;
+        made_ = true;
+        if (!UpdateProcThreadAttribute(attributes(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+            return false;
+        startup.lpAttributeList = attributes();
+        return true;
+    }
+
+private:
+    LPPROC_THREAD_ATTRIBUTE_LIST attributes() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    }
+    std::vector<HANDLE> handles_;
+    std::vector<unsigned char> storage_;
+    bool made_ = false;
+};
+
 // Starts `run` (its program found as `program`) in a job of its own, with standard input from a
 // pipe when `piped_input`, else from the null device. False, with `failure`, when it cannot.
 bool start_run(const ProgramRun& run, const fs::path& program, bool piped_input, Child& started, RunResult& failure) {
-    SECURITY_ATTRIBUTES inherit;
-    std::memset(&inherit, 0, sizeof inherit);
-    inherit.nLength = sizeof inherit;
-    inherit.bInheritHandle = TRUE;
+    // Every handle made here is one no program gets; the program's own ends are made
+    // inheritable below, and go to it alone through the handle list.
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    if (!CreatePipe(&read_end, &write_end, nullptr, 0)) {
         failure = not_started("cannot make a pipe: " + system_message(GetLastError()));
         return false;
     }
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     HANDLE child_input = nullptr;
     HANDLE input_end = nullptr;
     if (piped_input) {
-        if (!CreatePipe(&child_input, &input_end, &inherit, 0)) {
+        if (!CreatePipe(&child_input, &input_end, nullptr, 0)) {
             const DWORD error = GetLastError();
             close_handle(read_end);
             close_handle(write_end);
             failure = not_started("cannot make a pipe: " + system_message(error));
             return false;
         }
-        SetHandleInformation(input_end, HANDLE_FLAG_INHERIT, 0);
     } else {
-        child_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                  0, nullptr);
+        child_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
     }
+    // Inheritable only for the handle list, which no other start of ours holds them in.
+    for (HANDLE handle : {child_input, write_end})
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 
-    STARTUPINFOW startup;
+    STARTUPINFOEXW startup;
     std::memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = child_input;
-    startup.hStdOutput = write_end;
-    startup.hStdError = write_end;
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = child_input;
+    startup.StartupInfo.hStdOutput = write_end;
+    startup.StartupInfo.hStdError = write_end;
+    HandleList given;
+    std::vector<HANDLE> handles = {write_end};
+    if (child_input != nullptr && child_input != INVALID_HANDLE_VALUE) handles.push_back(child_input);
+    if (!given.make(handles, startup)) {
+        const DWORD error = GetLastError();
+        for (HANDLE* handle : {&read_end, &write_end, &child_input, &input_end}) close_handle(*handle);
+        failure = not_started("cannot list the handles for a program: " + system_message(error));
+        return false;
+    }
 
     std::vector<std::string> arguments = run.arguments;
     arguments[0] = name_from_path(program);
@@ -248,9 +293,10 @@ bool start_run(const ProgramRun& run, const fs::path& program, bool piped_input,
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    const BOOL started_now = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE,
-                                            CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, &environment[0],
-                                            directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+    const BOOL started_now = CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, TRUE, flags,
+                                            &environment[0], directory.empty() ? nullptr : directory.c_str(),
+                                            &startup.StartupInfo, &process);
     const DWORD start_error = GetLastError();
     close_handle(write_end);
     close_handle(child_input);

@@ -2,7 +2,8 @@
 """quarn-studio's page as a user sees it, in headless Chromium driven by Selenium, against the
 real program on a copy of the examples: the list and its filter; a tape opened, a track typed in
 its text and its preview redrawn (the canvas's pixels before and after); a title too wide
-found and mended by its fix; a list pasted into a side; the file saved and compared byte for byte
+found and mended by its fix; edits after pauses longer than the server keeps an idle connection,
+which still reach the text and the print; a list pasted into a side; the file saved and compared byte for byte
 with the data file worked out by hand, and opened again; a save from a second tab detected as a
 conflict; a text that Shift-JIS cannot hold shown where it is and not saved; a file that is not
 Shift-JIS opened read-only; TeX's error shown at its line; a sheet of two tapes; the catalogue
@@ -54,6 +55,11 @@ BREAKAGES = {
     "paste": "document.addEventListener('paste', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
 }
 control = os.environ.get("QUARN_STUDIO_CONTROL", "")
+# The server's longest wait between a connection's requests (its time for a request's header, in
+# src/studio/http.h; its time for a body runs only while a body comes), and a pause longer than it,
+# as a person pauses between two edits.
+IDLE_SECONDS = 10
+PAUSE_SECONDS = IDLE_SECONDS + 3
 
 
 def expect(name, condition, detail=""):
@@ -233,7 +239,22 @@ try:
         expect("drawn at its dpi: a pixel of the picture is a CSS pixel at 96 dpi", abs(size[0] - size[1]) < 1, size)
     before = digest()
 
-    # A track typed into the text, after side A's last track.
+    # A pause past the server's time for an idle connection, then a field of the form edited: the
+    # server has closed the connection the page used last, and the edit must come through all
+    # the same, to the text and to the print.
+    time.sleep(PAUSE_SECONDS)
+    subtitle = driver.find_element(By.CSS_SELECTOR, "[data-field=title2]")
+    click(subtitle)
+    subtitle.send_keys(Keys.END, " 雨の日")
+    reached = wait_for(lambda: "\n夏の終わりに 雨の日\n" in text_value(), 10)
+    expect("after a pause of %d s, a field's edit reaches the text" % PAUSE_SECONDS, reached, text_value()[:120])
+    if preview_works:
+        after = wait_for_preview(driver, 30)
+        expect("... and the print", after and digest() != before, (after, before, digest()))
+    before = digest()
+    time.sleep(PAUSE_SECONDS)
+
+    # A track typed into the text, after side A's last track (after a pause too).
     last_a = driver.execute_script(
         "return Number(document.querySelector('fieldset.side[data-side=\"0\"] tbody tr:last-child').dataset.line)")
     caret_to_line_end(last_a)

@@ -2,13 +2,14 @@
 # library only; the processes are told from /proc, so Linux only).
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  foreach(part security save burst tex_killed companions)
+  foreach(part security save burst tex_killed companions idle)
     add_test(NAME studio_server_${part}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/server_test.py ${part} $<TARGET_FILE:quarn-studio>
         ${PROJECT_SOURCE_DIR})
     set_tests_properties(studio_server_${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
-  set_tests_properties(studio_server_burst studio_server_tex_killed studio_server_companions PROPERTIES LABELS typeset)
+  set_tests_properties(studio_server_burst studio_server_tex_killed studio_server_companions studio_server_idle
+    PROPERTIES LABELS typeset)
 endif()
 # The Windows build under Wine: it starts, answers its page over loopback, and says the TeX
 # tools are missing as quarn-pdf says it.

@@ -12,10 +12,15 @@
   companions PROGRAM SOURCE_DIR the catalogue page as quarn-catalog makes it, under its own
                                 policy; a sheet of the folder's tapes by quarn-sheet, and none
                                 of a file outside the folder
+  idle PROGRAM SOURCE_DIR       a keep-alive connection left idle past the server's time for a
+                                header while platex waits started ahead: the server's close
+                                reaches the client, and the next request is answered
 
 Exit status 0 passed, 1 failed, 77 skipped (the preview or the model is only its stand-in, or
 the TeX tools are missing and QUARN_REQUIRE_TYPESET is not set)."""
 import base64
+import http.client
+import json
 import os
 import pathlib
 import shutil
@@ -513,13 +518,67 @@ def companions(program, source_dir):
     finish()
 
 
+def idle(program, source_dir):
+    top, served, tape = make_folder(source_dir)
+    studio = Studio(program, str(served))
+    connection = None
+    try:
+        text = studio.get('/api/file?name=TAPE.DAT').json()['text']
+        preview_or_skip(studio, text)
+        # A browser's connection: kept alive from one request to the next.
+        connection = http.client.HTTPConnection('127.0.0.1', studio.port, timeout=60)
+        headers = {'Host': studio.host, 'Cookie': f'quarn_studio_key={studio.key}', 'Origin': studio.origin,
+                   'Content-Type': 'application/json'}
+        body = {'text': text.replace('Road Songs', 'Before The Pause'), 'name': 'TAPE.DAT', 'channel': 'idle', 'seq': 1}
+        connection.request('POST', '/api/preview', body=json.dumps(body).encode(), headers=headers)
+        answer = connection.getresponse()
+        state = json.loads(answer.read()).get('state')
+        check('a preview on a kept-alive connection', answer.status == 200 and state == 'done', (answer.status, state))
+        check('the connection is kept alive', not answer.will_close)
+        # Its preview took the platex waiting and started the next, while this connection was open.
+        time.sleep(0.5)
+        waiting = [p for p in tex_descendants(studio) if p[1] == 'platex' and p[2] == 'S']
+        check('a platex waits, started ahead', bool(waiting), tex_descendants(studio))
+        sock = connection.sock
+        sock.settimeout(1)
+        started = time.monotonic()
+        closed = None
+        while time.monotonic() - started < HEADER_SECONDS + 10:
+            try:
+                if sock.recv(4096) == b'':
+                    closed = time.monotonic() - started
+                    break
+            except socket.timeout:
+                pass
+            except ConnectionResetError:
+                closed = time.monotonic() - started
+                break
+        check(f'the idle connection is closed by the server after {HEADER_SECONDS} s, and the client sees it',
+              closed is not None and HEADER_SECONDS - 1 <= closed <= HEADER_SECONDS + 2, closed)
+        connection.close()
+        # The browser's next edit goes on a new connection, as it does once it sees the close.
+        body = {'text': text.replace('Road Songs', 'After The Pause'), 'name': 'TAPE.DAT'}
+        answer = studio.post('/api/inspect', body, timeout=30)
+        check('the edit after the pause is answered', answer.status == 200, f'{answer.status} {answer.body[:200]!r}')
+        answer = studio.post('/api/preview', dict(body, channel='idle', seq=2), timeout=60)
+        check('... and its preview printed', answer.status == 200 and answer.json().get('state') == 'done',
+              f'{answer.status} {answer.body[:200]!r}')
+    finally:
+        if connection is not None:
+            connection.close()
+        studio.stop()
+    shutil.rmtree(top)
+    shutil.rmtree(studio.tmpdir, ignore_errors=True)
+    finish()
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
         sys.exit(2)
     command, program, source_dir = sys.argv[1:]
     {'security': security, 'save': save, 'burst': burst, 'tex_killed': tex_killed,
-     'companions': companions}[command](program, source_dir)
+     'companions': companions, 'idle': idle}[command](program, source_dir)
 
 
 if __name__ == '__main__':

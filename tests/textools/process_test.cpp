@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -410,4 +416,86 @@ TEST_F(RunProgram, AProgramStartedAheadGoesWithItsOwner) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(is_running(killed));
     EXPECT_EQ(finish_program(killed, "x\n", nullptr).outcome, RunOutcome::not_started);
+}
+
+namespace {
+
+// Descriptors of ours that no program is meant to get, opened as the libraries open theirs,
+// without close-on-exec: Boost.Asio's sockets, fopen's files, a plain pipe.
+struct Unrelated {
+    std::vector<int> descriptors;
+    ~Unrelated() {
+        for (int descriptor : descriptors) close(descriptor);
+    }
+};
+
+// What `sh -c CHILD_LOOKS sh N...` prints: each number N, "open" or "closed" in the child.
+const char* const CHILD_LOOKS =
+    "for n in \"$@\"; do if [ -e /dev/fd/$n ]; then echo $n open; else echo $n closed; fi; done";
+
+}  // namespace
+
+TEST_F(RunProgram, GivesAProgramOnlyItsStandardDescriptors) {
+    Unrelated ours;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ours.descriptors = {ends[0], ends[1]};
+    const int listening = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    ours.descriptors.push_back(listening);
+    struct sockaddr_in loopback = {};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listening, reinterpret_cast<struct sockaddr*>(&loopback), sizeof loopback), 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ours.descriptors.push_back(pair[0]);
+    ours.descriptors.push_back(pair[1]);
+    const int file = open("/dev/null", O_RDONLY);
+    ASSERT_GE(file, 0);
+    ours.descriptors.push_back(file);
+    // One far up, where a server with many connections has its sockets.
+    const int high = fcntl(file, F_DUPFD, 900);
+    ASSERT_GE(high, 900);
+    ours.descriptors.push_back(high);
+
+    std::vector<std::string> arguments = {"sh", "-c", CHILD_LOOKS, "sh", "0", "1", "2"};
+    // The control: the three it is meant to get are seen open.
+    std::string want = "0 open\n1 open\n2 open\n";
+    for (int descriptor : ours.descriptors) {
+        arguments.push_back(std::to_string(descriptor));
+        want += std::to_string(descriptor) + " closed\n";
+    }
+    const RunResult ran = run_program({arguments, {}, {}});
+    EXPECT_TRUE(succeeded(ran)) << ran.reason;
+    EXPECT_EQ(ran.output, want);
+    // Started ahead, as the preview starts platex.
+    StartedProgram started;
+    std::string reason;
+    arguments[2] = std::string("read x; ") + CHILD_LOOKS;
+    ASSERT_TRUE(start_program({arguments, {}, {}}, started, reason)) << reason;
+    const RunResult ahead = finish_program(started, "go\n", nullptr);
+    EXPECT_TRUE(succeeded(ahead)) << ahead.reason;
+    EXPECT_EQ(ahead.output, want);
+}
+
+TEST_F(RunProgram, AConnectionClosedWhileAProgramWaitsIsClosedForItsPeer) {
+    // A server's idle connection, closed while a program started ahead waits: its peer must see
+    // the end, not a connection that the program holds open for ever.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    StartedProgram started;
+    std::string reason;
+    ASSERT_TRUE(start_program({{"sh", "-c", "read x"}, {}, {}}, started, reason)) << reason;
+    close(pair[0]);
+    struct pollfd peer = {pair[1], POLLIN, 0};
+    // Seen at once; the wait only bounds a failure.
+    const int ready = poll(&peer, 1, 10000);
+    char byte = 0;
+    const ssize_t got = ready == 1 ? read(pair[1], &byte, 1) : -1;
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(got, 0);
+    close(pair[1]);
+    stop_program(started);
 }

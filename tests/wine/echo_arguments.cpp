@@ -2,7 +2,9 @@
 // its command line, between angle brackets on a line of its own, then QUARN_ECHO from its
 // environment and the name of its working directory's last folder; with QUARN_ECHO_INPUT set, first
 // the line it reads from its standard input ("input <LINE>"), or "no input"; with QUARN_ECHO_WAIT
-// set, it then waits for ever (for a run to stop).
+// set, it then waits for ever (for a run to stop); with QUARN_ECHO_HANDLES set to handle values
+// (decimal, blank between), first writes "leaked" through each of them, as a program writes to a
+// handle of its parent's that it was given by mistake.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,15 @@
 #include <windows.h>
 
 int main(int argc, char** argv) {
+    if (const char* handles = std::getenv("QUARN_ECHO_HANDLES")) {
+        char* next = nullptr;
+        for (unsigned long long value = std::strtoull(handles, &next, 10); next != handles;
+             value = std::strtoull(handles, &next, 10)) {
+            handles = next;
+            DWORD wrote = 0;
+            WriteFile(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value)), "leaked", 6, &wrote, nullptr);
+        }
+    }
     if (std::getenv("QUARN_ECHO_INPUT") != nullptr) {
         char line[256];
         if (std::fgets(line, sizeof line, stdin) != nullptr) {

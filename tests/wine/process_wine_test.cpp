@@ -2,12 +2,15 @@
 // every argument as it was given: blanks, quotes, backslashes before quotes and at the end,
 // empty arguments, and Japanese text whose second bytes are 0x5C (表, ソ); also the environment
 // setting and the working directory it was given; a program started ahead of its input, given
-// it later; and a run stopped on its own request.
+// it later; a run stopped on its own request; and handles of ours that no program is meant to
+// get (an inheritable pipe and file, as Winsock and the C runtime make theirs) left out of every
+// program's, run or started ahead.
 // Usage: process_wine_test ECHO_ARGUMENTS.exe WORK_DIR
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +124,43 @@ int main(int argc, char** argv) {
                         static_cast<unsigned long long>(took));
             ++failed;
         }
+    }
+    // Handles the program is not meant to get: it writes through each it has.
+    ++count;
+    {
+        SECURITY_ATTRIBUTES inherit;
+        std::memset(&inherit, 0, sizeof inherit);
+        inherit.nLength = sizeof inherit;
+        inherit.bInheritHandle = TRUE;
+        HANDLE pipe_read = nullptr, pipe_write = nullptr;
+        CreatePipe(&pipe_read, &pipe_write, &inherit, 0);
+        const std::string file_name = std::string(argv[2]) + "\\unrelated.txt";
+        HANDLE file = CreateFileA(file_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  CREATE_ALWAYS, 0, nullptr);
+        const std::string handles = std::to_string(reinterpret_cast<ULONG_PTR>(pipe_write)) + " " +
+                                    std::to_string(reinterpret_cast<ULONG_PTR>(file));
+        const ProgramRun run({argv[1]}, argv[2], {{"QUARN_ECHO_HANDLES", handles}, {"QUARN_ECHO_INPUT", "1"}});
+        const RunResult ran = run_program(run);
+        StartedProgram started;
+        std::string reason;
+        const bool began = start_program(run, started, reason);
+        const RunResult ahead = began ? finish_program(started, "x\n", nullptr) : RunResult();
+        DWORD in_pipe = 0;
+        PeekNamedPipe(pipe_read, nullptr, 0, nullptr, &in_pipe, nullptr);
+        LARGE_INTEGER in_file;
+        in_file.QuadPart = -1;
+        GetFileSizeEx(file, &in_file);
+        if (pipe_read == nullptr || file == INVALID_HANDLE_VALUE || ran.outcome != RunOutcome::exited || !began ||
+            ahead.outcome != RunOutcome::exited || in_pipe != 0 || in_file.QuadPart != 0) {
+            std::printf("FAIL handles not meant for the program: %s, outcomes %d and %d; %lu bytes reached our pipe, "
+                        "%lld our file\n",
+                        reason.c_str(), static_cast<int>(ran.outcome), static_cast<int>(ahead.outcome),
+                        static_cast<unsigned long>(in_pipe), static_cast<long long>(in_file.QuadPart));
+            ++failed;
+        }
+        CloseHandle(pipe_read);
+        CloseHandle(pipe_write);
+        CloseHandle(file);
     }
     std::printf("process under Wine: %d passed, %d failed\n", count - failed, failed);
     return failed == 0 ? 0 : 1;
