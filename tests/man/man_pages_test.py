@@ -45,10 +45,11 @@ def main():
     top = pathlib.Path(sys.argv[1])
     pages = {path.stem: path.read_text(encoding='utf-8') for path in sorted((top / 'man').glob('*.1'))}
     family = sorted(name for name in pages if name == 'quarn' or name.startswith('quarn-'))
-    data = installed_data((top / 'CMakeLists.txt').read_text(encoding='utf-8'))
+    build_files = [top / 'CMakeLists.txt'] + sorted((top / 'cmake').glob('*.cmake'))
+    data = installed_data('\n'.join(path.read_text(encoding='utf-8') for path in build_files))
     faults = []
     if not data:
-        faults.append('CMakeLists.txt: no install into DATADIR/quarn found')
+        faults.append('CMakeLists.txt, cmake/*.cmake: no install into DATADIR/quarn found')
 
     for name, roff in pages.items():
         lines = plain(roff)

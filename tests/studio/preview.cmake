@@ -1,7 +1,7 @@
 # quarn-studio: the preview's tests. The units on every build; the runs of the real TeX tools
 # (labelled typeset) on POSIX, where they count the processes and directories left.
 quarn_add_unit_tests(quarn_studio_preview_tests quarn_studio_preview preview_test.cpp)
-if(GTest_FOUND AND NOT WIN32)
+if(GTest_FOUND AND QUARN_SYSTEM STREQUAL "posix")
   add_executable(quarn_studio_preview_typeset_tests preview_typeset_test.cpp)
   target_link_libraries(quarn_studio_preview_typeset_tests PRIVATE quarn_studio_preview GTest::gtest_main)
   target_compile_definitions(quarn_studio_preview_typeset_tests PRIVATE

@@ -1,5 +1,9 @@
 # quarn-studio: the server's tests, over loopback with the real program (Python 3, standard
 # library only; the processes are told from /proc, so Linux only).
+# A build without Boost.Beast and nlohmann's JSON has no quarn-studio, and none of these.
+if(NOT TARGET quarn-studio)
+  return()
+endif()
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   foreach(part security save burst tex_killed companions idle)
