@@ -48,6 +48,10 @@ BREAKAGES = {
     "save": "var send = window.fetch; window.fetch = function (url, init) {"
             " if (url === '/api/save') { var b = JSON.parse(init.body); b.text = b.text.replace('\\n*\\n', '\\n*\\n\\n');"
             " init.body = JSON.stringify(b); } return send.apply(this, arguments); };",
+    # A link is opened without its ticket: the server is never asked for one.
+    "ticket": "var send = window.fetch; window.fetch = function (url, init) {"
+              " if (url === '/api/ticket') return Promise.reject(new Error('no ticket'));"
+              " return send.apply(this, arguments); };",
     # A drop is ignored.
     "drop": "document.addEventListener('drop', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
     # The paste is ignored.
