@@ -480,7 +480,7 @@ try:
             expect("leaving for another page asks too", asked and asked["type"] == "beforeunload", asked)
             if asked:
                 page.call("Page.handleJavaScriptDialog", accept=True)
-                expect("... and goes when told to", page.wait("location.search === '?left' && "
+                expect("... and goes when told to", page.wait("location.search === '?left' && document.readyState !== 'loading' && "
                                                               "document.getElementById('text').value === ''", 5))
                 expect("... where the tab still holds its key", page.wait(
                     "document.querySelectorAll('#tapes tbody tr').length >= 7", 5))
