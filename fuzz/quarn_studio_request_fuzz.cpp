@@ -2,8 +2,9 @@
 // server's limits and then every check and route of the server, on a small folder of data files
 // made at the start, and checks what must hold whatever the request: the answer is one HTTP
 // answer or none (a request cut short); every answer carries the studio's headers; nothing but
-// a request that holds the access key gets past the refusal, and no change (a POST) but one
-// that also holds the page's origin; nothing outside the folder is written. The preview's tools
+// a request that holds the access key in its header gets past the refusal (the page's own
+// files excepted), and no change (a POST) but one that also holds the page's origin; no answer
+// sets a cookie; nothing outside the folder is written. The preview's tools
 // are not looked for and no companion program is found, so that a run takes no TeX. Built as a
 // libFuzzer target, and as a replay program that the test suite runs over the seeds.
 #include <cstdint>
@@ -130,10 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(holds(head, "\r\nX-Content-Type-Options: nosniff\r\n"), "an answer without nosniff");
         check(holds(head, "\r\nCache-Control: no-store\r\n"), "an answer without no-store");
         check(holds(head, "\r\nReferrer-Policy: no-referrer"), "an answer without no-referrer");
-        if (status < 300 || status == 303) {
-            // Past the refusal: the request holds the key (in the address or in the cookie), and
-            // names this server as its host.
-            check(holds(raw, KEY), "an answer past the refusal to a request without the key");
+        check(!holds(head, "\r\nSet-Cookie:"), "an answer that sets a cookie");
+        if (status < 300) {
+            // Past the refusal: the request names this server as its host, and holds the key in
+            // its header (no ticket can be had within one request), unless it asks for one of
+            // the page's own files.
+            const std::string line = raw.substr(0, raw.find("\r\n"));
+            const std::size_t end = line.rfind(' ');
+            const std::string target = line.compare(0, 4, "GET ") == 0 && end > 4 ? line.substr(4, end - 4) : "";
+            const std::string path = target.substr(0, target.find('?'));
+            const bool page_file = path == "/" || path == "/studio.js" || path == "/studio.css";
+            check(page_file || header_values(raw, "x-quarn-studio-key") == std::string(KEY) + "\n",
+                  "an answer past the refusal to a request without the key in its header");
             const std::string host = header_values(raw, "host");
             check(host == "127.0.0.1:8080\n" || host == "localhost:8080\n",
                   "an answer past the refusal to a request for another host");

@@ -118,7 +118,8 @@ bool is_data_file_name(const std::filesystem::path& name);
 // The data files that `argument` names: itself when it is no directory (even when it does not
 // exist, so that reading it says why); else the data files in the directory, in the
 // subdirectories too when `recursive`, in the order of their names. A directory that cannot be
-// searched is added to `failures` with its name.
+// searched, and a data file in it that leads (a link) out of the directory named, as the paths
+// module's leads_into_folder tells, is added to `failures` with its name, not to `names`.
 void find_data_files(const std::string& argument, bool recursive, std::vector<std::string>& names,
                      std::vector<std::pair<std::string, LoadFailure>>& failures);
 

@@ -145,8 +145,12 @@ bool is_data_file_name(const fs::path& name) {
 namespace {
 
 // Adds the data files of `directory` in the order of their names, each subdirectory's in its
-// place when `recursive`. Links to directories are not followed, so that no loop is walked.
-void search_directory(const fs::path& directory, bool recursive, std::vector<std::string>& names,
+// place when `recursive`. Links to directories are not followed, so that no loop is walked; a
+// data file that leads (a link) out of `folder`, the directory named (canonical), is left out
+// with the reason, as quarn-studio refuses to open it: a folder shared with others could
+// otherwise bring any of the user's files into the catalogue.
+void search_directory(const fs::path& directory, const fs::path& folder, const std::string& folder_name,
+                      bool recursive, std::vector<std::string>& names,
                       std::vector<std::pair<std::string, LoadFailure>>& failures) {
     std::error_code error;
     std::vector<fs::directory_entry> entries;
@@ -163,9 +167,15 @@ void search_directory(const fs::path& directory, bool recursive, std::vector<std
               [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
     for (const fs::directory_entry& entry : entries) {
         if (entry.is_directory(error) && !entry.is_symlink(error)) {
-            if (recursive) search_directory(entry.path(), recursive, names, failures);
+            if (recursive) search_directory(entry.path(), folder, folder_name, recursive, names, failures);
         } else if (entry.is_regular_file(error) && is_data_file_name(entry.path().filename())) {
-            names.push_back(name_from_path(entry.path()));
+            if (leads_into_folder(folder, entry.path())) {
+                names.push_back(name_from_path(entry.path()));
+            } else {
+                LoadFailure failure;
+                failure.reason = "a link to a file outside " + folder_name + "; left out of the catalogue";
+                failures.emplace_back(name_from_path(entry.path()), failure);
+            }
         }
     }
 }
@@ -178,5 +188,13 @@ void find_data_files(const std::string& argument, bool recursive, std::vector<st
         names.push_back(argument);
         return;
     }
-    search_directory(path_from_name(argument), recursive, names, failures);
+    std::error_code error;
+    const fs::path folder = fs::canonical(path_from_name(argument), error);
+    if (error) {
+        LoadFailure failure;
+        failure.reason = "cannot be searched: " + error.message();
+        failures.emplace_back(argument, failure);
+        return;
+    }
+    search_directory(path_from_name(argument), folder, name_in_utf8(argument), recursive, names, failures);
 }

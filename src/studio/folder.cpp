@@ -1,25 +1,12 @@
 // The confinement of the page's file names to the folder served: a name is refused by its form
 // first (so that no system reads a part of it as a drive, a stream or a parent), then by where
-// it leads, the canonical path compared part by part with the folder's.
+// it leads, as the paths module tells for every program that serves or lists a folder.
 #include "server.h"
 
 #include "catalog/catalog.h"
+#include "paths/paths.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// True when `inner` is `outer` itself or lies inside it; both canonical.
-bool lies_within(const fs::path& inner, const fs::path& outer) {
-    auto at = inner.begin();
-    for (auto part = outer.begin(); part != outer.end(); ++part, ++at) {
-        if (part->empty() && std::next(part) == outer.end()) break;  // a trailing separator
-        if (at == inner.end() || *at != *part) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool resolve_in_folder(const fs::path& folder, const std::string& name, bool data_file, fs::path& resolved,
                        std::string& reason) {
@@ -42,19 +29,8 @@ bool resolve_in_folder(const fs::path& folder, const std::string& name, bool dat
         reason = "the file name " + name + " is not a data file's (a name ending in .DAT)";
         return false;
     }
-    std::error_code error;
     const fs::path joined = folder / relative;
-    // A link that leads nowhere would be written through to wherever it points: refused too.
-    const fs::file_status link = fs::symlink_status(joined, error);
-    fs::path target;
-    if (!error && fs::is_symlink(link)) {
-        target = fs::canonical(joined, error);
-        if (error) return false;
-    } else {
-        target = fs::weakly_canonical(joined, error);
-        if (error) return false;
-    }
-    if (!lies_within(target, folder)) return false;
+    if (!leads_into_folder(folder, joined)) return false;
     resolved = joined;
     return true;
 }

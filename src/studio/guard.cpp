@@ -1,5 +1,5 @@
-// The server's checks: the access key, the Host and Origin, the content type, the body limits
-// and the headers every answer carries. Nothing here reads JSON or files.
+// The server's checks: the access key, the tickets' form, the Host and Origin, the content type,
+// the body limits and the headers every answer carries. Nothing here reads JSON or files.
 #include "server.h"
 
 #include <cctype>
@@ -14,6 +14,8 @@ const char STUDIO_POLICY[] =
 namespace {
 
 constexpr std::size_t KEY_BYTES = 32;
+constexpr std::size_t TICKET_BYTES = 16;
+constexpr char TICKET_PARAMETER[] = "ticket=";
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -36,16 +38,44 @@ int hex_value(char c) {
 
 }  // namespace
 
-bool make_access_key(std::string& key) {
+namespace {
+
+// `size` bytes from the system's random source, in lower-case hex.
+bool make_secret(std::size_t size, std::string& secret) {
     unsigned char bytes[KEY_BYTES];
-    if (!system_random_bytes(bytes, sizeof bytes)) return false;
-    key.clear();
-    for (unsigned char byte : bytes) {
+    if (size > sizeof bytes || !system_random_bytes(bytes, size)) return false;
+    secret.clear();
+    for (std::size_t i = 0; i < size; ++i) {
         char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        key += pair;
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        secret += pair;
     }
     return true;
+}
+
+}  // namespace
+
+bool make_access_key(std::string& key) { return make_secret(KEY_BYTES, key); }
+
+bool make_ticket(std::string& ticket) { return make_secret(TICKET_BYTES, ticket); }
+
+bool is_page_asset(const std::string& path) { return path == "/" || path == "/studio.js" || path == "/studio.css"; }
+
+bool takes_ticket(const std::string& path) { return path == "/catalog" || path == "/api/preview.pdf"; }
+
+bool split_ticket(const std::string& target, std::string& bound, std::string& ticket) {
+    const std::size_t question = target.find('?');
+    if (question == std::string::npos) return false;
+    const std::size_t at = target.rfind(TICKET_PARAMETER);
+    if (at == std::string::npos || at <= question || (target[at - 1] != '?' && target[at - 1] != '&')) return false;
+    ticket = target.substr(at + sizeof TICKET_PARAMETER - 1);
+    if (ticket.empty() || ticket.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+    bound = target.substr(0, at - 1);
+    return true;
+}
+
+std::string ticketed_target(const std::string& target, const std::string& ticket) {
+    return target + (target.find('?') == std::string::npos ? "?" : "&") + TICKET_PARAMETER + ticket;
 }
 
 std::size_t body_limit_for(const std::string& target) {
@@ -66,19 +96,6 @@ bool is_own_origin(const std::string& origin, const std::string& host) {
 bool is_json_type(const std::string& content_type) {
     const std::string media = lower(trimmed(content_type.substr(0, content_type.find(';'))));
     return media == "application/json";
-}
-
-std::string cookie_value(const std::string& cookie, const std::string& name) {
-    std::size_t at = 0;
-    while (at <= cookie.size()) {
-        std::size_t end = cookie.find(';', at);
-        if (end == std::string::npos) end = cookie.size();
-        const std::string pair = trimmed(cookie.substr(at, end - at));
-        const std::size_t equals = pair.find('=');
-        if (equals != std::string::npos && trimmed(pair.substr(0, equals)) == name) return trimmed(pair.substr(equals + 1));
-        at = end + 1;
-    }
-    return std::string();
 }
 
 bool is_key(const std::string& given, const std::string& key) {

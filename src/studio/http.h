@@ -16,7 +16,7 @@ struct HttpRequest {
     std::string target;         // as sent: "/api/file?name=TAPE.DAT"
     std::string host;           // the Host header, empty when none
     std::string origin;         // the Origin header, empty when none
-    std::string cookie;         // the Cookie header(s), joined with "; "
+    std::string key;            // the X-Quarn-Studio-Key header, empty when none
     std::string content_type;   // the Content-Type header, empty when none
     std::string body;
 };
@@ -27,10 +27,17 @@ struct HttpResponse {
     std::string body;
 };
 
-// What the server asks of its owner: the answer to a request, and the answer to a request
-// refused before it could be read whole (a malformed one, a header or body over its limit, one
-// connection too many), STATUS and a sentence; both with every header the owner sends always.
+// The header that carries the access key. A browser adds no such header by itself, and a page
+// of another origin cannot send it without the server's leave (CORS), which it never gives.
+inline constexpr char HTTP_KEY_HEADER[] = "X-Quarn-Studio-Key";
+
+// What the server asks of its owner: whether a request may go on, asked as soon as its header
+// is read (the request without its body), false with the refusal; the answer to a request,
+// and the answer to a request refused before it could be read whole (a malformed one, a header
+// or body over its limit, one connection too many), STATUS and a sentence; all with every
+// header the owner sends always.
 struct HttpService {
+    std::function<bool(const HttpRequest& head, HttpResponse& refusal)> admit;
     std::function<HttpResponse(const HttpRequest&)> handle;
     std::function<HttpResponse(int status, const std::string& sentence)> refuse;
     // The most bytes of a body for the request's target, asked once its header is read.
@@ -39,7 +46,10 @@ struct HttpService {
 
 // The longest request header read.
 constexpr std::size_t HTTP_HEADER_LIMIT = 16 * 1024;
-// The most connections served at once; one more is answered 503 and closed.
+// The most connections served at once. One more closes the connection that has waited longest
+// for a request (an idle one, or one whose client is still sending its header), as nginx reuses
+// its idle connections: a client that opens connections and sends nothing cannot keep the page
+// out. Only when every one is busy with a request that was let in is one more answered 503.
 constexpr int HTTP_MAX_CONNECTIONS = 16;
 // How long a client may take to send a request's header, and its body, before it is dropped;
 // and how long the rest of a refused request is read and dropped.

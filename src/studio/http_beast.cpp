@@ -48,23 +48,20 @@ const char* refusal_sentence(int status) {
     }
 }
 
-// The record of a request that Beast has read. False when a header that must be there once is
-// there more than once (two Hosts could be read two ways).
-bool to_request(const http::request<http::string_body>& message, HttpRequest& request) {
+// The record of a request whose header Beast has read, the body left out. False when a header
+// that must be there once is there more than once (two Hosts could be read two ways).
+template <class Fields>
+bool to_request_head(const http::request_header<Fields>& message, HttpRequest& request) {
     if (message.count(http::field::host) > 1 || message.count(http::field::origin) > 1 ||
-        message.count(http::field::content_type) > 1)
+        message.count(http::field::content_type) > 1 || message.count(HTTP_KEY_HEADER) > 1)
         return false;
     request.method = std::string(message.method_string());
     request.target = std::string(message.target());
     request.host = std::string(message[http::field::host]);
     request.origin = std::string(message[http::field::origin]);
     request.content_type = std::string(message[http::field::content_type]);
-    request.cookie.clear();
-    for (auto range = message.equal_range(http::field::cookie); range.first != range.second; ++range.first) {
-        if (!request.cookie.empty()) request.cookie += "; ";
-        request.cookie += std::string(range.first->value());
-    }
-    request.body = message.body();
+    request.key = std::string(message[HTTP_KEY_HEADER]);
+    request.body.clear();
     return true;
 }
 
@@ -101,12 +98,17 @@ std::string answer_raw_request(const HttpService& service, const std::string& ra
     };
     beast::error_code error;
     std::size_t used = 0;
-    bool limit_set = false;
+    bool admitted = false;
+    HttpRequest request;
     for (;;) {
-        if (parser.is_header_done() && !limit_set) {
-            const std::size_t limit = service.body_limit(std::string(parser.get().target()));
+        if (parser.is_header_done() && !admitted) {
+            // As the server does: the header's checks before a byte of the body is taken.
+            if (!to_request_head(parser.get(), request)) return refused(400);
+            HttpResponse refusal_answer;
+            if (!service.admit(request, refusal_answer)) return to_bytes(to_message(refusal_answer, false));
+            admitted = true;
+            const std::size_t limit = service.body_limit(request.target);
             parser.body_limit(limit);
-            limit_set = true;
             if (parser.content_length() && *parser.content_length() > limit) return refused(413);
         }
         if (parser.is_done()) break;
@@ -123,8 +125,7 @@ std::string answer_raw_request(const HttpService& service, const std::string& ra
         }
         if (error) return refused(refusal_status(error));
     }
-    HttpRequest request;
-    if (!to_request(parser.get(), request)) return refused(400);
+    request.body = parser.get().body();
     return to_bytes(to_message(service.handle(request), false));
 }
 
@@ -132,12 +133,23 @@ std::string answer_raw_request(const HttpService& service, const std::string& ra
 
 namespace {
 
+// Where a connection is, for the room it may be made to give up: `waiting` for a request's
+// header (idle between requests, or still receiving one) or dropping what is left of a refused
+// one; `busy` with a request let in, from its body to its answer; `closing` once the server has
+// taken it back to make room.
+enum class Phase { waiting, busy, closing };
+
 struct Connection {
     net::io_context context;
     std::unique_ptr<beast::tcp_stream> stream;
     std::thread thread;
     std::atomic<bool> done{false};
+    std::atomic<Phase> phase{Phase::waiting};
+    // When it began to wait for its present request, on the steady clock.
+    std::atomic<long long> waiting_since{0};
 };
+
+long long steady_now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 // Runs the one operation that `start` begins on `connection`, within `limit`; its error.
 template <class Start>
@@ -177,6 +189,14 @@ void drain(Connection& connection, beast::flat_buffer& buffer) {
     }
 }
 
+// Writes the refusal `answer` and drops the rest of the request; the connection may be taken
+// back meanwhile, as one that waits.
+void refuse_and_drain(Connection& connection, beast::flat_buffer& buffer, const HttpResponse& answer) {
+    write_answer(connection, to_message(answer, false));
+    connection.phase = Phase::waiting;
+    drain(connection, buffer);
+}
+
 void serve_connection(Connection& connection, const HttpService& service) {
     beast::flat_buffer buffer;
     for (;;) {
@@ -185,14 +205,35 @@ void serve_connection(Connection& connection, const HttpService& service) {
         // The parser weighs a declared length against its limit as it reads the header, before
         // the target's own limit can be set: the largest limit until then.
         parser.body_limit(HTTP_LARGEST_BODY);
+        connection.waiting_since = steady_now();
+        Phase expected = Phase::busy;
+        if (!connection.phase.compare_exchange_strong(expected, Phase::waiting) && expected != Phase::waiting) break;
         beast::error_code error = run_within(connection, std::chrono::seconds(HTTP_HEADER_SECONDS), [&](auto handler) {
             http::async_read_header(*connection.stream, buffer, parser, handler);
         });
-        if (!error) {
-            const std::size_t limit = service.body_limit(std::string(parser.get().target()));
-            parser.body_limit(limit);
-            if (parser.content_length() && *parser.content_length() > limit) error = http::error::body_limit;
+        // The header is in, or the server took the connection back to make room: the first wins.
+        expected = Phase::waiting;
+        if (!connection.phase.compare_exchange_strong(expected, Phase::busy)) break;
+        if (error) {
+            const int status = refusal_status(error);
+            if (status) refuse_and_drain(connection, buffer, refusal(service, status));
+            break;
         }
+        // Whether the request may go on is told by its header alone: a body from anyone but the
+        // page is never read, only dropped.
+        HttpRequest request;
+        if (!to_request_head(parser.get(), request)) {
+            refuse_and_drain(connection, buffer, refusal(service, 400));
+            break;
+        }
+        HttpResponse refused;
+        if (!service.admit(request, refused)) {
+            refuse_and_drain(connection, buffer, refused);
+            break;
+        }
+        const std::size_t limit = service.body_limit(request.target);
+        parser.body_limit(limit);
+        if (parser.content_length() && *parser.content_length() > limit) error = http::error::body_limit;
         if (!error && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
             // A client that waits to be told to send its body (curl does, for a large one).
             http::response<http::empty_body> go_on{http::status::continue_, 11};
@@ -204,25 +245,41 @@ void serve_connection(Connection& connection, const HttpService& service) {
                                [&](auto handler) { http::async_read(*connection.stream, buffer, parser, handler); });
         if (error) {
             const int status = refusal_status(error);
-            if (status) {
-                write_answer(connection, to_message(refusal(service, status), false));
-                drain(connection, buffer);
-            }
+            if (status) refuse_and_drain(connection, buffer, refusal(service, status));
             break;
         }
-        HttpRequest request;
         const bool keep_alive = parser.get().keep_alive();
-        if (!to_request(parser.get(), request)) {
-            write_answer(connection, to_message(refusal(service, 400), false));
-            break;
-        }
+        request.body = std::move(parser.get().body());
         const HttpResponse answer = service.handle(request);
         write_answer(connection, to_message(answer, keep_alive));
         if (!keep_alive) break;
     }
+    connection.phase = Phase::closing;
     beast::error_code ignored;
     connection.stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
     connection.stream->socket().close(ignored);
+}
+
+// Takes back the connection that has waited longest for a request, to make room for a new one:
+// it is closed in its own thread. False when every connection is busy.
+bool take_back_one(std::list<std::shared_ptr<Connection>>& connections) {
+    for (;;) {
+        Connection* longest = nullptr;
+        for (const auto& connection : connections)
+            if (!connection->done && connection->phase == Phase::waiting &&
+                (!longest || connection->waiting_since < longest->waiting_since))
+                longest = connection.get();
+        if (!longest) return false;
+        // It may have got its header meanwhile: then it is busy, and another is looked for.
+        Phase expected = Phase::waiting;
+        if (!longest->phase.compare_exchange_strong(expected, Phase::closing)) continue;
+        net::post(longest->context, [longest] {
+            beast::error_code none;
+            longest->stream->socket().shutdown(tcp::socket::shutdown_both, none);
+            longest->stream->socket().close(none);
+        });
+        return true;
+    }
 }
 
 }  // namespace
@@ -278,8 +335,11 @@ void HttpServer::serve(const HttpService& service, const std::function<bool()>& 
             state.acceptor.async_accept(next->context, [&](beast::error_code error, tcp::socket socket) {
                 accepting = false;
                 if (error) return;
-                if (static_cast<int>(state.connections.size()) >= HTTP_MAX_CONNECTIONS) {
-                    // One too many: told so at once, not left waiting.
+                int open = 0;
+                for (const auto& connection : state.connections)
+                    if (!connection->done && connection->phase != Phase::closing) ++open;
+                if (open >= HTTP_MAX_CONNECTIONS && !take_back_one(state.connections)) {
+                    // One too many, and none to take back: told so at once, not left waiting.
                     const std::string bytes = to_bytes(to_message(refusal(service, 503), false));
                     beast::error_code ignored;
                     net::write(socket, net::buffer(bytes), ignored);
@@ -289,6 +349,7 @@ void HttpServer::serve(const HttpService& service, const std::function<bool()>& 
                 }
                 std::shared_ptr<Connection> connection = std::move(next);
                 connection->stream.reset(new beast::tcp_stream(std::move(socket)));
+                connection->waiting_since = steady_now();
                 try {
                     connection->thread = std::thread([connection, &service] {
                         serve_connection(*connection, service);

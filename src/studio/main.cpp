@@ -18,8 +18,10 @@ const char USAGE[] = "usage: quarn-studio [--port N] [--no-browser] [DIRECTORY]\
 const char HELP[] =
     "Serves the data files of DIRECTORY (default: the current one) to a page in the browser that edits\n"
     "them as forms and as text, checks them as quarn-check does and previews the real print, typeset\n"
-    "as quarn-pdf typesets it. The server answers on the loopback address only, to the browser that\n"
-    "opened the address it prints: that address holds an access key made anew at each start.\n"
+    "as quarn-pdf typesets it. The server answers on the loopback address only, to the page opened\n"
+    "at the address it prints: that address holds an access key made anew at each start, which the\n"
+    "page sends with each request. The browser is opened on a file of yours that leads there, so\n"
+    "that the key is on no command line.\n"
     "\n"
     "  --port N       listen on port N (default: a free port the system picks)\n"
     "  --no-browser   only print the address; do not open the browser\n"
@@ -83,13 +85,16 @@ int main(int argc, char** argv) {
         return EXIT_NOT_WRITTEN;
     }
     setup.port = server.port();
-    const std::string address = "http://127.0.0.1:" + std::to_string(setup.port) + "/?key=" + setup.key;
+    // The key after '#': the browser keeps it to the page and sends it in no request line.
+    const std::string address = "http://127.0.0.1:" + std::to_string(setup.port) + "/#key=" + setup.key;
+    // The page that leads the browser to the address, kept until we stop.
+    TemporaryDirectory handoff;
     {
         Studio studio(setup);
         say(STUDIO, "serving %s at %s", name_in_utf8(name_from_path(setup.folder)).c_str(), address.c_str());
         std::fflush(stderr);
-        if (browser && !open_in_browser(address))
-            say(STUDIO, "no browser could be opened: open the address above in yours");
+        if (browser && !(handoff.create("quarn-studio-open", reason) && open_in_browser(address, handoff.path(), reason)))
+            say(STUDIO, "no browser could be opened (%s): open the address above in yours", reason.c_str());
         server.serve(studio.service(), [] { return interrupting_signal() != 0; });
     }
     return interrupting_signal() ? exit_for_signal(interrupting_signal()) : EXIT_DONE;

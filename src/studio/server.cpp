@@ -2,6 +2,7 @@
 // address, then the key, then the page's origin), then the page, its assets and the API in JSON.
 #include "server.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -32,8 +33,9 @@ constexpr unsigned COMPANION_SECONDS = 120;
 
 const char KEY_PAGE[] =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>quarn-studio</title></head>\n"
-    "<body><p>This is quarn-studio. Open the address that quarn-studio printed when it started (the one "
-    "with <code>?key=</code>), in this browser.</p></body></html>\n";
+    "<body><p>This is quarn-studio. This address opens only from quarn-studio's own page: open the address "
+    "that quarn-studio printed when it started (the one with <code>#key=</code>), and the link from there."
+    "</p></body></html>\n";
 
 // What the server keeps of a file the page has opened: its bytes as read then (the model keeps
 // each line the user did not touch as these bytes have it) and whether it may be saved.
@@ -270,6 +272,13 @@ struct Studio::State {
     std::map<std::string, std::string> pdfs;    // channel: the last done preview's PDF
     std::vector<std::string> pdf_order;          // the channels, oldest first
     std::mutex save_lock;  // one save at a time, so that a version is checked and written at once
+    struct Ticket {
+        std::string target;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::mutex ticket_lock;  // guards what follows
+    std::map<std::string, Ticket> tickets;   // by the ticket
+    std::vector<std::string> ticket_order;    // the tickets, oldest first
 
     const OpenedFile* opened_file(const std::string& name) {
         const auto at = opened.find(name);
@@ -293,6 +302,7 @@ HttpResponse Studio::refuse(int status, const std::string& sentence) const { ret
 
 HttpService Studio::service() {
     HttpService service;
+    service.admit = [this](const HttpRequest& head, HttpResponse& refusal) { return admit(head, refusal); };
     service.handle = [this](const HttpRequest& request) { return handle(request); };
     service.refuse = [this](int status, const std::string& sentence) { return refuse(status, sentence); };
     service.body_limit = body_limit_for;
@@ -305,37 +315,77 @@ HttpResponse route(Studio::State& state, const HttpRequest& request, const json&
 
 }  // namespace
 
+namespace {
+
+// True when `ticket` was given for `target` and is still alive. Any number of opens within its
+// few seconds: a PDF viewer may ask for its document again.
+bool holds_ticket(Studio::State& state, const std::string& target, const std::string& ticket) {
+    std::lock_guard<std::mutex> hold(state.ticket_lock);
+    const auto at = state.tickets.find(ticket);
+    return at != state.tickets.end() && at->second.target == target &&
+           std::chrono::steady_clock::now() < at->second.until;
+}
+
+// The refusal for a request without the key: in JSON for the page's API, else a page for the
+// user who opened the address.
+HttpResponse keyless(const std::string& path, const std::string& sentence) {
+    if (path.compare(0, 5, "/api/") == 0 && path != "/api/preview.pdf") return error_answer(403, sentence);
+    return answer(403, "text/html; charset=utf-8", KEY_PAGE);
+}
+
+}  // namespace
+
+bool Studio::admit(const HttpRequest& head, HttpResponse& refusal) {
+    State& state = *state_;
+    if (!is_own_host(head.host, state.setup.port)) {
+        refusal = error_answer(403, "wrong host: quarn-studio answers only at its own address, 127.0.0.1:" +
+                                        std::to_string(state.setup.port));
+        return false;
+    }
+    if (head.method != "GET" && head.method != "POST") {
+        refusal = error_answer(405, "quarn-studio answers GET and POST only");
+        refusal.headers.push_back({"Allow", "GET, POST"});
+        return false;
+    }
+    const std::string path = target_path(head.target);
+    if (head.method == "GET" && is_page_asset(path)) return true;
+    if (head.key.empty()) {
+        std::string bound, ticket;
+        if (head.method == "GET" && takes_ticket(path) && split_ticket(head.target, bound, ticket) &&
+            holds_ticket(state, bound, ticket))
+            return true;
+        refusal = keyless(path, head.target.find("ticket=") == std::string::npos
+                                    ? "no access key: open the address that quarn-studio printed"
+                                    : "this link has expired: open it again from quarn-studio's page");
+        return false;
+    }
+    if (!is_key(head.key, state.setup.key)) {
+        refusal = keyless(path, "wrong access key: open the address that quarn-studio printed at its last start");
+        return false;
+    }
+    if (head.method == "POST") {
+        if (!is_own_origin(head.origin, head.host)) {
+            refusal = error_answer(403, "a change must come from quarn-studio's own page");
+            return false;
+        }
+        if (!is_json_type(head.content_type)) {
+            refusal = error_answer(403, "the request's body must be JSON");
+            return false;
+        }
+    }
+    return true;
+}
+
 HttpResponse Studio::handle(const HttpRequest& request) {
     State& state = *state_;
-    if (!is_own_host(request.host, state.setup.port))
-        return error_answer(403, "wrong host: quarn-studio answers only at its own address, 127.0.0.1:" +
-                                     std::to_string(state.setup.port));
-    const std::string path = target_path(request.target);
-    if (request.method == "GET" && path == "/" && !query_value(request.target, "key").empty()) {
-        if (!is_key(query_value(request.target, "key"), state.setup.key))
-            return answer(403, "text/html; charset=utf-8", KEY_PAGE);
-        HttpResponse response = answer(303, "text/plain; charset=utf-8", "");
-        response.headers.push_back({"Location", "/"});
-        response.headers.push_back(
-            {"Set-Cookie", std::string(KEY_COOKIE) + "=" + state.setup.key + "; HttpOnly; SameSite=Strict; Path=/"});
-        return response;
-    }
-    if (!is_key(cookie_value(request.cookie, KEY_COOKIE), state.setup.key)) {
-        if (path.compare(0, 5, "/api/") == 0)
-            return error_answer(403, "no access key: open the address that quarn-studio printed");
-        return answer(403, "text/html; charset=utf-8", KEY_PAGE);
-    }
+    // The HTTP side has asked already, before the body; asked again so that no caller of
+    // handle gets past the checks.
+    HttpResponse refusal;
+    if (!admit(request, refusal)) return refusal;
     json body;
     if (request.method == "POST") {
-        if (!is_own_origin(request.origin, request.host))
-            return error_answer(403, "a change must come from quarn-studio's own page");
-        if (!is_json_type(request.content_type)) return error_answer(403, "the request's body must be JSON");
         body = json::parse(request.body, nullptr, false);
         if (body.is_discarded() || !body.is_object()) return error_answer(400, "the request's body is not a JSON object");
-    } else if (request.method != "GET") {
-        HttpResponse response = error_answer(405, "quarn-studio answers GET and POST only");
-        response.headers.push_back({"Allow", "GET, POST"});
-        return response;
     }
     try {
         return route(state, request, body);
@@ -380,7 +430,7 @@ HttpResponse tapes(Studio::State& state) {
                             {"reason", opened.reason}});
     }
     for (const auto& failure : failures)
-        failed.push_back(json{{"name", page_name(path_from_name(failure.first))},
+        failed.push_back(json{{"name", page_name(path_from_name(failure.first).lexically_relative(state.setup.folder))},
                               {"line", failure.second.line},
                               {"reason", failure.second.reason}});
     return json_answer(200, json{{"folder", page_name(state.setup.folder.filename())}, {"tapes", list}, {"failures", failed}});
@@ -568,6 +618,16 @@ HttpResponse save(Studio::State& state, const json& body) {
 const char* const SHEET_VALUES[] = {"template", "paper", "margin", "printable-margin", "marks", "copies"};
 const char* const SHEET_FLAGS[] = {"no-numbers", "no-outline"};
 
+// A name that quarn-sheet can only take for one of its bundled templates: letters, digits, '-'
+// and '_', no '.' (quarn-sheet takes a name with ".tpl" or a '/' for a file), and it runs in an
+// empty scratch folder, where no file of that name lies.
+bool is_bundled_template_name(const std::string& value) {
+    if (value.empty() || value.size() > 64 || value[0] == '-') return false;
+    for (unsigned char c : value)
+        if (!std::isalnum(c) && c != '-' && c != '_') return false;
+    return true;
+}
+
 // A companion program beside us (or on the PATH).
 fs::path companion(const Studio::State& state, const char* name) {
     const fs::path beside = find_program(name_from_path(state.setup.own_directory / name));
@@ -593,6 +653,13 @@ HttpResponse sheet(Studio::State& state, const json& body) {
         if (at->is_number_integer()) value = std::to_string(at->get<long>());
         else if (at->is_number()) value = at->dump();
         else if (!take(body, key.c_str(), value)) return bad_request();
+        if (key == "template" && !is_bundled_template_name(value)) {
+            // Not one of quarn-sheet's own: a template file of the folder, and none elsewhere.
+            fs::path path;
+            if (!resolve_in_folder(state.setup.folder, value, false, path, reason))
+                return error_answer(403, reason + " (a template is a bundled one's name or a file of the folder)");
+            value = name_from_path(path);
+        }
         arguments.push_back(std::string("--") + option + "=" + value);
     }
     for (const char* flag : SHEET_FLAGS) {
@@ -625,6 +692,35 @@ HttpResponse sheet(Studio::State& state, const json& body) {
         return json_answer(422, json{{"error", "quarn-sheet made no sheet"},
                                      {"messages", result.output.empty() ? result.reason : result.output}});
     return answer(200, "application/pdf", pdf);
+}
+
+// A ticket for the page to open `target` as a link: the catalogue or a preview's PDF.
+HttpResponse ticket(Studio::State& state, const json& body) {
+    std::string target;
+    if (!take(body, "target", target)) return bad_request();
+    std::string ignored_bound, ignored_ticket;
+    if (target.size() > 1024 || !takes_ticket(target_path(target)) || target.find('#') != std::string::npos ||
+        split_ticket(target, ignored_bound, ignored_ticket))
+        return error_answer(400, "no ticket is given for " + target);
+    std::string made;
+    if (!make_ticket(made)) return error_answer(500, "the system gives no random bytes for a ticket");
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> hold(state.ticket_lock);
+        std::vector<std::string> kept;
+        for (const std::string& old : state.ticket_order) {
+            if (state.tickets[old].until <= now) state.tickets.erase(old);
+            else kept.push_back(old);
+        }
+        if (kept.size() >= TICKET_LIMIT) {
+            state.tickets.erase(kept.front());
+            kept.erase(kept.begin());
+        }
+        kept.push_back(made);
+        state.ticket_order = std::move(kept);
+        state.tickets[made] = Studio::State::Ticket{target, now + std::chrono::seconds(TICKET_SECONDS)};
+    }
+    return json_answer(200, json{{"url", ticketed_target(target, made)}, {"seconds", TICKET_SECONDS}});
 }
 
 HttpResponse catalogue(Studio::State& state) {
@@ -666,6 +762,7 @@ HttpResponse route(Studio::State& state, const HttpRequest& request, const json&
         if (path == "/api/import") return import_tracks(state, body);
         if (path == "/api/save") return save(state, body);
         if (path == "/api/sheet") return sheet(state, body);
+        if (path == "/api/ticket") return ticket(state, body);
     }
     return error_answer(404, "quarn-studio has no " + path);
 }

@@ -173,7 +173,7 @@ try:
     driver.set_window_size(1280, 900)
 
     # A preview link with a name that needed escaping opens that very file.
-    link = [a for a in driver.find_elements(By.CSS_SELECTOR, "a.png") if "it" in a.get_attribute("href")][0]
+    link = [a for a in driver.find_elements(By.CSS_SELECTOR, "a.png") if "/it%27s" in a.get_attribute("href")][0]
     link.click()
     time.sleep(0.5)
     opened = driver.current_url

@@ -68,6 +68,28 @@ wrote catalog.html "1 tape"
 run "a missing file" 1 ../missing.err ../wrote.out -- nope.DAT examples/TAPE.DAT
 expect "the others written" test "$(rows catalog.html)" -eq 1
 
+# A link that leads out of the directory named is left out, its text nowhere (as quarn-studio
+# refuses to open it); a link that stays inside is a tape like any other.
+mkdir -p shared/in outside
+printf '*T\r\nOutside Title\r\n*\r\n' > outside/SECRET.DAT
+cp examples/TAPE.DAT shared/in/TAPE.DAT
+ln -s ../../outside/SECRET.DAT shared/in/LINK.DAT
+ln -s TAPE.DAT shared/in/INSIDE.DAT
+ln -s in/TAPE.DAT shared/UP.DAT
+printf 'quarn-catalog: shared/in/LINK.DAT: error: a link to a file outside shared/in; left out of the catalogue\n' > ../link.err
+run "a link out of the directory" 1 ../link.err -- -o shared.html --csv shared.csv shared/in
+expect "its title in neither the page nor the CSV file" test "$(grep -c 'Outside Title' shared.html shared.csv)" = \
+  "$(printf 'shared.html:0\nshared.csv:0')"
+printf '%s\n' shared/in/INSIDE.DAT shared/in/TAPE.DAT > ../names
+files_of shared.html > ../got.names
+expect "the links inside kept" cmp -s ../names ../got.names
+printf 'quarn-catalog: shared/in/LINK.DAT: error: a link to a file outside shared; left out of the catalogue\n' > ../link.err
+run "with -r, the directory named is the folder" 1 ../link.err -- -r -o shared.html shared
+printf '%s\n' shared/UP.DAT shared/in/INSIDE.DAT shared/in/TAPE.DAT > ../names
+files_of shared.html > ../got.names
+expect "links within the directory named kept" cmp -s ../names ../got.names
+rm -r shared outside shared.html shared.csv
+
 # A UTF-8 file that quarn-convert cannot convert, with its line and column.
 printf '*T\nx\xf0\x9f\x98\x80\n' > bad.dat
 printf "quarn-catalog: bad.dat:2:2: error: a UTF-8 text that quarn-convert cannot convert: U+1F600 '\xf0\x9f\x98\x80' (GRINNING FACE) has no Shift-JIS form; leave it out or write it with other characters; left out of the catalogue\n" \

@@ -49,6 +49,10 @@ BREAKAGES = {
     "save": "var send = window.fetch; window.fetch = function (url, init) {"
             " if (url === '/api/save') { var b = JSON.parse(init.body); b.text = b.text.replace('\\n*\\n', '\\n*\\n\\n');"
             " init.body = JSON.stringify(b); } return send.apply(this, arguments); };",
+    # A link is opened without its ticket: the server is never asked for one.
+    "ticket": "var send = window.fetch; window.fetch = function (url, init) {"
+              " if (url === '/api/ticket') return Promise.reject(new Error('no ticket'));"
+              " return send.apply(this, arguments); };",
     # A drop is ignored.
     "drop": "document.addEventListener('drop', function (e) { e.stopImmediatePropagation(); e.preventDefault(); }, true);",
     # The paste is ignored.
@@ -198,6 +202,8 @@ try:
     loading = severe_messages()
     expect("no console errors on loading (the policy lets the page run)", loading == [], loading)
     expect("the address's key is kept out of the address bar", "key=" not in driver.current_url, driver.current_url)
+    expect("... and no cookie is set: the key goes in a header of the page's own", driver.get_cookies() == [],
+           driver.get_cookies())
 
     def shown_titles(typed):
         box = driver.find_element(By.ID, "filter")
@@ -238,6 +244,21 @@ try:
         size = driver.execute_script("var c = document.getElementById('preview'); return [c.width, c.getBoundingClientRect().width];")
         expect("drawn at its dpi: a pixel of the picture is a CSS pixel at 96 dpi", abs(size[0] - size[1]) < 1, size)
     before = digest()
+    if preview_works:
+        # The preview's PDF is a link the browser opens itself: by a ticket for that one address.
+        handles = set(driver.window_handles)
+        click(driver.find_element(By.ID, "pdf"))
+        opened = wait_for(lambda: set(driver.window_handles) - handles, 10)
+        pdf_url = None
+        if opened:
+            driver.switch_to.window(opened.pop())
+            pdf_url = wait_for(lambda: driver.current_url if "ticket=" in driver.current_url else None, 10)
+            driver.close()
+            driver.switch_to.window(list(handles)[0])
+        fetched = pdf_url and driver.execute_async_script(
+            "var done = arguments[1]; fetch(arguments[0]).then(function (r) {"
+            " done(r.status + ' ' + r.headers.get('Content-Type')); }, function (e) { done(String(e)); });", pdf_url)
+        expect("the preview's PDF opens from its link, by a ticket", fetched == "200 application/pdf", (pdf_url, fetched))
 
     # A pause past the server's time for an idle connection, then a field of the form edited: the
     # server has closed the connection the page used last, and the edit must come through all
@@ -342,7 +363,12 @@ try:
     # ---- two tabs: the second saves first; the first's save is a conflict, asked about
     first_tab = driver.current_window_handle
     driver.switch_to.new_window("tab")
+    # A tab of its own holds no key until it is opened at the address printed.
     driver.get(studio.base + "/")
+    expect("a tab opened without the key lists nothing and says where to go",
+           wait_for(lambda: "No access key" in driver.find_element(By.ID, "shown").text, 5) and
+           not driver.find_elements(By.CSS_SELECTOR, "#tapes tbody tr"), driver.find_element(By.ID, "shown").text)
+    driver.get(studio.address)
     open_tape(driver, "SMALL.DAT")
     caret_to_line_end(line_of("Evening Song \\hfill 4:05"))
     driver.find_element(By.ID, "text").send_keys("\nFrom The Second Tab")
@@ -470,12 +496,15 @@ try:
         if asked:
             page.call("Page.handleJavaScriptDialog", accept=False)
             expect("... and the tab stays when told to", page.wait("document.getElementById('text').value.indexOf('% typed') === 0", 3))
-            page.evaluate("setTimeout(function () { location.href = '/catalog'; }, 0)")
+            page.evaluate("setTimeout(function () { location.href = '/?left'; }, 0)")
             asked = page.event("Page.javascriptDialogOpening", 5)
             expect("leaving for another page asks too", asked and asked["type"] == "beforeunload", asked)
             if asked:
                 page.call("Page.handleJavaScriptDialog", accept=True)
-                expect("... and goes when told to", page.wait("document.title === 'Cassette catalogue'", 5))
+                expect("... and goes when told to", page.wait("location.search === '?left' && document.readyState !== 'loading' && "
+                                                              "document.getElementById('text').value === ''", 5))
+                expect("... where the tab still holds its key", page.wait(
+                    "document.querySelectorAll('#tapes tbody tr').length >= 7", 5))
             # A tape with nothing unsaved closes without a question.
             page.call("Page.navigate", url=studio.base + "/")
             page.wait("document.querySelectorAll('#tapes tbody tr').length >= 7")

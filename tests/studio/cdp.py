@@ -152,7 +152,13 @@ class Page:
     def wait(self, expression, timeout=10.0):
         end = time.time() + timeout
         while time.time() < end:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as error:
+                # Asked while the page was being replaced by the next: ask the next one.
+                if "navigated" not in str(error):
+                    raise
+                value = None
             if value:
                 return value
             time.sleep(0.02)

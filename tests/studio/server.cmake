@@ -6,7 +6,7 @@ if(NOT TARGET quarn-studio)
 endif()
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  foreach(part security save burst tex_killed companions idle)
+  foreach(part security save burst tex_killed companions idle handoff)
     add_test(NAME studio_server_${part}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/server_test.py ${part} $<TARGET_FILE:quarn-studio>
         ${PROJECT_SOURCE_DIR})

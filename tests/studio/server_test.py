@@ -2,13 +2,18 @@
 """quarn-studio over loopback, as a browser's requests reach it but without a browser.
 
   security PROGRAM SOURCE_DIR   every request the server must refuse, each beside the same
-                                request with the fault mended (which must succeed), the headers
-                                of every answer, the body and header limits, Ctrl-C's end
+                                request with the fault mended (which must succeed): the key in
+                                its header only, the tickets of links, the folder's listing; the
+                                headers of every answer, the refusal on the header before any
+                                body, the body and header limits, the connections that idle
+                                clients cannot take, Ctrl-C's end
   save PROGRAM SOURCE_DIR       the bytes a save writes, a file changed on disk, force, a new
                                 file, a read-only file, a text Shift-JIS cannot hold
   burst PROGRAM SOURCE_DIR      200 inspections and previews from 4 clients, twice: every one
                                 answered, no TeX process or temporary directory left, memory flat
   tex_killed PROGRAM SOURCE_DIR platex killed while a preview runs; the next preview prints
+  handoff PROGRAM SOURCE_DIR    the browser opened on a file of the user's alone that leads to
+                                the address: the key on no command line
   companions PROGRAM SOURCE_DIR the catalogue page as quarn-catalog makes it, under its own
                                 policy; a sheet of the folder's tapes by quarn-sheet, and none
                                 of a file outside the folder
@@ -45,6 +50,8 @@ HEADER_LIMIT = 16 * 1024
 # The most connections at once, and the time a client has to send its request's header.
 CONNECTIONS = 16
 HEADER_SECONDS = 10
+# How long a ticket opens its address.
+TICKET_SECONDS = 10
 TEX_PROGRAMS = ('platex', 'dvipdfmx', 'pdftoppm', 'quarn', 'kpsewhich', 'pdffonts', 'euptex', 'eptex')
 # The model's stand-in says this of every file it opens.
 MODEL_STAND_IN = "the editor's model is not built yet"
@@ -86,7 +93,7 @@ def make_folder(source_dir):
     (served / 'sub' / 'NEST.DAT').write_bytes(tape)
     (top / 'x.DAT').write_bytes(b'beside the folder\r\n')
     (top / 'x').write_bytes(b'beside the folder\r\n')
-    (outside / 'SECRET.DAT').write_bytes(b'outside the folder\r\n')
+    (outside / 'SECRET.DAT').write_bytes(b'*T\r\nOutside Title\r\n*\r\n')
     (served / 'LINK.DAT').symlink_to(outside / 'SECRET.DAT')
     (served / 'DANGLING.DAT').symlink_to(outside / 'NOTHING.DAT')
     (served / 'out').symlink_to(outside)
@@ -97,7 +104,10 @@ def make_folder(source_dir):
 def headers_always(answers):
     """Every answer carries the headers that keep the page to itself."""
     for what, answer in answers:
-        missing = [name for name, value in ALWAYS if answer.header(name) != value]
+        # The catalogue page runs under a policy of its own (the companions' test checks it).
+        catalogue = answer.status == 200 and b'<title>Cassette catalogue</title>' in answer.body
+        missing = [name for name, value in ALWAYS if answer.header(name) != value and
+                   not (catalogue and name == 'content-security-policy')]
         check(f'the headers of every answer: {what} ({answer.status})', not missing, f'missing or wrong: {missing}')
 
 
@@ -115,28 +125,62 @@ def security(program, source_dir):
               f'got {good.status} {good.body[:200]!r}')
 
     try:
-        # The key: only the right one in the address sets the cookie.
-        bad = studio.get('/?key=' + '0' * len(studio.key), cookie=None)
-        good = studio.get('/?key=' + studio.key, cookie=None)
-        pair('a wrong key in the address', bad, good, accepted=303)
-        check('a wrong key sets no cookie', bad.header('set-cookie') is None, bad.header('set-cookie'))
-        check('the right key sends the page to / with the cookie', good.header('location') == '/', good.header('location'))
-        check('the cookie: HttpOnly, SameSite=Strict, the whole site',
-              good.header('set-cookie') == f'quarn_studio_key={studio.key}; HttpOnly; SameSite=Strict; Path=/',
-              good.header('set-cookie'))
-        bad = studio.get('/?key=' + studio.key[:-1], cookie=None)
-        check('a key one character short is refused', bad.status == 403, bad.status)
-        answers.append(('a key one character short', bad))
-        # Every other request needs the cookie.
-        pair('no cookie', studio.get('/api/tapes', cookie=None), studio.get('/api/tapes'))
-        pair('a wrong cookie', studio.get('/api/tapes', cookie='quarn_studio_key=' + '1' * len(studio.key)),
-             studio.get('/api/tapes'))
-        pair('the key as a query of the API, no cookie', studio.get('/api/tapes?key=' + studio.key, cookie=None),
+        # The page's own files hold no secret: served without the key, which the page takes
+        # from its address. Everything else needs the key in the page's header.
+        for target in ('/', '/studio.js', '/studio.css', '/?key=' + '0' * len(studio.key)):
+            answer = studio.get(target, key=None)
+            answers.append((f'{target} without the key', answer))
+            check(f'the page\'s file {target} is served without the key', answer.status == 200, answer.status)
+        pair('no key', studio.get('/api/tapes', key=None), studio.get('/api/tapes'))
+        pair('a wrong key', studio.get('/api/tapes', key='1' * len(studio.key)), studio.get('/api/tapes'))
+        pair('a key one character short', studio.get('/api/tapes', key=studio.key[:-1]), studio.get('/api/tapes'))
+        # A cookie is sent by the browser to every port of 127.0.0.1: it opens nothing.
+        pair('the key in a cookie, no header',
+             studio.get('/api/tapes', key=None, headers=[('Cookie', 'quarn_studio_key=' + studio.key)]),
+             studio.get('/api/tapes', headers=[('Cookie', 'quarn_studio_key=' + studio.key)]))
+        pair('the key as a query of the API, no header', studio.get('/api/tapes?key=' + studio.key, key=None),
              studio.get('/api/tapes?key=' + studio.key))
-        pair('the page without the cookie', studio.get('/', cookie=None), studio.get('/'))
-        pair('the script without the cookie', studio.get('/studio.js', cookie=None), studio.get('/studio.js'))
-        pair('the key in a cookie of another name', studio.get('/api/tapes', cookie='other=' + studio.key),
-             studio.get('/api/tapes', cookie='other=1; quarn_studio_key=' + studio.key))
+        pair('the key in a header of another name', studio.get('/api/tapes', key=None, headers=[('X-Key', studio.key)]),
+             studio.get('/api/tapes', headers=[('X-Key', studio.key)]))
+        pair('the key in the Authorization header',
+             studio.get('/api/tapes', key=None, headers=[('Authorization', 'Bearer ' + studio.key)]),
+             studio.get('/api/tapes'))
+        pair('the key header twice, once wrong', studio.get('/api/tapes', headers=[('X-Quarn-Studio-Key', '1' * 64)]),
+             studio.get('/api/tapes'), refused=400)
+        pair('the catalogue without the key', studio.get('/catalog', key=None), studio.get('/catalog'))
+        check('the catalogue without the key: a page that says where to go',
+              answers[-2][1].header('content-type') == 'text/html; charset=utf-8' and b'#key=' in answers[-2][1].body,
+              answers[-2][1].body[:200])
+        # A link the page opens (the catalogue, the preview's PDF) holds a ticket for that one
+        # address, which the page asks for with its key.
+        def ticket(target, **options):
+            return studio.post('/api/ticket', {'target': target}, **options)
+        given = ticket('/catalog')
+        answers.append(('a ticket', given))
+        url = given.json().get('url', '') if given.status == 200 else ''
+        check('a ticket for the catalogue', given.status == 200 and url.startswith('/catalog?ticket='), given.body[:200])
+        pair('the catalogue with a made-up ticket', studio.get('/catalog?ticket=' + '0' * 32, key=None),
+             studio.get(url, key=None))
+        pair('the ticket of the catalogue for the tapes', studio.get('/api/tapes?ticket=' + url.split('=')[-1], key=None),
+             studio.get(url, key=None))
+        pair('a ticket asked for without the key', ticket('/catalog', key=None), ticket('/catalog'))
+        pair('a ticket for an address that takes none', ticket('/api/tapes'), ticket('/api/preview.pdf?channel=a'),
+             refused=400)
+        pdf = ticket('/api/preview.pdf?channel=mine').json()['url']
+        pair("the ticket of one page's PDF for another's",
+             studio.get(pdf.replace('channel=mine', 'channel=other'), key=None), studio.get(pdf, key=None), accepted=404)
+        check('no answer sets a cookie', all(answer.header('set-cookie') is None for _, answer in answers),
+              [what for what, answer in answers if answer.header('set-cookie') is not None])
+        # The listing shows only what the folder check lets open: a link out of the folder is
+        # left out (named among the failures, nothing of its text shown), as /api/file refuses it.
+        listing = studio.get('/api/tapes')
+        answers.append(('the tapes', listing))
+        names = [t['name'] for t in listing.json()['tapes']]
+        check('the tapes listed: those of the folder, a link inside it too', names == ['INSIDE.DAT', 'TAPE.DAT'], names)
+        check('a link out of the folder: among the failures, as a link out',
+              [(f['name'], 'outside' in f['reason']) for f in listing.json()['failures']] == [('LINK.DAT', True)],
+              listing.json()['failures'])
+        check('the title of the file outside shown nowhere', b'Outside Title' not in listing.body, listing.body[:300])
         # The Host: no other name that reached the loopback address (DNS rebinding), no other port.
         pair('Host evil.example:PORT', studio.get('/api/tapes', host=f'evil.example:{studio.port}'),
              studio.get('/api/tapes'))
@@ -145,8 +189,8 @@ def security(program, source_dir):
         pair('Host 127.0.0.1 without the port', studio.get('/api/tapes', host='127.0.0.1'), studio.get('/api/tapes'))
         pair('no Host', studio.get('/api/tapes', host=None), studio.get('/api/tapes'))
         pair('Host evil.example:PORT, even with the key in the address',
-             studio.get('/?key=' + studio.key, host=f'evil.example:{studio.port}', cookie=None),
-             studio.get('/?key=' + studio.key, cookie=None), accepted=303)
+             studio.get('/', host=f'evil.example:{studio.port}', key=None),
+             studio.get('/', key=None))
         # A POST: from the page's own origin, with a JSON body.
         inspect = {'text': '*T\nRoad Songs\n*\n', 'name': ''}
         pair('a POST from a foreign origin', studio.post('/api/inspect', inspect, origin=f'http://evil.example:{studio.port}'),
@@ -163,7 +207,7 @@ def security(program, source_dir):
         for kind in ('text/plain', 'application/x-www-form-urlencoded', 'multipart/form-data; boundary=x', None):
             pair(f'a POST of content type {kind}', studio.post('/api/inspect', inspect, content_type=kind),
                  studio.post('/api/inspect', inspect, content_type='application/json; charset=utf-8'))
-        pair('a POST without the cookie', studio.post('/api/inspect', inspect, cookie=None),
+        pair('a POST without the key', studio.post('/api/inspect', inspect, key=None),
              studio.post('/api/inspect', inspect))
         # File names: only the folder's files, by name relative to it.
         outside_bytes = (top / 'outside' / 'SECRET.DAT').read_bytes()
@@ -211,14 +255,105 @@ def security(program, source_dir):
         pair('an unknown route', studio.get('/api/nothing'), studio.get('/api/new'), refused=404)
         answers.append(('a malformed body', studio.post('/api/inspect', b'{"text": ')))
         check('a body that is no JSON object is refused', answers[-1][1].status == 400, answers[-1][1].status)
-        # The connections: at most 16 at once, and none held by a client that sends slowly.
-        idle = [socket.create_connection(('127.0.0.1', studio.port)) for _ in range(CONNECTIONS)]
+        # A ticket lives a few seconds: after them, its link opens nothing.
+        url = ticket('/catalog').json()['url']
+        time.sleep(TICKET_SECONDS + 1)
+        pair('a ticket after its seconds', studio.get(url, key=None), studio.get(ticket('/catalog').json()['url'], key=None))
+        # The header decides: a request that its header refuses is answered before a byte of its
+        # body is read (the body is dropped, never kept).
+        def head(method, target, host=True, key=True, origin=True, content_type='application/json', length=60_000_000):
+            lines = [f'{method} {target} HTTP/1.1', f'Host: {studio.host if host is True else host}']
+            if key is not None:
+                lines.append(f'X-Quarn-Studio-Key: {studio.key if key is True else key}')
+            if origin is not None:
+                lines.append(f'Origin: {studio.origin if origin is True else origin}')
+            lines += [f'Content-Type: {content_type}', f'Content-Length: {length}']
+            return ('\r\n'.join(lines) + '\r\n\r\n').encode()
+
+        def status_of(reply):
+            return int(reply.split(b' ', 2)[1]) if reply.startswith(b'HTTP/1.1 ') else None
+
+        for what, sent in [('a wrong Host', head('POST', '/api/import', host=f'evil.example:{studio.port}')),
+                           ('no key', head('POST', '/api/import', key=None)),
+                           ('a wrong key', head('POST', '/api/import', key='2' * 64)),
+                           ('a foreign Origin', head('POST', '/api/import', origin='http://evil.example')),
+                           ('a body that is no JSON', head('POST', '/api/import', content_type='text/plain')),
+                           ('a PUT', head('PUT', '/api/import'))]:
+            client = socket.create_connection(('127.0.0.1', studio.port))
+            # Longer than the header's deadline, shorter than the body's: an answer only once
+            # the body has been waited for comes too late.
+            client.settimeout(HEADER_SECONDS * 3)
+            client.sendall(sent)
+            try:
+                reply = client.recv(4096)
+            except socket.timeout:
+                reply = b''
+            client.close()
+            check(f'{what}: refused on its header alone, its 60 MB body not sent',
+                  status_of(reply) in (403, 405), reply[:80])
+        client = socket.create_connection(('127.0.0.1', studio.port))
+        client.settimeout(2)
+        client.sendall(head('POST', '/api/import', length=2))
+        try:
+            early = client.recv(4096)
+        except socket.timeout:
+            early = None
+        client.settimeout(30)
+        client.sendall(b'{}')
+        reply = client.recv(4096)
+        client.close()
+        check('the control: a request its header lets in waits for its body, then is answered',
+              early is None and status_of(reply) == 400, (early, reply[:80]))
+        before = studio.peak_kib()
+
+        def big_body(target):
+            client = socket.create_connection(('127.0.0.1', studio.port))
+            client.settimeout(60)
+            try:
+                client.sendall(head('POST', target, host=f'evil.example:{studio.port}'))
+                chunk = b'a' * (1024 * 1024)
+                for _ in range(60):
+                    client.sendall(chunk)
+                client.recv(4096)
+            except OSError:
+                pass  # cut off once the answer is sent: what a refused client may see
+            client.close()
+        senders = [threading.Thread(target=big_body, args=('/api/import',)) for _ in range(16)]
+        for sender in senders:
+            sender.start()
+        for sender in senders:
+            sender.join()
+        after = studio.peak_kib()
+        print(f'peak resident: {before} KiB before, {after} KiB after 16 bodies of 60 MB with a wrong Host')
+        check('16 bodies of 60 MB with a wrong Host: never kept (the peak grows by under 64 MiB)',
+              after - before < 64 * 1024, (before, after))
+        # Connections that send nothing, or a header that never ends, do not keep the page out:
+        # the one that has waited longest makes room for a new one.
+        idle = []
+        for number in range(40):
+            connection = socket.create_connection(('127.0.0.1', studio.port))
+            if number % 2:
+                connection.sendall(f'GET / HTTP/1.1\r\nHost: {studio.host}\r\nX-Slow: '.encode())
+            idle.append(connection)
         time.sleep(0.5)
-        bad = studio.get('/api/tapes')
+        loaded = [(target, studio.get(target).status) for target in ('/', '/studio.js', '/studio.css', '/api/tapes')]
+        check('40 connections that send nothing or half a header: the page still loads',
+              all(status == 200 for _, status in loaded), loaded)
         for connection in idle:
             connection.close()
+        # Only requests that were let in hold a connection against a new one: 16 with the key,
+        # their bodies not yet sent, and one more is told to come back.
+        held = []
+        for _ in range(CONNECTIONS):
+            connection = socket.create_connection(('127.0.0.1', studio.port))
+            connection.sendall(head('POST', '/api/import', length=100))
+            held.append(connection)
         time.sleep(0.5)
-        pair('one connection more than 16', bad, studio.get('/api/tapes'), refused=503)
+        bad = studio.get('/api/tapes')
+        for connection in held:
+            connection.close()
+        time.sleep(0.5)
+        pair('one connection more than 16 requests let in and busy', bad, studio.get('/api/tapes'), refused=503)
         slow = socket.create_connection(('127.0.0.1', studio.port))
         started = time.monotonic()
         ended = None
@@ -491,10 +626,30 @@ def companions(program, source_dir):
         check('the catalogue page under its own policy, framing refused', own is not None and
               policy == own + "; frame-ancestors 'none'" and "script-src 'sha256-" in policy, policy)
         answers = [('catalog', answer)]
-        answer = studio.get('/catalog', cookie=None)
-        check('the catalogue without the cookie: refused', answer.status == 403, answer.status)
+        answer = studio.get('/catalog', key=None)
+        check('the catalogue without the key: refused', answer.status == 403, answer.status)
+        check("the catalogue: no tape's text from outside the folder", 'Outside Title' not in page, page[:300])
+        given = studio.post('/api/ticket', {'target': '/catalog'})
+        answer = studio.get(given.json()['url'], key=None) if given.status == 200 else given
+        check('the catalogue by a ticket, as the page opens it', answer.status == 200 and 'Road Songs' in
+              answer.body.decode('utf-8', 'replace'), f'{answer.status} {answer.body[:200]!r}')
         bad = studio.post('/api/sheet', {'names': ['TAPE.DAT', '../x.DAT']})
         check('a sheet of a file outside the folder: refused', bad.status == 403, f'{bad.status} {bad.body[:200]!r}')
+        # A template: a bundled one's name or a file of the folder, nothing else.
+        shutil.copy(pathlib.Path(source_dir, 'templates', 'a4-6up.tpl'), served / 'mine.tpl')
+        (top / 'outside' / 'theirs.tpl').write_bytes((served / 'mine.tpl').read_bytes())
+        (served / 'link.tpl').symlink_to(top / 'outside' / 'theirs.tpl')
+        for template in ('/etc/passwd', str(top / 'outside' / 'theirs.tpl'), '../outside/theirs.tpl', 'link.tpl',
+                         'a4-6up/../../outside/theirs.tpl', '..'):
+            bad = studio.post('/api/sheet', {'names': ['TAPE.DAT'], 'template': template})
+            answers.append((f'sheet on template {template}', bad))
+            check(f'a sheet on the template {template!r}: refused', bad.status == 403, f'{bad.status} {bad.body[:200]!r}')
+        for template in ('a4-6up', 'mine.tpl'):
+            good = studio.post('/api/sheet', {'names': ['TAPE.DAT'], 'template': template})
+            answers.append((f'sheet on template {template}', good))
+            made = good.status == 200 or (good.status == 422 and not os.environ.get('QUARN_REQUIRE_TYPESET') and
+                                          'not found' in str(good.json().get('messages')))
+            check(f'the control: a sheet on the template {template!r} is made', made, f'{good.status} {good.body[:300]!r}')
         good = studio.post('/api/sheet', {'names': ['TAPE.DAT', 'sub/NEST.DAT'], 'copies': 1, 'no_numbers': True})
         answers.append(('sheet', good))
         if good.status == 200:
@@ -527,7 +682,7 @@ def idle(program, source_dir):
         preview_or_skip(studio, text)
         # A browser's connection: kept alive from one request to the next.
         connection = http.client.HTTPConnection('127.0.0.1', studio.port, timeout=60)
-        headers = {'Host': studio.host, 'Cookie': f'quarn_studio_key={studio.key}', 'Origin': studio.origin,
+        headers = {'Host': studio.host, 'X-Quarn-Studio-Key': studio.key, 'Origin': studio.origin,
                    'Content-Type': 'application/json'}
         body = {'text': text.replace('Road Songs', 'Before The Pause'), 'name': 'TAPE.DAT', 'channel': 'idle', 'seq': 1}
         connection.request('POST', '/api/preview', body=json.dumps(body).encode(), headers=headers)
@@ -572,13 +727,67 @@ def idle(program, source_dir):
     finish()
 
 
+def handoff(program, source_dir):
+    """The browser opened as a user's quarn-studio opens it: xdg-open (a stand-in on the PATH that
+    notes what it was given) gets a file readable by the user alone that leads to the address,
+    and no process's command line holds the key."""
+    top, served, tape = make_folder(source_dir)
+    bin_dir = top / 'bin'
+    bin_dir.mkdir()
+    log = top / 'xdg-open.log'
+    opener = bin_dir / 'xdg-open'
+    opener.write_text('#!/bin/sh\n'
+                      'for a in "$@"; do printf \'argument %s\\n\' "$a"; done > "$LOG.part"\n'
+                      'stat -c \'mode %a\' "$1" "$(dirname "$1")" >> "$LOG.part"\n'
+                      'cat "$1" >> "$LOG.part"\n'
+                      'mv "$LOG.part" "$LOG"\n'
+                      'sleep 5\n')
+    opener.chmod(0o755)
+    tmpdir = tempfile.mkdtemp(prefix='studio-tmp-')
+    env = dict(os.environ, PATH=f'{bin_dir}:{os.environ.get("PATH", "")}', LOG=str(log), TMPDIR=tmpdir)
+    process = subprocess.Popen([program, '--port', '0', str(served)], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+    try:
+        said = process.stderr.readline().decode('utf-8', 'replace').strip()
+        key = said.rsplit('key=', 1)[-1]
+        check('it prints the address with its key, for the user to paste', '/#key=' in said and len(key) == 64, said)
+        deadline = time.monotonic() + 20
+        while not log.exists() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        noted = log.read_text() if log.exists() else ''
+        arguments = [line[len('argument '):] for line in noted.splitlines() if line.startswith('argument ')]
+        check('xdg-open is given one file, not the address', len(arguments) == 1 and arguments[0].endswith('.html') and
+              key not in arguments[0], noted[:300])
+        check('the file is readable by the user alone, in a folder only the user may enter',
+              noted.splitlines()[1:3] == ['mode 600', 'mode 700'], noted[:300])
+        check('the file leads the browser to the address with the key',
+              f'http-equiv="refresh" content="0;url=http://127.0.0.1:' in noted and f'/#key={key}"' in noted, noted[:600])
+        holders = []
+        for entry in os.listdir('/proc'):
+            try:
+                with open(f'/proc/{entry}/cmdline', 'rb') as cmdline:
+                    if key.encode() in cmdline.read():
+                        holders.append(entry)
+            except OSError:
+                continue
+        check('no command line holds the key', key and not holders, holders)
+    finally:
+        process.send_signal(signal.SIGINT)
+        process.wait(timeout=30)
+        process.stderr.close()
+    check('Ctrl-C removes the file', not os.listdir(tmpdir), os.listdir(tmpdir))
+    shutil.rmtree(top)
+    shutil.rmtree(tmpdir, ignore_errors=True)
+    finish()
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
         sys.exit(2)
     command, program, source_dir = sys.argv[1:]
     {'security': security, 'save': save, 'burst': burst, 'tex_killed': tex_killed,
-     'companions': companions, 'idle': idle}[command](program, source_dir)
+     'companions': companions, 'idle': idle, 'handoff': handoff}[command](program, source_dir)
 
 
 if __name__ == '__main__':

@@ -13,7 +13,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 
-ADDRESS = re.compile(r"http://(?:127\.0\.0\.1|localhost):[0-9]+/\?key=[^\s\"']+")
+ADDRESS = re.compile(r"http://(?:127\.0\.0\.1|localhost):[0-9]+/#key=[^\s\"']+")
 
 
 class Studio:
@@ -40,7 +40,7 @@ class Studio:
         if self.address is None:
             self.stop()
             raise RuntimeError("quarn-studio printed no address: " + "".join(self.output))
-        self.base = self.address.split("/?")[0]
+        self.base = self.address.split("/#")[0]
 
     def stop(self):
         if self.process.poll() is None:

@@ -11,8 +11,9 @@ import subprocess
 import tempfile
 import time
 
-ADDRESS = re.compile(r'^quarn-studio: serving (.*) at http://127\.0\.0\.1:(\d+)/\?key=([0-9a-f]+)$')
-COOKIE = 'quarn_studio_key'
+ADDRESS = re.compile(r'^quarn-studio: serving (.*) at http://127\.0\.0\.1:(\d+)/#key=([0-9a-f]+)$')
+# The header in which the page sends the key with every request.
+KEY_HEADER = 'X-Quarn-Studio-Key'
 # A preview's answer that says the preview is only the stand-in of an unbuilt engine.
 STAND_IN = 'the preview is not built yet'
 
@@ -63,17 +64,17 @@ class Studio:
                 return
         raise RuntimeError(f'quarn-studio printed no address: {self.said}')
 
-    def request(self, method, target, body=None, host=True, cookie=True, origin=True, content_type=True,
+    def request(self, method, target, body=None, host=True, key=True, origin=True, content_type=True,
                 headers=(), timeout=120):
-        """One request on a connection of its own. host/cookie/origin/content_type: True for the
+        """One request on a connection of its own. host/key/origin/content_type: True for the
         right one (origin and content type only on a POST), a string for that one, None for none."""
         connection = http.client.HTTPConnection('127.0.0.1', self.port, timeout=timeout)
         try:
             connection.putrequest(method, target, skip_host=True, skip_accept_encoding=True)
             if host is not None:
                 connection.putheader('Host', self.host if host is True else host)
-            if cookie is not None:
-                connection.putheader('Cookie', f'{COOKIE}={self.key}' if cookie is True else cookie)
+            if key is not None:
+                connection.putheader(KEY_HEADER, self.key if key is True else key)
             if method == 'POST':
                 if origin is not None:
                     connection.putheader('Origin', self.origin if origin is True else origin)
@@ -127,6 +128,14 @@ class Studio:
         with open(f'/proc/{self.process.pid}/status', encoding='utf-8') as status:
             for line in status:
                 if line.startswith('VmRSS:'):
+                    return int(line.split()[1])
+        return 0
+
+    def peak_kib(self):
+        """The most memory the server has held resident so far."""
+        with open(f'/proc/{self.process.pid}/status', encoding='utf-8') as status:
+            for line in status:
+                if line.startswith('VmHWM:'):
                     return int(line.split()[1])
         return 0
 

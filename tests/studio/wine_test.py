@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""quarn-studio's Windows build under Wine: it starts, prints its address, sets its cookie for
-the key, answers its page over loopback, and a preview says the TeX tools are missing in the
-words quarn-pdf says it with.
+"""quarn-studio's Windows build under Wine: it starts, prints its address, answers its page over
+loopback and its API only with the key in its header, and a preview says the TeX tools are
+missing in the words quarn-pdf says it with.
 
 Usage: wine_test.py WINE DIR QUARN_STUDIO.exe QUARN_PDF DATA_FILE
 (QUARN_PDF: the test's runner of quarn-pdf.exe under Wine.)"""
@@ -46,15 +46,12 @@ def main():
         stand_in = f'quarn-studio: no preview: {STAND_IN}' in studio.said
         check('it says there is no preview, as quarn-pdf says it', stand_in or
               f'quarn-studio: no preview: {missing[len("quarn-pdf: "):]}' in studio.said, studio.said)
-        answer = studio.get('/?key=' + studio.key, cookie=None)
-        check('the key in the address: 303 to / with the cookie', answer.status == 303 and
-              answer.header('set-cookie') == f'quarn_studio_key={studio.key}; HttpOnly; SameSite=Strict; Path=/',
-              f'{answer.status} {answer.header("set-cookie")}')
         page = pathlib.Path(here, '..', '..', 'src', 'studio', 'page', 'studio.html').read_bytes()
-        answer = studio.get('/')
-        check('the page, over loopback', answer.status == 200 and answer.body == page, f'{answer.status} {answer.body[:100]!r}')
-        answer = studio.get('/', cookie=None)
-        check('the page without the key: refused', answer.status == 403, answer.status)
+        answer = studio.get('/', key=None)
+        check('the page, over loopback (it holds no secret: served without the key)',
+              answer.status == 200 and answer.body == page, f'{answer.status} {answer.body[:100]!r}')
+        answer = studio.get('/api/tapes', key=None)
+        check('the API without the key: refused', answer.status == 403, answer.status)
         answer = studio.get('/api/tapes')
         check('the folder\'s tapes', answer.status == 200 and [t['name'] for t in answer.json()['tapes']] == ['TAPE.DAT'],
               answer.body[:200])

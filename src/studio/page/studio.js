@@ -28,8 +28,31 @@
 
   // ---- the server
 
+  // The access key, from the address the page was opened at ("#key=", which the browser sends
+  // in no request), kept in this tab's own storage so that a reload keeps it, and taken out of
+  // the address bar and the history. It goes in a header of every request: the server sets no
+  // cookie, so no page of another origin (another port of 127.0.0.1 too) can have the browser
+  // send the key, nor read it.
+  var KEY_STORE = 'quarn-studio-key';
+  var key = (function () {
+    var given = /^#key=([0-9a-f]+)$/.exec(location.hash);
+    if (given) {
+      try { sessionStorage.setItem(KEY_STORE, given[1]); } catch (e) { /* no storage: this load only */ }
+      history.replaceState(null, '', location.pathname + location.search);
+      return given[1];
+    }
+    try { return sessionStorage.getItem(KEY_STORE) || ''; } catch (e) { return ''; }
+  })();
+  // The address pasted over this page's own changes only its fragment: the page starts again
+  // with the key it now holds.
+  window.addEventListener('hashchange', function () { if (/^#key=/.test(location.hash)) location.reload(); });
+  var NO_KEY = 'No access key: open the address that quarn-studio printed (the one with #key=).';
+  if (!key) $('shown').textContent = NO_KEY;
+
   function api(method, path, body) {
-    var init = { method: method, headers: {} };
+    // Without the key every answer would be a refusal: none is asked for.
+    if (!key) return Promise.resolve({ status: 403, json: { error: NO_KEY } });
+    var init = { method: method, headers: { 'X-Quarn-Studio-Key': key } };
     if (body !== undefined) {
       init.headers['Content-Type'] = 'application/json';
       init.body = JSON.stringify(body);
@@ -42,6 +65,21 @@
       return response.json().then(function (json) { return { status: response.status, json: json }; });
     });
   }
+
+  // A link that the browser opens itself (the catalogue, the preview's PDF) carries no header:
+  // it opens with a ticket that the server gives for that address alone, good for seconds.
+  function openWithTicket(event) {
+    if (event.type === 'auxclick' && event.button !== 1) return;
+    event.preventDefault();
+    api('POST', '/api/ticket', { target: event.currentTarget.getAttribute('href') }).then(function (answer) {
+      if (answer.status !== 200) { say(answer.json.error || 'The link could not be opened.', 'error'); return; }
+      window.open(answer.json.url, '_blank', 'noopener');
+    }).catch(failed('The link could not be opened'));
+  }
+  ['catalog', 'pdf'].forEach(function (id) {
+    $(id).addEventListener('click', openWithTicket);
+    $(id).addEventListener('auxclick', openWithTicket);
+  });
 
   function say(message, kind) {
     var status = $('status');
