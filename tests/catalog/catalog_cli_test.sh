@@ -77,14 +77,16 @@ ln -s ../../outside/SECRET.DAT shared/in/LINK.DAT
 ln -s TAPE.DAT shared/in/INSIDE.DAT
 ln -s in/TAPE.DAT shared/UP.DAT
 printf 'quarn-catalog: shared/in/LINK.DAT: error: a link to a file outside shared/in; left out of the catalogue\n' > ../link.err
-run "a link out of the directory" 1 ../link.err -- -o shared.html --csv shared.csv shared/in
+wrote shared.html "2 tapes" shared.csv "2 tapes"
+run "a link out of the directory" 1 ../link.err ../wrote.out -- -o shared.html --csv shared.csv shared/in
 expect "its title in neither the page nor the CSV file" test "$(grep -c 'Outside Title' shared.html shared.csv)" = \
   "$(printf 'shared.html:0\nshared.csv:0')"
 printf '%s\n' shared/in/INSIDE.DAT shared/in/TAPE.DAT > ../names
 files_of shared.html > ../got.names
 expect "the links inside kept" cmp -s ../names ../got.names
 printf 'quarn-catalog: shared/in/LINK.DAT: error: a link to a file outside shared; left out of the catalogue\n' > ../link.err
-run "with -r, the directory named is the folder" 1 ../link.err -- -r -o shared.html shared
+wrote shared.html "3 tapes"
+run "with -r, the directory named is the folder" 1 ../link.err ../wrote.out -- -r -o shared.html shared
 printf '%s\n' shared/UP.DAT shared/in/INSIDE.DAT shared/in/TAPE.DAT > ../names
 files_of shared.html > ../got.names
 expect "links within the directory named kept" cmp -s ../names ../got.names

@@ -1,5 +1,6 @@
-// Opening the browser: xdg-open gets the address as one argument and none of our descriptors
-// (a browser it starts may outlive us). A stand-in xdg-open on the PATH writes down what it got.
+// Opening the browser: xdg-open gets the page that leads to the address as one argument and none
+// of our descriptors (a browser it starts may outlive us). A stand-in xdg-open on the PATH writes
+// down what it got.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(OpenInBrowser, GivesXdgOpenTheAddressAndNoneOfOurDescriptors) {
+TEST(OpenInBrowser, GivesXdgOpenThePageAndNoneOfOurDescriptors) {
     TemporaryDirectory work;
     std::string reason;
     ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
@@ -37,8 +38,10 @@ TEST(OpenInBrowser, GivesXdgOpenTheAddressAndNoneOfOurDescriptors) {
         numbers += " " + std::to_string(descriptor);
         want += std::to_string(descriptor) + " closed\n";
     }
-    const std::string address = "http://127.0.0.1:8080/?key=0123abcd";
-    want += "<" + address + ">\n";
+    const std::string address = "http://127.0.0.1:8080/#key=0123abcd";
+    const fs::path page_directory = work.path() / "page";
+    fs::create_directory(page_directory);
+    want += "<" + (page_directory / "open.html").string() + ">\n";
     const fs::path said = work.path() / "said";
     {
         std::ofstream stand_in(work.path() / "xdg-open");
@@ -53,9 +56,10 @@ TEST(OpenInBrowser, GivesXdgOpenTheAddressAndNoneOfOurDescriptors) {
     const char* path = std::getenv("PATH");
     const std::string kept = path != nullptr ? path : "";
     ::setenv("PATH", (work.path().string() + ":" + kept).c_str(), 1);
-    const bool asked = open_in_browser(address);
+    std::string why;
+    const bool asked = open_in_browser(address, page_directory, why);
     ::setenv("PATH", kept.c_str(), 1);
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(asked) << why;
     // It runs on its own, not waited for: its note is looked for a while.
     for (int tries = 0; tries < 1000 && !fs::exists(said); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
