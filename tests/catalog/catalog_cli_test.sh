@@ -96,6 +96,7 @@ rm -r shared outside shared.html shared.csv
 printf '*T\nx\xf0\x9f\x98\x80\n' > bad.dat
 printf "quarn-catalog: bad.dat:2:2: error: a UTF-8 text that quarn-convert cannot convert: U+1F600 '\xf0\x9f\x98\x80' (GRINNING FACE) has no Shift-JIS form; leave it out or write it with other characters; left out of the catalogue\n" \
   > ../bad.err
+wrote catalog.html "1 tape"
 run "a UTF-8 file that does not convert" 1 ../bad.err ../wrote.out -- bad.dat examples/TAPE.DAT
 rm bad.dat
 
