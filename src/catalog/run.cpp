@@ -46,6 +46,7 @@ struct CatalogRun {
     bool recursive = false;
     bool per_track = false;
     std::string page;   // empty: no page
+    OutputName page_kind = OutputName::user_named;  // made_up for the default page
     std::string csv;    // empty: no CSV
     std::vector<std::string> arguments;
 };
@@ -77,7 +78,10 @@ int parse_arguments(int argc, char** argv, CatalogRun& run) {
     if (early != SHELL_GO_ON) return early;
     if (run.arguments.empty()) return usage_error(CATALOG, "no data file named");
     if (run.per_track && run.csv.empty()) return usage_error(CATALOG, "--tracks goes with --csv");
-    if (!page_named && run.csv.empty()) run.page = DEFAULT_PAGE_NAME;
+    if (!page_named && run.csv.empty()) {
+        run.page = DEFAULT_PAGE_NAME;
+        run.page_kind = OutputName::made_up;
+    }
     if (!run.page.empty() && !run.csv.empty() &&
         (run.page == run.csv || names_same_file(run.page.c_str(), run.csv.c_str()))) {
         return usage_error(CATALOG, "the page and the CSV file must be two files");
@@ -106,10 +110,21 @@ bool output_over_data_file(const CatalogRun& run, const std::vector<std::string>
     return false;
 }
 
+// True, having said so, when the default page's name holds a link or anything but a regular
+// file: a folder being catalogued may be someone else's, and so may what is in it.
+bool default_page_refused(const CatalogRun& run) {
+    if (run.page_kind != OutputName::made_up) return false;
+    const char* refusal = made_output_refusal(run.page.c_str());
+    if (refusal == nullptr) return false;
+    say(made_output_message(name_in_utf8(run.page), refusal,
+                            "name the page with -o to write it there, or remove what is in its place"));
+    return true;
+}
+
 // Writes `bytes` to `name` whole or not at all.
-bool write_output(const std::string& name, const std::string& bytes) {
+bool write_output(const std::string& name, const std::string& bytes, OutputName kind) {
     std::string reason;
-    if (write_whole_file(name, bytes, reason)) return true;
+    if (write_whole_file(name, bytes, kind, reason)) return true;
     say(name_in_utf8(name) + ": error: cannot be written: " + reason);
     return false;
 }
@@ -126,7 +141,7 @@ int run_quarn_catalog(int argc, char** argv) {
     std::vector<std::pair<std::string, LoadFailure>> failures;
     for (const std::string& argument : run.arguments) find_data_files(argument, run.recursive, names, failures);
     // Nothing is read, and nothing written, when an output is one of the inputs.
-    if (output_over_data_file(run, names)) return EXIT_NOT_WRITTEN;
+    if (output_over_data_file(run, names) || default_page_refused(run)) return EXIT_NOT_WRITTEN;
     for (const auto& failure : failures) {
         say(name_in_utf8(failure.first) + ": error: " + failure.second.reason);
         status = STATUS_LEFT_OUT;
@@ -149,8 +164,9 @@ int run_quarn_catalog(int argc, char** argv) {
     if (!run.page.empty()) {
         fs::path directory = path_from_name(run.page).parent_path();
         if (directory.empty()) directory = ".";
-        if (!write_output(run.page, catalogue_page(tapes, directory))) return STATUS_FAILED;
+        if (!write_output(run.page, catalogue_page(tapes, directory), run.page_kind)) return STATUS_FAILED;
     }
-    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track))) return STATUS_FAILED;
+    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track), OutputName::user_named))
+        return STATUS_FAILED;
     return status;
 }

@@ -201,7 +201,8 @@ std::string without_preamble(const std::string& document) {
 bool make_preamble_format(const fs::path& platex, const fs::path& directory, const std::string& name,
                           const std::string& preamble, unsigned time_seconds, std::string& reason) {
     const std::string source = name + ".tex";
-    if (!write_whole_file(name_from_path(directory / source), preamble + "\\dump\n", reason)) return false;
+    if (!write_whole_file(name_from_path(directory / source), preamble + "\\dump\n", OutputName::made_up, reason))
+        return false;
     // iniTeX on pLaTeX's own format: the preamble read, then the state dumped as it stands.
     ProgramRun run = platex_run(platex, directory, source, tex_tool_limits(time_seconds));
     // The format's name goes right before the file's: platex takes it there only.
@@ -674,14 +675,14 @@ std::string describe_unsafe_step(const TexStep& step, const std::string& option)
     return error + "; nothing written: " + limit_advice(step.limit, option);
 }
 
-bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason) {
-    return copy_whole_file(name_from_path(result.pdf), output, reason);
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, OutputName kind, std::string& reason) {
+    return copy_whole_file(name_from_path(result.pdf), output, kind, reason);
 }
 
 LabelDocument make_label_document(const fs::path& quarn, const std::string& bytes, const fs::path& directory,
                                   const std::atomic<bool>* stop) {
     LabelDocument made;
-    if (!write_whole_file(name_from_path(directory / TYPESET_DATA_NAME), bytes, made.reason)) {
+    if (!write_whole_file(name_from_path(directory / TYPESET_DATA_NAME), bytes, OutputName::made_up, made.reason)) {
         made.failure = LabelDocumentFailure::data_not_written;
         return made;
     }

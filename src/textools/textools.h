@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dvi.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 enum class TexTool { platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich };
@@ -299,8 +300,9 @@ bool find_quarn_program(const std::filesystem::path& beside, std::filesystem::pa
 // Empty for a step that was neither.
 std::string describe_unsafe_step(const TexStep& step, const std::string& option);
 
-// Copies the typeset PDF to the file `output`, whole or not at all. False, with the reason.
-bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason);
+// Copies the typeset PDF to the file `output` (a name of `kind`), whole or not at all. False,
+// with the reason.
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, OutputName kind, std::string& reason);
 
 // ---- quarn-check's findings, for the programs that show them as advice
 
