@@ -140,13 +140,13 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
     return true;
 }
 
-// Typesets work/label.tex into work/label.pdf; on failure says why, naming the document as
+// Typesets work/label.tex, made for `papers`, into work/label.pdf; on failure says why, naming the document as
 // `document` and the data file it came from as `data` (empty for none). `unsafe` is set when
 // the run was refused or stopped at a limit, rather than failing as TeX fails.
-bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data,
-                   bool& unsafe) {
+bool typeset_label(const PdfRun& run, const fs::path& work, const std::vector<PaperSize>& papers,
+                   const std::string& document, const std::string& data, bool& unsafe) {
     unsafe = false;
-    const TypesetResult typeset = typeset_document(run.tex, work, LABEL_DOCUMENT_NAME, run.tex_time_limit);
+    const TypesetResult typeset = typeset_document(run.tex, work, LABEL_DOCUMENT_NAME, papers, run.tex_time_limit);
     if (interrupted()) return false;
     if (const TexStep* step = typeset.stopped_step()) {
         if (said_unsafe(*step, data, document)) return !(unsafe = true);
@@ -327,7 +327,7 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
     if (!readable && !write_document_beside(run, input, data)) return false;
     bool unsafe = false;
     const bool typeset = make_typeset_document(run, input, work.path(), data) &&
-                         typeset_label(run, work.path(), replace_last_three(data, "tex"), data, unsafe);
+                         typeset_label(run, work.path(), LABEL_DOCUMENT_PAPERS, replace_last_three(data, "tex"), data, unsafe);
     if (interrupted() || unsafe) return false;
     if (readable && !write_document_beside(run, input, data)) return false;
     if (!typeset) return false;
@@ -375,7 +375,7 @@ int calibrate(PdfRun& run, const std::string& output, OutputName kind) {
         return EXIT_NOT_WRITTEN;
     }
     bool unsafe = false;
-    if (!typeset_label(run, work.path(), "the calibration page", "", unsafe)) return STATUS_FAILED;
+    if (!typeset_label(run, work.path(), CALIBRATION_PAPERS, "the calibration page", "", unsafe)) return STATUS_FAILED;
     if (!put_file(run, work.path() / "label.pdf", output, kind)) return EXIT_NOT_WRITTEN;
     announce("wrote " + output);
     return STATUS_OK;

@@ -316,7 +316,7 @@ int typeset(const std::string& output, OutputName kind, const std::vector<Tape>&
     // No font check: a sheet's fonts are a label's.
     const TypesetResult typeset =
         typeset_document({platex, dvipdfmx, find_tex_tool(TexTool::kpsewhich), fs::path()}, work.path(), "sheet.tex",
-                         time_limit);
+                         sheet_paper_sizes(layout), time_limit);
     // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
     if (interrupting_signal() != 0) return exit_for_signal(interrupting_signal());
     const TexStep* stopped = typeset.stopped_step();

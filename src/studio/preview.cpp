@@ -162,8 +162,8 @@ PreviewResult Previewer::State::typeset(const std::string& bytes, const fs::path
                               OutputName::made_up, reason))
             spare = nullptr;
     }
-    const TypesetResult typeset = typeset_document(tools.tex, work, LABEL_DOCUMENT_NAME, tools.time_limit, &stop,
-                                                   spare != nullptr ? &spare->platex : nullptr);
+    const TypesetResult typeset = typeset_document(tools.tex, work, LABEL_DOCUMENT_NAME, LABEL_DOCUMENT_PAPERS,
+                                                   tools.time_limit, &stop, spare != nullptr ? &spare->platex : nullptr);
     if (stop) return result;
     if (const TexStep* step = typeset.stopped_step()) {
         if (step->refused || step->limit != RunLimit::none) {
