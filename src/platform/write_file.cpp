@@ -1,5 +1,6 @@
-// The companions' output files, the same on every system: which file a name stands for, the
-// refusal of an output that is an input, and the steps of writing whole or not at all. What
+// The companions' output files, the same on every system: which file a name stands for (through
+// links for a user's name, the name itself for one the program made up), the refusal of an
+// output that is an input, and the steps of writing whole or not at all. What
 // differs (the permission check, making the temporary file, the rename, the signals) is in
 // write_file_posix.cpp and write_file_windows.cpp.
 #include <cerrno>
