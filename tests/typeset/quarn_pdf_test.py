@@ -488,13 +488,17 @@ def planted_files(run, checks, work):
         ("ours", openout(b"quarn-ipaex.map", [line]), "map of the name of quarn's own"),
     ]
     tracer = shutil.which("strace")
+    # LeakSanitizer stops the world with ptrace, which a traced program cannot: leaks are the
+    # untraced runs' business.
+    traced_env = dict(run.env, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                                    "detect_leaks=0"])))
     for name, tex, shows in cases:
         data = os.path.join(folder, f"{name}.DAT")
         write(data, data_file(tex + b"Title"))
         trace = os.path.join(folder, f"{name}.trace")
         if tracer:
             result = subprocess.run([tracer, "-f", "-qq", "-e", "trace=open,openat", "-o", trace, run.quarn_pdf, data],
-                                    env=run.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    env=traced_env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE)
         else:
             result = run([data])
