@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -232,6 +231,7 @@ bool check_dvi_file(const fs::path& directory, const std::string& dvi_name, cons
     if (!checked.directory_.create("quarn-dvipdfmx", reason) ||
         !write_whole_file(name_from_path(checked.directory_.path() / path_from_name(dvi_name)), bytes,
                           OutputName::made_up, reason)) {
+        reason = "cannot be copied for dvipdfmx: " + reason;
         checked.directory_.remove();
         return false;
     }
