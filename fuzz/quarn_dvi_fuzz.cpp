@@ -1,12 +1,13 @@
 // Runs the DVI reader on arbitrary bytes, as quarn-pdf and quarn-sheet meet them in the DVI file
 // that pLaTeX wrote from a data file's TeX, and checks what its results must be whatever the
 // bytes are: every special it reports lies inside the file where it says, and the allowlist
-// passes nothing but the specials' exact shapes. The bytes are also read as one special inside a
+// passes nothing but the specials' exact shapes, a paper size only of a bounded length. The bytes are also read as one special inside a
 // whole DVI file, and as a data file to find a special's line in. Built as a libFuzzer target,
 // and as a replay program that the test suite runs over the seeds.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "textools/dvi.h"
@@ -15,9 +16,15 @@ const char FUZZ_TARGET_NAME[] = "quarn_dvi_fuzz";
 
 namespace {
 
+// The papers the check is given here: a sheet's on A4 and on letter paper.
+const std::vector<PaperSize> PAPERS = {{210.0, 297.0}, {215.9, 279.4}};
+
+// No length of a paper-size special is longer than 5 digits, a point, 5 decimals and a unit.
+constexpr std::size_t LONGEST_PAPERSIZE = sizeof "papersize=" - 1 + 2 * 13 + 1;
+
 bool is_allowed_shape(const std::string& text) {
     if (text == "pdf:btrans rotate 90" || text == "pdf:etrans" || text == "header=l3backend-dvips.pro") return true;
-    if (text.rfind("papersize=", 0) != 0) return false;
+    if (text.rfind("papersize=", 0) != 0 || text.size() > LONGEST_PAPERSIZE) return false;
     for (std::size_t i = 10; i < text.size(); ++i) {
         const char c = text[i];
         if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || c == 'm' || c == 'p' || c == 't')) return false;
@@ -65,17 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         last = special.offset + 1;
     }
     if (scan.parsed) {
-        const DviSpecial* refused = first_refused_special(scan);
+        const DviSpecial* refused = first_refused_special(scan, PAPERS);
         for (const DviSpecial& special : scan.specials) {
             if (&special == refused) break;
-            check(is_allowed_special(special.text), "a refused special before the first one told");
+            check(is_allowed_special(special.text, PAPERS), "a refused special before the first one told");
         }
     }
 
     // The bytes as a special of a whole file: found, whole, and allowed only in an allowed shape.
     const DviScan inside = scan_dvi(one_special(bytes));
     check(inside.parsed && inside.specials.size() == 1 && inside.specials[0].text == bytes, "the special is lost");
-    check(!is_allowed_special(bytes) || is_allowed_shape(bytes), "a special allowed that no document of ours writes");
+    check(!is_allowed_special(bytes, PAPERS) || is_allowed_shape(bytes),
+          "a special allowed that no document of ours writes");
+    // A document that names no paper lets no paper-size special through at all.
+    check(!is_allowed_special(bytes, {}) || bytes.rfind("papersize=", 0) != 0, "a paper size allowed with no paper");
 
     const std::string shown = printable_special(bytes, 80);
     for (char c : shown) check(c >= 0x20 && c < 0x7F, "a byte a terminal would take as a command");

@@ -115,12 +115,15 @@ check "output name is a link to the data file" 1 want.txt -- link.dat
 expect "linked data file unchanged" cmp -s real.dat saved
 
 # A full disk: the run completes but the document cannot be written: status 255, no message.
-# The document fits the output buffer, so its one block goes out at the end; under Wine the
-# Windows program writes through the same link to Linux's full device.
-if [ -w /dev/full ]; then
+# The document fits the output buffer, so its one block goes out at the end. A file size limit
+# stands in for the full disk (its signal ignored, so that the write fails instead), as a name
+# quarn makes itself is never written through a link to the full device.
+if [ -z "$windows" ]; then
   cp TAPE.DAT full.dat
-  ln -s /dev/full full.tex
-  check "full disk" 255 banner.txt -- full.dat
+  (trap '' XFSZ && ulimit -f 1 && "$program" full.dat > "$work/got.out" 2> "$work/got.err"; echo $? > "$work/status")
+  expect "full disk: status 255" [ "$(cat "$work/status")" = 255 ]
+  expect "full disk: the banner alone" cmp -s "$work/got.out" banner.txt
+  expect "full disk: nothing on standard error" [ ! -s "$work/got.err" ]
 fi
 
 finish cli

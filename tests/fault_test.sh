@@ -102,13 +102,52 @@ else
 fi
 
 # A full disk in mid-document: the document outgrows the output buffer, so writes fail before
-# the close. Status 255, the banner alone, the data file unchanged.
-if [ -w /dev/full ]; then
+# the close. Status 255, the banner alone, the data file unchanged. A file size limit of 4 KiB
+# stands in for the full disk (its signal ignored, so that the write fails instead).
+if [ -z "$windows" ]; then
   { printf '*A\r\n'; for i in $(seq 1 30); do printf 'Track %02d %0200d\r\n' "$i" 0; done; } > FULL.DAT
   cp FULL.DAT full_saved
-  ln -s /dev/full FULL.tex
-  run "full disk in mid-document" 255 banner.txt FULL.DAT
+  (trap '' XFSZ && ulimit -f 4 && "$quarn" FULL.DAT > console.out 2> console.err; echo $? > status)
+  if [ "$(cat status)" -eq 255 ] && cmp -s console.out banner.txt && [ ! -s console.err ]; then
+    pass
+  else
+    fail "full disk in mid-document: status $(cat status) (want 255)"
+  fi
   same "data file unchanged after a full disk" FULL.DAT full_saved
+fi
+
+# The output name is quarn's own, made beside a data file in what may be a shared folder: a
+# link in its place (to a file outside, to a file not there yet, to a device), a FIFO or a
+# device is refused with the output file error, before anything is written or created, and
+# without waiting on the FIFO. The link, what it names and the data file are left as they were.
+if [ -z "$windows" ]; then
+  mkdir -p shared outside
+  echo "their own file" > outside/bashrc
+  cp saved shared/TAPE.DAT
+  ln -s ../outside/bashrc shared/TAPE.tex
+  run "output name a link to a file outside" 1 output_error.txt shared/TAPE.DAT
+  same "the file the link names is unchanged" outside/bashrc <(echo "their own file")
+  if [ -L shared/TAPE.tex ]; then pass; else fail "the link is left a link"; fi
+  same "the data file beside the link is unchanged" shared/TAPE.DAT saved
+  rm shared/TAPE.tex && ln -s ../outside/new.tex shared/TAPE.tex
+  run "output name a link to a file not there yet" 1 output_error.txt shared/TAPE.DAT
+  absent outside/new.tex "a link to a file not there yet"
+  rm shared/TAPE.tex && ln -s /dev/null shared/TAPE.tex
+  run "output name a link to a device" 1 output_error.txt shared/TAPE.DAT
+  rm shared/TAPE.tex && mkfifo shared/TAPE.tex
+  # timeout only guards the suite against the hang this case is about.
+  timeout 20 "$quarn" shared/TAPE.DAT > console.out 2> console.err
+  status=$?
+  if [ "$status" -eq 1 ] && cmp -s console.out output_error.txt && [ ! -s console.err ]; then
+    pass
+  else
+    fail "output name a FIFO: status $status (want 1; 124 is a hang)"
+  fi
+  if [ -p shared/TAPE.tex ]; then pass; else fail "the FIFO is left a FIFO"; fi
+  # A regular file of the name is written as ever; a hard link is a regular file of its own.
+  rm shared/TAPE.tex && echo "old document" > shared/TAPE.tex
+  run "output name a regular file" 0 banner.txt shared/TAPE.DAT
+  if grep -q Morning shared/TAPE.tex; then pass; else fail "the regular file is written"; fi
 fi
 
 finish fault

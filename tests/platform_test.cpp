@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
@@ -166,7 +167,8 @@ TEST(WriteWholeFile, WritesTheFileTheNameStandsFor) {
         fs::create_directory(scratch.dir / "sub");
         c.setup(scratch.dir);
         std::string reason;
-        const bool written = write_whole_file((scratch.dir / c.name).string(), "new\r\n", reason);
+        const bool written =
+            write_whole_file((scratch.dir / c.name).string(), "new\r\n", OutputName::user_named, reason);
         EXPECT_EQ(written, c.written != nullptr);
         EXPECT_EQ(reason, c.reason);
         if (c.written != nullptr) {
@@ -179,6 +181,105 @@ TEST(WriteWholeFile, WritesTheFileTheNameStandsFor) {
     }
 }
 
+// A name the program makes itself (beside a data file in what may be a shared folder) is only
+// ever written as a regular file of its own: a link in its place, whatever it names, a FIFO or
+// a directory is refused with one reason, nothing is created or changed anywhere, and nothing
+// waits on the FIFO. quarn's own opener of its document refuses the same names.
+TEST(WriteWholeFile, RefusesLinksAndOtherFilesInPlaceOfAMadeUpName) {
+    struct Case {
+        const char* shows;
+        std::function<void(const fs::path&)> setup;
+        const char* reason;  // null: written as a regular file of its own
+    };
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&) {}, nullptr},
+        {"a regular file", [](const fs::path& d) { put_text(d / "shared/out", "old"); }, nullptr},
+        {"a hard link to a file outside, a regular file of its own",
+         [](const fs::path& d) { fs::create_hard_link(d / "outside/file", d / "shared/out"); }, nullptr},
+        {"a link to a file outside",
+         [](const fs::path& d) { fs::create_symlink("../outside/file", d / "shared/out"); }, "it is a symbolic link"},
+        {"an absolute link to a file outside",
+         [](const fs::path& d) { fs::create_symlink(d / "outside/file", d / "shared/out"); }, "it is a symbolic link"},
+        {"a dangling link to a file not there yet",
+         [](const fs::path& d) { fs::create_symlink("../outside/new", d / "shared/out"); }, "it is a symbolic link"},
+        {"a link to a device", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "shared/out"); },
+         "it is a symbolic link"},
+        {"a link to itself", [](const fs::path& d) { fs::create_symlink("out", d / "shared/out"); },
+         "it is a symbolic link"},
+        {"a FIFO", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "shared/out").c_str(), 0666), 0); },
+         "it is not a regular file"},
+        {"a directory", [](const fs::path& d) { fs::create_directory(d / "shared/out"); }, "it is a directory"},
+    };
+    for (const Case& c : cases) {
+        for (const bool quarns : {false, true}) {
+            SCOPED_TRACE(std::string(c.shows) + (quarns ? ", opened by quarn" : ", by the companions' writer"));
+            Scratch scratch;
+            fs::create_directory(scratch.dir / "shared");
+            fs::create_directory(scratch.dir / "outside");
+            put_text(scratch.dir / "outside/file", "theirs");
+            c.setup(scratch.dir);
+            const fs::path out = scratch.dir / "shared/out";
+            const char* refusal = made_output_refusal(out.c_str());
+            EXPECT_STREQ(refusal, c.reason);
+            bool written = false;
+            std::string reason;
+            if (quarns) {
+                std::FILE* file = open_made_output(out.c_str());
+                written = file != nullptr;
+                if (file != nullptr) {
+                    std::fputs("new", file);
+                    written = std::fclose(file) == 0;
+                }
+            } else {
+                written = write_whole_file(out.string(), "new", OutputName::made_up, reason);
+                EXPECT_EQ(reason, c.reason != nullptr ? c.reason : "");
+            }
+            EXPECT_EQ(written, c.reason == nullptr);
+            if (written) {
+                struct stat status;
+                ASSERT_EQ(lstat(out.c_str(), &status), 0);
+                EXPECT_TRUE(S_ISREG(status.st_mode));
+                EXPECT_EQ(text_of(out), "new");
+            }
+            // What was there is as it was: the outside file (unless a hard link is the name
+            // itself), no new file outside, the link still a link.
+            if (std::string(c.shows).find("hard link") == std::string::npos) {
+                EXPECT_EQ(text_of(scratch.dir / "outside/file"), "theirs");
+            }
+            EXPECT_FALSE(fs::exists(scratch.dir / "outside/new"));
+            std::error_code error;
+            if (c.reason != nullptr && std::string(c.reason) == "it is a symbolic link") {
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out, error)));
+            }
+            EXPECT_EQ(temporaries_in(scratch.dir), "");
+        }
+    }
+    EXPECT_STREQ(made_output_refusal("/dev/null"), "it is not a regular file");
+    std::string reason;
+    EXPECT_FALSE(write_whole_file("/dev/null", "new", OutputName::made_up, reason));
+    EXPECT_EQ(reason, "it is not a regular file");
+    EXPECT_EQ(open_made_output("/dev/null"), nullptr);
+}
+
+// A user's own name keeps the shell's ways with a device or a pipe, except that a FIFO nothing
+// reads is refused at once rather than waited on for ever; one with a reader is written to.
+TEST(WriteWholeFile, WritesAUsersFifoOnlyWhenSomethingReadsIt) {
+    Scratch scratch;
+    const fs::path fifo = scratch.dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    std::string reason;
+    EXPECT_FALSE(write_whole_file(fifo.string(), "new", OutputName::user_named, reason));
+    EXPECT_EQ(reason, "No such device or address");
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(write_whole_file(fifo.string(), "new", OutputName::user_named, reason)) << reason;
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 3);
+    EXPECT_STREQ(got, "new");
+    close(reader);
+    EXPECT_TRUE(write_whole_file("/dev/null", "new", OutputName::user_named, reason)) << reason;
+}
+
 // A replaced file keeps its permission bits, which the umask would not give a new one.
 TEST(WriteWholeFile, KeepsTheReplacedFilesPermissions) {
     for (const unsigned mode : {0604u, 0600u, 0755u, 0640u}) {
@@ -187,7 +288,7 @@ TEST(WriteWholeFile, KeepsTheReplacedFilesPermissions) {
         put_text(scratch.dir / "out", "old");
         chmod((scratch.dir / "out").c_str(), mode);
         std::string reason;
-        EXPECT_TRUE(write_whole_file((scratch.dir / "out").string(), "new", reason)) << reason;
+        EXPECT_TRUE(write_whole_file((scratch.dir / "out").string(), "new", OutputName::user_named, reason)) << reason;
         EXPECT_EQ(permission_bits(scratch.dir / "out"), mode);
     }
 }
@@ -222,7 +323,7 @@ TEST(WriteWholeFile, RefusesWhatTheUserMayNotWrite) {
         const fs::path name = scratch.dir / c.name;
         const int status = run_unprivileged([&] {
             std::string reason;
-            if (write_whole_file(name.string(), "new", reason)) return 1;
+            if (write_whole_file(name.string(), "new", OutputName::user_named, reason)) return 1;
             return reason == "Permission denied" ? 0 : 2;
         });
         EXPECT_EQ(status, 0) << "1: written, 2: another reason";
@@ -249,7 +350,7 @@ TEST(WriteWholeFile, RefusesAReadOnlyFileSystem) {
         if (mount("none", mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) _exit(77);
         for (const char* name : {"old", "new"}) {
             std::string reason;
-            if (write_whole_file((mounted / name).string(), "new", reason)) _exit(1);
+            if (write_whole_file((mounted / name).string(), "new", OutputName::user_named, reason)) _exit(1);
             if (reason != "Read-only file system") _exit(2);
         }
         _exit(text_of(mounted / "old") == "old" && !fs::exists(mounted / "new") ? 0 : 3);
@@ -285,7 +386,7 @@ TEST(WriteWholeFile, RemovesItsTemporaryFileWhenStopped) {
             static volatile sig_atomic_t stopped = 0;
             if (c.program_catches) signal(c.signal, [](int) { stopped = 1; });
             std::string reason;
-            const bool written = write_whole_file(out.string(), bytes, reason);
+            const bool written = write_whole_file(out.string(), bytes, OutputName::user_named, reason);
             _exit(written && (!c.program_catches || stopped) ? 0 : 1);
         }
         char event[sizeof(inotify_event) + 256];

@@ -48,6 +48,7 @@ struct CatalogRun {
     bool recursive = false;
     bool per_track = false;
     std::string page;   // empty: no page
+    OutputName page_kind = OutputName::user_named;  // made_up for the default page
     std::string csv;    // empty: no CSV
     std::vector<std::string> arguments;
 };
@@ -79,7 +80,10 @@ int parse_arguments(int argc, char** argv, CatalogRun& run) {
     if (early != SHELL_GO_ON) return early;
     if (run.arguments.empty()) return usage_error(CATALOG, "no data file named");
     if (run.per_track && run.csv.empty()) return usage_error(CATALOG, "--tracks goes with --csv");
-    if (!page_named && run.csv.empty()) run.page = DEFAULT_PAGE_NAME;
+    if (!page_named && run.csv.empty()) {
+        run.page = DEFAULT_PAGE_NAME;
+        run.page_kind = OutputName::made_up;
+    }
     if (!run.page.empty() && !run.csv.empty() &&
         (run.page == run.csv || names_same_file(run.page.c_str(), run.csv.c_str()))) {
         return usage_error(CATALOG, "the page and the CSV file must be two files");
@@ -108,11 +112,22 @@ bool output_over_data_file(const CatalogRun& run, const std::vector<std::string>
     return false;
 }
 
+// True, having said so, when the default page's name holds a link or anything but a regular
+// file: a folder being catalogued may be someone else's, and so may what is in it.
+bool default_page_refused(const CatalogRun& run) {
+    if (run.page_kind != OutputName::made_up) return false;
+    const char* refusal = made_output_refusal(run.page.c_str());
+    if (refusal == nullptr) return false;
+    say(made_output_message(name_in_utf8(run.page), refusal,
+                            "name the page with -o to write it there, or remove what is in its place"));
+    return true;
+}
+
 // Writes `bytes` to `name` whole or not at all, and says so on standard output, as quarn-pdf
 // and quarn-sheet say what they wrote: "quarn-catalog: wrote catalog.html (12 tapes)".
-bool write_output(const std::string& name, const std::string& bytes, std::size_t tapes) {
+bool write_output(const std::string& name, const std::string& bytes, OutputName kind, std::size_t tapes) {
     std::string reason;
-    if (write_whole_file(name, bytes, reason)) {
+    if (write_whole_file(name, bytes, kind, reason)) {
         const std::string count = std::to_string(tapes) + (tapes == 1 ? " tape" : " tapes");
         console_utf8_puts(("quarn-catalog: wrote " + name_in_utf8(name) + " (" + count + ")\n").c_str(), stdout);
         return true;
@@ -133,7 +148,7 @@ int run_quarn_catalog(int argc, char** argv) {
     std::vector<std::pair<std::string, LoadFailure>> failures;
     for (const std::string& argument : run.arguments) find_data_files(argument, run.recursive, names, failures);
     // Nothing is read, and nothing written, when an output is one of the inputs.
-    if (output_over_data_file(run, names)) return EXIT_NOT_WRITTEN;
+    if (output_over_data_file(run, names) || default_page_refused(run)) return EXIT_NOT_WRITTEN;
     for (const auto& failure : failures) {
         say(name_in_utf8(failure.first) + ": error: " + failure.second.reason);
         status = STATUS_LEFT_OUT;
@@ -156,9 +171,10 @@ int run_quarn_catalog(int argc, char** argv) {
     if (!run.page.empty()) {
         fs::path directory = path_from_name(run.page).parent_path();
         if (directory.empty()) directory = ".";
-        if (!write_output(run.page, catalogue_page(tapes, directory), tapes.size())) return STATUS_FAILED;
+        if (!write_output(run.page, catalogue_page(tapes, directory), run.page_kind, tapes.size())) return STATUS_FAILED;
     }
-    if (!run.csv.empty() && !write_output(run.csv, catalogue_csv(tapes, run.per_track), tapes.size()))
+    if (!run.csv.empty() &&
+        !write_output(run.csv, catalogue_csv(tapes, run.per_track), OutputName::user_named, tapes.size()))
         return STATUS_FAILED;
     return output_reached(CATALOG) ? status : STATUS_FAILED;
 }

@@ -133,6 +133,14 @@ int run(const Arguments& args) {
             result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
         return STATUS_NOT_CONVERTED;
     }
+    // A default name is one of ours, beside the input in what may be a shared folder.
+    const OutputName kind = args.output != nullptr ? OutputName::user_named : OutputName::made_up;
+    const char* refusal = kind == OutputName::made_up ? made_output_refusal(output.c_str()) : nullptr;
+    if (refusal != nullptr) {
+        say(CONVERT, "%s",
+            made_output_message(name_in_utf8(output), refusal, "name the output file to write it there").c_str());
+        return STATUS_FILE_ERROR;
+    }
     // A file of the user's own (the text that a data file was made from) is never lost unasked.
     std::string existing, unread;
     if (!args.force && name_exists(output) && !(read_whole_file(output, existing, unread) && existing == result.output)) {
@@ -141,7 +149,7 @@ int run(const Arguments& args) {
             name_in_utf8(output).c_str());
         return STATUS_FILE_ERROR;
     }
-    if (!write_whole_file(output, result.output, reason)) {
+    if (!write_whole_file(output, result.output, kind, reason)) {
         say(CONVERT, "%s: cannot be written: %s; it is left as it was",
             name_in_utf8(output).c_str(), reason.c_str());
         return STATUS_FILE_ERROR;

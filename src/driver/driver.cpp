@@ -130,7 +130,9 @@ int run_quarn(int argc, char** argv) {
         say(SAME_FILE_ERROR, output_name);
         return STATUS_EARLY_END;
     }
-    std::FILE* output = std::fopen(output_name, "wb");
+    // The name is ours, made beside a data file that may lie in a shared folder: a link, a FIFO
+    // or a device in its place is the folder owner's, and is refused as a file not to be opened.
+    std::FILE* output = open_made_output(output_name);
     if (output == nullptr) {
         std::fclose(input);
         say(OUTPUT_FILE_ERROR, nullptr);

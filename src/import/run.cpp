@@ -246,7 +246,8 @@ std::string default_output(const std::string& source) {
     return default_output_name(name, ".DAT");
 }
 
-int write_output(Run& run, const std::string& output, const std::string& bytes, bool force) {
+// `kind`: made_up for the default output, named after a source in what may be a shared folder.
+int write_output(Run& run, const std::string& output, OutputName kind, const std::string& bytes, bool force) {
     if (output == "-") {
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -260,6 +261,14 @@ int write_output(Run& run, const std::string& output, const std::string& bytes, 
         console_utf8_printf(stderr, "quarn-import: %s\n", name_in_utf8(message).c_str());
         return EXIT_NOT_WRITTEN;
     }
+    const char* refusal = kind == OutputName::made_up ? made_output_refusal(output.c_str()) : nullptr;
+    if (refusal != nullptr) {
+        const std::string message = made_output_message(
+            output, refusal, "name the output with -o to write it there, or remove what is in its place");
+        console_utf8_printf(stderr, "quarn-import: %s\n", name_in_utf8(message).c_str());
+        run.status = IMPORT_TROUBLE;
+        return IMPORT_TROUBLE;
+    }
     std::error_code error;
     // A file that is there already is kept; a device or a pipe (/dev/null) is written to as the
     // shell would.
@@ -268,7 +277,7 @@ int write_output(Run& run, const std::string& output, const std::string& bytes, 
         return IMPORT_TROUBLE;
     }
     std::string reason;
-    if (!write_whole_file(output, bytes, reason)) {
+    if (!write_whole_file(output, bytes, kind, reason)) {
         report_trouble(run, output, "cannot be written: " + reason);
         return IMPORT_TROUBLE;
     }
@@ -311,7 +320,8 @@ int run_import(const ImportOptions& options) {
     const std::string bytes = compose_data_file(make_header(options, lists, tracks), split, composing);
     for (const Diagnostic& d : composing) report(run, d);
     const std::string output = options.output.empty() ? default_output(options.sources[0]) : options.output;
-    const int written = write_output(run, output, bytes, options.force);
+    const OutputName kind = options.output.empty() ? OutputName::made_up : OutputName::user_named;
+    const int written = write_output(run, output, kind, bytes, options.force);
     if (written != IMPORT_DONE) return written;
     // quarn-check's findings on the file as written, in its form.
     FindingSink out;

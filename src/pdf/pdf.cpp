@@ -116,10 +116,11 @@ bool find_quarn(PdfRun& run) {
     return true;
 }
 
-// Copies the file `from` to `to`, whole or not at all; a failure is said and marked in `run`.
-bool put_file(PdfRun& run, const fs::path& from, const std::string& to) {
+// Copies the file `from` to `to` (a name of `kind`), whole or not at all; a failure is said and
+// marked in `run`.
+bool put_file(PdfRun& run, const fs::path& from, const std::string& to, OutputName kind) {
     std::string reason;
-    if (copy_whole_file(name_from_path(from), to, reason)) return true;
+    if (copy_whole_file(name_from_path(from), to, kind, reason)) return true;
     say("cannot write " + to + ": " + reason);
     run.output_not_written = true;
     return false;
@@ -139,13 +140,13 @@ bool said_unsafe(const TexStep& step, const std::string& data, const std::string
     return true;
 }
 
-// Typesets work/label.tex into work/label.pdf; on failure says why, naming the document as
+// Typesets work/label.tex, made for `papers`, into work/label.pdf; on failure says why, naming the document as
 // `document` and the data file it came from as `data` (empty for none). `unsafe` is set when
 // the run was refused or stopped at a limit, rather than failing as TeX fails.
-bool typeset_label(const PdfRun& run, const fs::path& work, const std::string& document, const std::string& data,
-                   bool& unsafe) {
+bool typeset_label(const PdfRun& run, const fs::path& work, const std::vector<PaperSize>& papers,
+                   const std::string& document, const std::string& data, bool& unsafe) {
     unsafe = false;
-    const TypesetResult typeset = typeset_document(run.tex, work, LABEL_DOCUMENT_NAME, run.tex_time_limit);
+    const TypesetResult typeset = typeset_document(run.tex, work, LABEL_DOCUMENT_NAME, papers, run.tex_time_limit);
     if (interrupted()) return false;
     if (const TexStep* step = typeset.stopped_step()) {
         if (said_unsafe(*step, data, document)) return !(unsafe = true);
@@ -206,7 +207,7 @@ bool write_preview(PdfRun& run, const fs::path& work, const std::string& png) {
         say("pdftoppm could not render the preview.");
         return false;
     }
-    if (!put_file(run, work / "preview.png", png)) return false;
+    if (!put_file(run, work / "preview.png", png, OutputName::made_up)) return false;
     announce("wrote " + png);
     return true;
 }
@@ -234,7 +235,8 @@ bool convert_from_utf8(const std::string& data, const std::string& bytes, const 
         return false;
     }
     std::string reason;
-    if (!write_whole_file(name_from_path(work / path_from_name(input.argument)), taken.bytes, reason)) {
+    if (!write_whole_file(name_from_path(work / path_from_name(input.argument)), taken.bytes, OutputName::made_up,
+                          reason)) {
         say("cannot write the Shift-JIS copy of " + data + ": " + reason + "; nothing typeset.");
         return false;
     }
@@ -294,7 +296,7 @@ bool write_document_beside(PdfRun& run, const QuarnInput& input, const std::stri
         say("quarn wrote no " + tex);
         return false;
     }
-    return input.made_tex == tex || put_file(run, input.made_tex, tex);
+    return input.made_tex == tex || put_file(run, input.made_tex, tex, OutputName::made_up);
 }
 
 // The whole way from one data file to its PDF (and PNG). False when it failed; what failed
@@ -325,20 +327,22 @@ bool typeset_data_file(PdfRun& run, const std::string& data) {
     if (!readable && !write_document_beside(run, input, data)) return false;
     bool unsafe = false;
     const bool typeset = make_typeset_document(run, input, work.path(), data) &&
-                         typeset_label(run, work.path(), replace_last_three(data, "tex"), data, unsafe);
+                         typeset_label(run, work.path(), LABEL_DOCUMENT_PAPERS, replace_last_three(data, "tex"), data, unsafe);
     if (interrupted() || unsafe) return false;
     if (readable && !write_document_beside(run, input, data)) return false;
     if (!typeset) return false;
     const std::string pdf = replace_last_three(data, "pdf");
-    if (!put_file(run, work.path() / "label.pdf", pdf)) return false;
+    if (!put_file(run, work.path() / "label.pdf", pdf, OutputName::made_up)) return false;
     announce("wrote " + pdf);
     if (run.png && !write_preview(run, work.path(), replace_last_three(data, "png"))) return false;
     return true;
 }
 
 // True, having said so, when a file made from `data` (its document, its PDF, with --png its
-// preview) would write over one of the data files named, whether that one can be read or not.
-bool outputs_over_inputs(const PdfRun& run, const std::string& data, const std::vector<std::string>& names) {
+// preview) would write over one of the data files named, whether that one can be read or not,
+// or when its name holds a link or anything but a regular file: the data file's folder may be
+// shared, and what another put there is left as it is.
+bool outputs_refused(const PdfRun& run, const std::string& data, const std::vector<std::string>& names) {
     std::vector<std::string> outputs = {replace_last_three(data, "tex"), replace_last_three(data, "pdf")};
     if (run.png) outputs.push_back(replace_last_three(data, "png"));
     for (const std::string& output : outputs) {
@@ -346,11 +350,18 @@ bool outputs_over_inputs(const PdfRun& run, const std::string& data, const std::
             say(output_is_input_message(output, *input, "rename the data file, whose name the outputs take"));
             return true;
         }
+        if (const char* refusal = made_output_refusal(output.c_str())) {
+            say(made_output_message(output, refusal,
+                                    "remove what is in its place, or typeset a copy of the data file in a folder "
+                                    "of your own"));
+            return true;
+        }
     }
     return false;
 }
 
-int calibrate(PdfRun& run, const std::string& output) {
+// Writes the calibration page to `output`, a name of `kind`.
+int calibrate(PdfRun& run, const std::string& output, OutputName kind) {
     if (!find_tex_tools(run, false)) return EXIT_NOT_WRITTEN;
     TemporaryDirectory work;
     std::string reason;
@@ -358,13 +369,14 @@ int calibrate(PdfRun& run, const std::string& output) {
         say("cannot create a temporary directory.");
         return EXIT_NOT_WRITTEN;
     }
-    if (!write_whole_file(name_from_path(work.path() / "label.tex"), calibration_document(), reason)) {
+    if (!write_whole_file(name_from_path(work.path() / "label.tex"), calibration_document(), OutputName::made_up,
+                          reason)) {
         say("cannot write the calibration document: " + reason);
         return EXIT_NOT_WRITTEN;
     }
     bool unsafe = false;
-    if (!typeset_label(run, work.path(), "the calibration page", "", unsafe)) return STATUS_FAILED;
-    if (!put_file(run, work.path() / "label.pdf", output)) return EXIT_NOT_WRITTEN;
+    if (!typeset_label(run, work.path(), CALIBRATION_PAPERS, "the calibration page", "", unsafe)) return STATUS_FAILED;
+    if (!put_file(run, work.path() / "label.pdf", output, kind)) return EXIT_NOT_WRITTEN;
     announce("wrote " + output);
     return STATUS_OK;
 }
@@ -395,13 +407,22 @@ int run_quarn_pdf(int argc, char** argv) {
     if (calibration) {
         if (run.png) return usage_error(PDF, "--png does not go with --calibrate");
         if (names.size() > 1) return usage_error(PDF, "--calibrate takes at most one output name");
-        status = calibrate(run, names.empty() ? DEFAULT_CALIBRATION_NAME : names[0]);
+        if (names.empty()) {
+            if (const char* refusal = made_output_refusal(DEFAULT_CALIBRATION_NAME)) {
+                say(made_output_message(DEFAULT_CALIBRATION_NAME, refusal,
+                                        "name the output to write it there, or remove what is in its place"));
+                return EXIT_NOT_WRITTEN;
+            }
+            status = calibrate(run, DEFAULT_CALIBRATION_NAME, OutputName::made_up);
+        } else {
+            status = calibrate(run, names[0], OutputName::user_named);
+        }
     } else {
         if (names.empty()) return usage_error(PDF, "no data file named");
         if (!find_tex_tools(run, run.png) || !find_quarn(run)) return EXIT_NOT_WRITTEN;
         // One PDF for each data file; one that fails does not stop the others.
         for (const std::string& data : names) {
-            if (outputs_over_inputs(run, data, names)) {
+            if (outputs_refused(run, data, names)) {
                 status = EXIT_NOT_WRITTEN;
             } else if (!typeset_data_file(run, data) && status == STATUS_OK) {
                 status = STATUS_FAILED;

@@ -25,6 +25,9 @@ int run_quarn_pdf(int argc, char** argv);
 // The calibration page as a pLaTeX document in Shift-JIS, lines ended by LF: rulers of 100 and
 // 50 mm across and down, the three card outlines and an 80 x 12 mm seal.
 std::string calibration_document();
+// The paper sizes the calibration page tells dvipdfmx: none, as quarn's document (it is one of
+// its kind, \documentstyle[a4j]{jarticle}).
+inline const std::vector<PaperSize> CALIBRATION_PAPERS = {};
 
 // ---- the console (console.cpp)
 

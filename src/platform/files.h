@@ -67,15 +67,47 @@ const std::string* input_written_over(const std::string& output, const std::vect
 // console shows them): "OUTPUT: error: would write over the input file INPUT; HOW_TO_AVOID".
 std::string output_is_input_message(const std::string& output, const std::string& input, const char* how_to_avoid);
 
-// Writes `bytes` to the file `name` whole or not at all, as the shell's ">" would let this user:
-// into a new file beside the file `name` names (through every symbolic link, whether that file
-// is there yet or not; the links stay), renamed over it only once every byte is written and the
-// file is closed, with the replaced file's permission bits. A file this user may not write, a
-// directory that cannot be written and a read-only file system are refused. A device or a pipe
-// is written to directly. A stopping signal (Ctrl-C, SIGTERM, SIGHUP) while the new file exists
-// removes it, unless the program catches that signal itself. False, with the reason in
-// `reason` and `name` as it was, on any failure.
-bool write_whole_file(const std::string& name, const std::string& bytes, std::string& reason);
+// Who chose an output's name, which decides what a link or a file that is no regular file in
+// its place gets.
+enum class OutputName {
+    // Typed by the user (-o, OUTPUT): written as the shell's ">" would write it, through links.
+    user_named,
+    // Made by the program itself, beside a file it was given (TAPE.DAT gives TAPE.pdf) or a
+    // default (catalog.html): in a shared folder a link or a FIFO of that name is the sharer's,
+    // so one is refused, never written through, followed or replaced.
+    made_up,
+};
+
+// Why the program's own output name `name` cannot be written: "it is a symbolic link" (on
+// Windows any reparse point), "it is a directory" or "it is not a regular file" (a FIFO, a
+// device, a socket); null when nothing is there or a regular file is. Asks without opening
+// anything that could block or answer (a FIFO, a device). In file_status_*.cpp, as quarn asks it.
+const char* made_output_refusal(const char* name);
+// The companions' refusal of such an output, to follow "PROGRAM: ": "OUTPUT: error: REASON; a
+// file this program names itself is only ever written as a regular file of its own, never
+// through a link; HOW_TO_AVOID".
+std::string made_output_message(const std::string& output, const std::string& reason, const char* how_to_avoid);
+
+// Writes `bytes` to the file `name` whole or not at all: into a new file beside it, renamed over
+// it only once every byte is written and the file is closed, with the replaced file's permission
+// bits. A file this user may not write, a directory that cannot be written and a read-only file
+// system are refused. A stopping signal (Ctrl-C, SIGTERM, SIGHUP) while the new file exists
+// removes it, unless the program catches that signal itself. False, with the reason in `reason`
+// and `name` as it was, on any failure.
+// A `user_named` name is written as the shell's ">" would let this user: through every symbolic
+// link, whether the file it names is there yet or not (the links stay); a device or a pipe is
+// written to directly, but one that nothing reads (a FIFO without a reader) is refused at once
+// rather than waited on. A `made_up` name is refused when made_output_refusal gives a reason,
+// and the new file is renamed over the name itself, so that nothing put there meanwhile is
+// written through.
+bool write_whole_file(const std::string& name, const std::string& bytes, OutputName kind, std::string& reason);
 // Copies the file `from` to `to` by read_whole_file and write_whole_file. False, with the
 // reason, when either fails.
-bool copy_whole_file(const std::string& from, const std::string& to, std::string& reason);
+bool copy_whole_file(const std::string& from, const std::string& to, OutputName kind, std::string& reason);
+
+// Opens quarn's document `name` (a name quarn makes itself) for writing from its start, as a
+// regular file that is there or is made: null, with nothing made or changed, when the name is a
+// symbolic link (a reparse point on Windows) or anything but a regular file, and when it cannot
+// be opened. Never waits on a FIFO. In file_status_*.cpp with the other questions quarn asks, so
+// that quarn takes in nothing of the companions' writer.
+std::FILE* open_made_output(const char* name);

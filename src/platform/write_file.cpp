@@ -1,5 +1,6 @@
-// The companions' output files, the same on every system: which file a name stands for, the
-// refusal of an output that is an input, and the steps of writing whole or not at all. What
+// The companions' output files, the same on every system: which file a name stands for (through
+// links for a user's name, the name itself for one the program made up), the refusal of an
+// output that is an input, and the steps of writing whole or not at all. What
 // differs (the permission check, making the temporary file, the rename, the signals) is in
 // write_file_posix.cpp and write_file_windows.cpp.
 #include <cerrno>
@@ -71,25 +72,41 @@ std::string output_is_input_message(const std::string& output, const std::string
     return output + ": error: would write over the input file " + input + "; " + how_to_avoid;
 }
 
-bool write_whole_file(const std::string& name, const std::string& bytes, std::string& reason) {
+std::string made_output_message(const std::string& output, const std::string& reason, const char* how_to_avoid) {
+    return output + ": error: " + reason +
+           "; a file this program names itself is only ever written as a regular file of its own, never through a "
+           "link; " +
+           how_to_avoid;
+}
+
+bool write_whole_file(const std::string& name, const std::string& bytes, OutputName kind, std::string& reason) {
     fs::path target;
-    if (!follow_links(path_from_name(name), target, reason)) return false;
-    std::error_code error;
-    const fs::file_status status = fs::status(target, error);
-    if (fs::is_directory(status)) {
-        reason = "it is a directory";
-        return false;
-    }
-    const bool replacing = fs::exists(status);
-    if (replacing && !fs::is_regular_file(status)) {
-        // A device or a pipe cannot be replaced, only written to; renaming over it would put a
-        // file where the device was.
-        std::FILE* file = std::fopen(name.c_str(), "wb");
-        if (file == nullptr) {
-            reason = std::strerror(errno);
+    bool replacing = false;
+    if (kind == OutputName::made_up) {
+        if (const char* refusal = made_output_refusal(name.c_str())) {
+            reason = refusal;
             return false;
         }
-        return write_and_close(file, bytes, reason);
+        // The rename below replaces the name itself: a link put there from now on is replaced,
+        // never written through.
+        target = path_from_name(name);
+        std::error_code error;
+        replacing = fs::exists(fs::symlink_status(target, error));
+    } else {
+        if (!follow_links(path_from_name(name), target, reason)) return false;
+        std::error_code error;
+        const fs::file_status status = fs::status(target, error);
+        if (fs::is_directory(status)) {
+            reason = "it is a directory";
+            return false;
+        }
+        replacing = fs::exists(status);
+        if (replacing && !fs::is_regular_file(status)) {
+            // A device or a pipe cannot be replaced, only written to; renaming over it would put a
+            // file where the device was.
+            std::FILE* file = open_device_to_write(target, reason);
+            return file != nullptr && write_and_close(file, bytes, reason);
+        }
     }
     // The rename would replace a file that the shell could not write: refuse it as the shell does.
     if (replacing && !may_write_file(target, reason)) return false;
@@ -117,9 +134,9 @@ bool write_whole_file(const std::string& name, const std::string& bytes, std::st
     return true;
 }
 
-bool copy_whole_file(const std::string& from, const std::string& to, std::string& reason) {
+bool copy_whole_file(const std::string& from, const std::string& to, OutputName kind, std::string& reason) {
     std::string bytes;
-    return read_whole_file(from, bytes, reason) && write_whole_file(to, bytes, reason);
+    return read_whole_file(from, bytes, reason) && write_whole_file(to, bytes, kind, reason);
 }
 
 bool name_exists(const std::string& name) {

@@ -69,14 +69,33 @@ void forget_temporary_file() {
 }  // namespace
 
 bool may_write_file(const fs::path& path, std::string& reason) {
-    // Opened without O_TRUNC: nothing of the file changes; O_NONBLOCK in case it became a pipe.
-    const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Opened without O_TRUNC: nothing of the file changes; O_NONBLOCK in case it became a pipe,
+    // O_NOFOLLOW in case it became a link.
+    const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         reason = std::strerror(errno);
         return false;
     }
     close(descriptor);
     return true;
+}
+
+std::FILE* open_device_to_write(const fs::path& path, std::string& reason) {
+    // O_NONBLOCK makes the open of a FIFO that nothing reads fail with ENXIO at once; once open,
+    // the writes block again as the shell's would.
+    const int descriptor = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags != -1) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        close(descriptor);
+    }
+    return file;
 }
 
 std::FILE* create_temporary_file(const fs::path& path, const fs::path& replaced, bool& name_taken,
@@ -103,7 +122,7 @@ std::FILE* create_temporary_file(const fs::path& path, const fs::path& replaced,
         return nullptr;
     }
     struct stat old;
-    if (!replaced.empty() && stat(replaced.c_str(), &old) == 0) {
+    if (!replaced.empty() && lstat(replaced.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // The owner first, since a change of owner would clear bits set before it. Only root may
         // give a file away; anyone else gets it as their own, as a copy would be, and goes on.
         const bool owner_kept = fchown(descriptor, old.st_uid, old.st_gid) == 0;

@@ -1,7 +1,8 @@
-// The system's part of write_whole_file (write_file.cpp), one file per system: whether this
-// user may write a file that is there, the temporary file beside it, and putting that file in
-// place. Only one temporary file exists at a time, and its name is kept where a stopping signal
-// can find it and remove the file.
+// The system's part of write_whole_file (write_file.cpp), one file per system: what a made-up
+// output name holds now (made_output_refusal, files.h), whether this user may write a file that
+// is there, the device written to directly, the temporary file beside it, and putting that file
+// in place. Only one temporary file exists at a time, and its name is kept where a stopping
+// signal can find it and remove the file.
 #pragma once
 
 #include <cstdio>
@@ -9,8 +10,14 @@
 #include <string>
 
 // True when this user could open the existing file `path` for writing, as the shell's ">" does;
-// else false with the reason ("Permission denied", "Read-only file system").
+// else false with the reason ("Permission denied", "Read-only file system"). A link put in its
+// place meanwhile is not followed.
 bool may_write_file(const std::filesystem::path& path, std::string& reason);
+
+// Opens the existing device or pipe `path` (a user's output, never a made-up one) for writing
+// as the shell's ">" does, except that a FIFO with no reader is refused ("No such device or
+// address") rather than waited on for ever. Null with the reason on failure.
+std::FILE* open_device_to_write(const std::filesystem::path& path, std::string& reason);
 
 // Makes the new file `path`, which must not exist yet (`name_taken` is set when it does), open
 // for writing; when `replaced` names an existing file, with its owner (where allowed) and its

@@ -55,13 +55,21 @@ void forget_temporary_file() {
 
 bool may_write_file(const fs::path& path, std::string& reason) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         reason = last_error_text();
         return false;
     }
     CloseHandle(handle);
     return true;
+}
+
+std::FILE* open_device_to_write(const fs::path& path, std::string& reason) {
+    // A named pipe with no server fails to open at once here: nothing waits.
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr) reason = std::strerror(errno);
+    return file;
 }
 
 std::FILE* create_temporary_file(const fs::path& path, const fs::path&, bool& name_taken, std::string& reason) {

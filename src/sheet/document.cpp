@@ -218,6 +218,10 @@ void write_piece(TexWriter& out, const Tape& tape, const Piece& piece, const She
 
 }  // namespace
 
+std::vector<PaperSize> sheet_paper_sizes(const SheetLayout& layout) {
+    return {PaperSize{layout.paper.width, layout.paper.height}};
+}
+
 void write_sheet_document(TexWriter& out, const std::vector<Tape>& tapes, const SheetLayout& layout,
                           const SheetStyle& style) {
     const double width = layout.paper.width;

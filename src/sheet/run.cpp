@@ -199,15 +199,15 @@ bool show_findings(const char* program, const std::vector<std::string>& files) {
 
 // The sheet's document, written whole or not at all by the one writer of the programs' files.
 // It is made in memory first, in a buffer grown until the whole document fits.
-bool write_document_file(const fs::path& path, const std::vector<Tape>& tapes, const SheetLayout& layout,
-                         const SheetStyle& style, std::string& reason) {
+bool write_document_file(const fs::path& path, OutputName kind, const std::vector<Tape>& tapes,
+                         const SheetLayout& layout, const SheetStyle& style, std::string& reason) {
     std::vector<char> memory(std::size_t{1} << 20);
     for (;;) {
         TexWriter out;
         open_tex_memory(out, memory.data(), memory.size());
         write_sheet_document(out, tapes, layout, style);
         if (!out.memory_full) {
-            return write_whole_file(name_from_path(path), std::string(memory.data(), out.memory_used), reason);
+            return write_whole_file(name_from_path(path), std::string(memory.data(), out.memory_used), kind, reason);
         }
         memory.resize(memory.size() * 2);
     }
@@ -291,7 +291,7 @@ bool said_unsafe(const TexStep& step, const std::vector<Tape>& tapes) {
     return true;
 }
 
-int typeset(const std::string& output, const std::vector<Tape>& tapes, const SheetLayout& layout,
+int typeset(const std::string& output, OutputName kind, const std::vector<Tape>& tapes, const SheetLayout& layout,
             const SheetStyle& style, unsigned time_limit) {
     const fs::path platex = find_tex_tool(TexTool::platex);
     const fs::path dvipdfmx = find_tex_tool(TexTool::dvipdfmx);
@@ -309,14 +309,14 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         return EXIT_NOT_WRITTEN;
     }
     const fs::path document = work.path() / "sheet.tex";
-    if (!write_document_file(document, tapes, layout, style, reason)) {
+    if (!write_document_file(document, OutputName::made_up, tapes, layout, style, reason)) {
         say_error("cannot write the sheet's document in " + name_from_path(work.path()) + ": " + reason);
         return EXIT_NOT_WRITTEN;
     }
     // No font check: a sheet's fonts are a label's.
     const TypesetResult typeset =
         typeset_document({platex, dvipdfmx, find_tex_tool(TexTool::kpsewhich), fs::path()}, work.path(), "sheet.tex",
-                         time_limit);
+                         sheet_paper_sizes(layout), time_limit);
     // Asked to stop: the temporary directory goes with `work`, and the shell learns why.
     if (interrupting_signal() != 0) return exit_for_signal(interrupting_signal());
     const TexStep* stopped = typeset.stopped_step();
@@ -338,7 +338,7 @@ int typeset(const std::string& output, const std::vector<Tape>& tapes, const She
         console_puts(typeset.dvipdfmx.error.c_str(), stderr);
         return STATUS_FAILED;
     }
-    if (!put_typeset_pdf(typeset, output, reason)) {
+    if (!put_typeset_pdf(typeset, output, kind, reason)) {
         say_error(output + ": " + reason);
         return EXIT_NOT_WRITTEN;
     }
@@ -452,6 +452,16 @@ int run_sheet(int argc, char** argv) {
                        output_is_input_message(output, *input, "name another output file with -o").c_str());
         return EXIT_NOT_WRITTEN;
     }
+    // The default name is ours, in a folder that may be shared: what is in its place is left to
+    // its owner.
+    const OutputName kind = options.output.empty() ? OutputName::made_up : OutputName::user_named;
+    if (const char* refusal = kind == OutputName::made_up ? made_output_refusal(output.c_str()) : nullptr) {
+        say(SHEET, "%s",
+            made_output_message(output, refusal, "name the output with -o to write it there, or remove what is in "
+                                                 "its place")
+                .c_str());
+        return EXIT_NOT_WRITTEN;
+    }
     // Every file is read before anything is said about one, so that all refused files are listed.
     std::vector<Tape> read;
     read.reserve(options.files.size());
@@ -522,12 +532,12 @@ int run_sheet(int argc, char** argv) {
                                                      : MARKS_CROP;
     if (options.tex_only) {
         std::string reason;
-        if (!write_document_file(path_from_name(output), tapes, layout, style, reason)) {
+        if (!write_document_file(path_from_name(output), kind, tapes, layout, style, reason)) {
             say_error(output + ": " + reason);
             return EXIT_NOT_WRITTEN;
         }
     } else {
-        const int status = typeset(output, tapes, layout, style,
+        const int status = typeset(output, kind, tapes, layout, style,
                                    options.tex_time_limit != 0 ? options.tex_time_limit : DEFAULT_TEX_TIME_LIMIT);
         if (status != STATUS_WRITTEN) return status;
     }

@@ -15,6 +15,7 @@
 #include "../datafile/datafile.h"
 #include "../layout/layout.h"
 #include "../tex/tex.h"
+#include "../textools/dvi.h"
 
 // Room left between two pieces on plain paper, for the cut between them; each piece's marks
 // and number stay in the half of it next to the piece.
@@ -174,6 +175,9 @@ struct SheetStyle {
 // module and placed, and its marks and number, each within the piece's room.
 void write_sheet_document(TexWriter& out, const std::vector<Tape>& tapes, const SheetLayout& layout,
                           const SheetStyle& style);
+// The paper sizes that document tells dvipdfmx (its own papersize special, and graphicx's of the
+// same paper in pt): the layout's paper, the one size its DVI file may name.
+std::vector<PaperSize> sheet_paper_sizes(const SheetLayout& layout);
 
 // ---- The program ----
 

@@ -158,11 +158,12 @@ PreviewResult Previewer::State::typeset(const std::string& bytes, const fs::path
         std::string document, reason;
         if (!read_whole_file(name_from_path(work / LABEL_DOCUMENT_NAME), document, reason) ||
             document_preamble(document) != preamble ||
-            !write_whole_file(name_from_path(work / LABEL_DOCUMENT_NAME), without_preamble(document), reason))
+            !write_whole_file(name_from_path(work / LABEL_DOCUMENT_NAME), without_preamble(document),
+                              OutputName::made_up, reason))
             spare = nullptr;
     }
-    const TypesetResult typeset = typeset_document(tools.tex, work, LABEL_DOCUMENT_NAME, tools.time_limit, &stop,
-                                                   spare != nullptr ? &spare->platex : nullptr);
+    const TypesetResult typeset = typeset_document(tools.tex, work, LABEL_DOCUMENT_NAME, LABEL_DOCUMENT_PAPERS,
+                                                   tools.time_limit, &stop, spare != nullptr ? &spare->platex : nullptr);
     if (stop) return result;
     if (const TexStep* step = typeset.stopped_step()) {
         if (step->refused || step->limit != RunLimit::none) {

@@ -555,7 +555,8 @@ HttpResponse import_tracks(Studio::State& state, const json& body) {
         if (!from_base64(data, taken.bytes)) return error_answer(400, taken.name + ": its data is not base64");
         if (taken.name != "(pasted)") {
             if (!dropped_name(taken.name, safe)) return error_answer(400, taken.name + ": no name a file can have");
-            if (!write_whole_file(name_from_path(scratch.path() / fs::u8path(safe)), taken.bytes, reason))
+            if (!write_whole_file(name_from_path(scratch.path() / fs::u8path(safe)), taken.bytes, OutputName::made_up,
+                                  reason))
                 return error_answer(500, taken.name + " cannot be written to the scratch folder: " + reason);
         }
         sources.push_back(std::move(taken));
@@ -605,7 +606,7 @@ HttpResponse save(Studio::State& state, const json& body) {
     if (!encoded.ok)
         return json_answer(422, json{{"error", "the text cannot be written in Shift-JIS"},
                                      {"errors", problems_json(encoded.errors)}});
-    if (!write_whole_file(file_name, encoded.bytes, reason))
+    if (!write_whole_file(file_name, encoded.bytes, OutputName::user_named, reason))
         return error_answer(500, name + " was not written: " + reason);
     {
         std::lock_guard<std::mutex> hold(state.lock);

@@ -78,27 +78,55 @@ int page_operand_size(unsigned opcode) {
     return -1;
 }
 
-bool is_decimal(const std::string& text, std::size_t from, std::size_t to) {
-    if (from >= to) return false;
-    bool digits = false, point = false;
+// The most digits a paper's length has before and after the point: TeX prints at most 5
+// decimals of a length in pt, and no paper of ours reaches 10 m.
+constexpr std::size_t MAX_WHOLE_DIGITS = 5;
+constexpr std::size_t MAX_DECIMALS = 5;
+// How far a length in a special may lie from the paper's: the sheet writes its paper's size with
+// 2 decimals in mm, and TeX its own rounding of that in pt.
+constexpr double PAPER_TOLERANCE_MM = 0.01;
+constexpr double MM_PER_PT = 25.4 / 72.27;
+
+// Reads the decimal `text[from, to)` ("12.5") into `value`. False for anything else, or for more
+// digits than a paper's length has.
+bool read_decimal(const std::string& text, std::size_t from, std::size_t to, double& value) {
+    std::size_t whole = 0, decimals = 0;
+    bool point = false;
+    double number = 0, scale = 1;
     for (std::size_t i = from; i < to; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
-            digits = true;
+            if (point) {
+                ++decimals;
+                scale /= 10;
+                number += (c - '0') * scale;
+            } else {
+                ++whole;
+                number = number * 10 + (c - '0');
+            }
         } else if (c == '.' && !point) {
             point = true;
         } else {
             return false;
         }
     }
-    return digits;
+    if (whole + decimals == 0 || whole > MAX_WHOLE_DIGITS || decimals > MAX_DECIMALS) return false;
+    value = number;
+    return true;
 }
 
-// "12.5mm" or "597.50787pt".
-bool is_length(const std::string& text, std::size_t from, std::size_t to) {
+// Reads "12.5mm" or "597.50787pt" into `mm`.
+bool read_length(const std::string& text, std::size_t from, std::size_t to, double& mm) {
     if (to - from < 3) return false;
     const std::string unit = text.substr(to - 2, 2);
-    return (unit == "mm" || unit == "pt") && is_decimal(text, from, to - 2);
+    double value = 0;
+    if ((unit != "mm" && unit != "pt") || !read_decimal(text, from, to - 2, value)) return false;
+    mm = unit == "mm" ? value : value * MM_PER_PT;
+    return true;
+}
+
+bool is_near(double length, double paper) {
+    return length > paper - PAPER_TOLERANCE_MM && length < paper + PAPER_TOLERANCE_MM;
 }
 
 }  // namespace
@@ -234,18 +262,24 @@ DviScan scan_dvi(const std::string& bytes) {
     return scan;
 }
 
-bool is_allowed_special(const std::string& text) {
+bool is_allowed_special(const std::string& text, const std::vector<PaperSize>& papers) {
     if (text == "pdf:btrans rotate 90" || text == "pdf:etrans" || text == "header=l3backend-dvips.pro") return true;
     static const char PAPERSIZE[] = "papersize=";
     const std::size_t prefix = sizeof PAPERSIZE - 1;
     if (text.compare(0, prefix, PAPERSIZE) != 0) return false;
     const std::size_t comma = text.find(',', prefix);
-    return comma != std::string::npos && is_length(text, prefix, comma) && is_length(text, comma + 1, text.size());
+    double width = 0, height = 0;
+    if (comma == std::string::npos || !read_length(text, prefix, comma, width) ||
+        !read_length(text, comma + 1, text.size(), height))
+        return false;
+    for (const PaperSize& paper : papers)
+        if (is_near(width, paper.width_mm) && is_near(height, paper.height_mm)) return true;
+    return false;
 }
 
-const DviSpecial* first_refused_special(const DviScan& scan) {
+const DviSpecial* first_refused_special(const DviScan& scan, const std::vector<PaperSize>& papers) {
     for (const DviSpecial& special : scan.specials)
-        if (!is_allowed_special(special.text)) return &special;
+        if (!is_allowed_special(special.text, papers)) return &special;
     return nullptr;
 }
 

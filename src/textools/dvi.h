@@ -33,14 +33,24 @@ struct DviScan {
 // padding. Anything else, or a file cut short, leaves `parsed` false. Never reads past `bytes`.
 DviScan scan_dvi(const std::string& bytes);
 
-// True when `text` is a special that quarn's documents write and that can do nothing but what
-// they ask of it: the paper size (papersize=W,H in mm or pt), a turn by a quarter (graphicx's
-// pdf:btrans rotate 90 ... pdf:etrans), and the LaTeX kernel's dvips header, which dvipdfmx
-// ignores. The whole text must match; nothing is matched by its start alone.
-bool is_allowed_special(const std::string& text);
+// A paper a document of ours is made for, in mm: the sizes its paper-size specials may name.
+// Each document's maker says which (a sheet its paper; quarn's label and the calibration page
+// write none), and the check takes no other.
+struct PaperSize {
+    double width_mm = 0;
+    double height_mm = 0;
+};
 
-// The first special of `scan` that is not allowed, or nullptr when every one is.
-const DviSpecial* first_refused_special(const DviScan& scan);
+// True when `text` is a special that quarn's documents write and that can do nothing but what
+// they ask of it: the paper size (papersize=W,H in mm or pt, with at most 5 digits before and
+// after the point) of one of `papers` (to within 0.01 mm: the sheet writes its paper in mm,
+// graphicx TeX's rounding of it in pt), a turn by a quarter (graphicx's pdf:btrans rotate 90
+// ... pdf:etrans), and the LaTeX kernel's dvips header, which dvipdfmx ignores. The whole text
+// must match; nothing is matched by its start alone.
+bool is_allowed_special(const std::string& text, const std::vector<PaperSize>& papers);
+
+// The first special of `scan` that is not allowed with `papers`, or nullptr when every one is.
+const DviSpecial* first_refused_special(const DviScan& scan, const std::vector<PaperSize>& papers);
 
 // `text` as a message may show it: printable ASCII as it is, every other byte as \xHH, cut to
 // `limit` bytes of the original with "..." after it.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -201,7 +200,8 @@ std::string without_preamble(const std::string& document) {
 bool make_preamble_format(const fs::path& platex, const fs::path& directory, const std::string& name,
                           const std::string& preamble, unsigned time_seconds, std::string& reason) {
     const std::string source = name + ".tex";
-    if (!write_whole_file(name_from_path(directory / source), preamble + "\\dump\n", reason)) return false;
+    if (!write_whole_file(name_from_path(directory / source), preamble + "\\dump\n", OutputName::made_up, reason))
+        return false;
     // iniTeX on pLaTeX's own format: the preamble read, then the state dumped as it stands.
     ProgramRun run = platex_run(platex, directory, source, tex_tool_limits(time_seconds));
     // The format's name goes right before the file's: platex takes it there only.
@@ -216,22 +216,32 @@ bool make_preamble_format(const fs::path& platex, const fs::path& directory, con
     return true;
 }
 
-bool check_dvi_file(const fs::path& directory, const std::string& dvi_name, CheckedDvi& checked, DviScan& scan,
-                    std::string& reason) {
+bool check_dvi_file(const fs::path& directory, const std::string& dvi_name, const std::vector<PaperSize>& papers,
+                    CheckedDvi& checked, DviScan& scan, std::string& reason) {
     checked.name_.clear();
+    checked.directory_.remove();
     std::string bytes;
     if (!read_whole_file(name_from_path(directory / path_from_name(dvi_name)), bytes, reason)) {
         reason = "cannot be read";
         return false;
     }
     scan = scan_dvi(bytes);
-    if (!scan.parsed || first_refused_special(scan) != nullptr) return false;
+    if (!scan.parsed || first_refused_special(scan, papers) != nullptr) return false;
+    // The bytes just read, not the file again: it is TeX's, in TeX's directory.
+    if (!checked.directory_.create("quarn-dvipdfmx", reason) ||
+        !write_whole_file(name_from_path(checked.directory_.path() / path_from_name(dvi_name)), bytes,
+                          OutputName::made_up, reason)) {
+        reason = "cannot be copied for dvipdfmx: " + reason;
+        checked.directory_.remove();
+        return false;
+    }
     checked.name_ = dvi_name;
     return true;
 }
 
-ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const fs::path& directory, const CheckedDvi& dvi,
-                        const std::string& pdf_name, const ProcessLimits& limits) {
+ProgramRun dvipdfmx_run(const fs::path& dvipdfmx, const CheckedDvi& dvi, const std::string& pdf_name,
+                        const ProcessLimits& limits) {
+    const fs::path& directory = dvi.directory();
     ProgramRun run;
     // Not -q: it silences the warnings about glyphs it cannot map too.
     run.arguments = {name_from_path(dvipdfmx), "-f", FONT_MAP_NAME, "-o", pdf_name, dvi.name()};
@@ -512,19 +522,19 @@ TexStep typeset_with_platex(const fs::path& platex, const fs::path& directory, c
 }
 
 TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhich, const fs::path& directory,
-                              const std::string& dvi_name, const std::string& pdf_name, unsigned time_seconds,
-                              const std::atomic<bool>* stop) {
+                              const std::string& dvi_name, const std::vector<PaperSize>& papers,
+                              const std::string& pdf_name, unsigned time_seconds, const std::atomic<bool>* stop) {
     TexStep step;
     CheckedDvi dvi;
     DviScan scan;
     std::string reason;
-    if (!check_dvi_file(directory, dvi_name, dvi, scan, reason)) {
+    if (!check_dvi_file(directory, dvi_name, papers, dvi, scan, reason)) {
         if (!reason.empty()) {
             step.error = "cannot read " + dvi_name + ": " + reason;
             return step;
         }
         step.refused = true;
-        const DviSpecial* special = first_refused_special(scan);
+        const DviSpecial* special = first_refused_special(scan, papers);
         if (scan.parsed && special != nullptr) {
             step.refused_special = special->text;
             // An empty special does nothing, yet it is not ours either: show it as one.
@@ -535,14 +545,12 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
         return step;
     }
     const ProcessLimits limits = tex_tool_limits(time_seconds);
-    std::ofstream map(directory / FONT_MAP_NAME, std::ios::binary);
-    map << QUARN_FONT_MAP;
-    map.close();
-    if (!map) {
-        step.error = "cannot write " + name_from_path(directory / FONT_MAP_NAME);
+    const fs::path map = dvi.directory() / FONT_MAP_NAME;
+    if (!write_whole_file(name_from_path(map), QUARN_FONT_MAP, OutputName::made_up, reason)) {
+        step.error = "cannot write " + name_from_path(map) + ": " + reason;
         return step;
     }
-    ProgramRun conversion = dvipdfmx_run(dvipdfmx, directory, dvi, pdf_name, limits);
+    ProgramRun conversion = dvipdfmx_run(dvipdfmx, dvi, pdf_name, limits);
     conversion.stop = stop;
     step.run = run_program(conversion);
     if (step.run.outcome == RunOutcome::over_limit) {
@@ -550,6 +558,19 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
         return step;
     }
     step.ok = succeeded(step.run);
+    // The PDF goes where the document is, as the callers expect it: renamed over whatever TeX
+    // may have written under that name.
+    if (step.ok) {
+        const fs::path made = dvi.directory() / path_from_name(pdf_name);
+        std::error_code error;
+        fs::rename(made, directory / path_from_name(pdf_name), error);
+        if (error && !copy_whole_file(name_from_path(made), name_from_path(directory / path_from_name(pdf_name)),
+                                      OutputName::made_up, reason)) {
+            step.ok = false;
+            step.error = "cannot move " + pdf_name + " beside the document: " + reason;
+            return step;
+        }
+    }
     if (!step.ok) step.error = step.run.outcome == RunOutcome::exited ? without_progress(step.run.output) : step.run.reason;
     step.glyph_warnings = find_glyph_warnings(step.run.output);
     bool wants_cmap = false;
@@ -558,8 +579,9 @@ TexStep convert_with_dvipdfmx(const fs::path& dvipdfmx, const fs::path& kpsewhic
     // quarn's documents use Adobe-Japan1 fonts only (the IPAex and the Morisawa maps alike).
     ProgramRun lookup;
     lookup.arguments = {name_from_path(kpsewhich), "-format=cmap", "Adobe-Japan1-UCS2"};
-    lookup.directory = directory;
-    lookup.environment = scratch_environment(directory);
+    // Where dvipdfmx ran: a CMap of that name that TeX wrote would be found first.
+    lookup.directory = dvi.directory();
+    lookup.environment = scratch_environment(dvi.directory());
     lookup.limits = limits;
     lookup.stop = stop;
     const RunResult found = run_program(lookup);
@@ -593,7 +615,8 @@ bool goes_on(const TexStep& step, const std::atomic<bool>* stop) {
 }  // namespace
 
 TypesetResult typeset_document(const TypesetTools& tools, const fs::path& directory, const std::string& tex_name,
-                               unsigned time_seconds, const std::atomic<bool>* stop, StartedProgram* ahead) {
+                               const std::vector<PaperSize>& papers, unsigned time_seconds,
+                               const std::atomic<bool>* stop, StartedProgram* ahead) {
     TypesetResult result;
     const std::string stem = tex_name.size() > 4 && tex_name.compare(tex_name.size() - 4, 4, ".tex") == 0
                                  ? tex_name.substr(0, tex_name.size() - 4)
@@ -604,8 +627,8 @@ TypesetResult typeset_document(const TypesetTools& tools, const fs::path& direct
         return result;
     }
     result.dvipdfmx =
-        convert_with_dvipdfmx(tools.dvipdfmx, tools.kpsewhich, directory, stem + ".dvi", stem + ".pdf", time_seconds,
-                              stop);
+        convert_with_dvipdfmx(tools.dvipdfmx, tools.kpsewhich, directory, stem + ".dvi", papers, stem + ".pdf",
+                              time_seconds, stop);
     if (!goes_on(result.dvipdfmx, stop)) {
         result.stopped = TypesetStop::dvipdfmx;
         return result;
@@ -674,14 +697,14 @@ std::string describe_unsafe_step(const TexStep& step, const std::string& option)
     return error + "; nothing written: " + limit_advice(step.limit, option);
 }
 
-bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason) {
-    return copy_whole_file(name_from_path(result.pdf), output, reason);
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, OutputName kind, std::string& reason) {
+    return copy_whole_file(name_from_path(result.pdf), output, kind, reason);
 }
 
 LabelDocument make_label_document(const fs::path& quarn, const std::string& bytes, const fs::path& directory,
                                   const std::atomic<bool>* stop) {
     LabelDocument made;
-    if (!write_whole_file(name_from_path(directory / TYPESET_DATA_NAME), bytes, made.reason)) {
+    if (!write_whole_file(name_from_path(directory / TYPESET_DATA_NAME), bytes, OutputName::made_up, made.reason)) {
         made.failure = LabelDocumentFailure::data_not_written;
         return made;
     }

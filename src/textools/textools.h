@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dvi.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 enum class TexTool { platex, dvipdfmx, pdftoppm, pdffonts, kpsewhich };
@@ -92,30 +93,38 @@ bool make_preamble_format(const std::filesystem::path& platex, const std::filesy
                           const std::string& name, const std::string& preamble, unsigned time_seconds,
                           std::string& reason);
 
-// A DVI file in a directory that check_dvi_file has read whole and found to hold only allowed
-// specials. dvipdfmx_run takes nothing else, so that no DVI reaches dvipdfmx unread.
+// A DVI file that check_dvi_file has read whole and found to hold only allowed specials: the
+// very bytes it read, alone in a new directory of their own (removed with this record), where
+// dvipdfmx runs. dvipdfmx_run takes nothing else, so that no DVI reaches dvipdfmx unread, and
+// dvipdfmx finds nothing that TeX wrote: kpathsea looks in "." first for its configuration
+// (dvipdfmx.cfg), its font maps (pdftex.map) and the fonts, and a document may write any of
+// those beside itself with \openout, a map line naming any file on the machine to embed.
 class CheckedDvi {
 public:
     const std::string& name() const { return name_; }
+    // The directory that holds it; empty while nothing is checked.
+    const std::filesystem::path& directory() const { return directory_.path(); }
 
 private:
     friend bool check_dvi_file(const std::filesystem::path& directory, const std::string& dvi_name,
-                               CheckedDvi& checked, DviScan& scan, std::string& reason);
+                               const std::vector<PaperSize>& papers, CheckedDvi& checked, DviScan& scan,
+                               std::string& reason);
     std::string name_;
+    TemporaryDirectory directory_;
 };
 
-// Reads `dvi_name` in `directory` into `scan`. True, with `checked` naming it, when it is a
-// whole DVI file and every special in it is allowed; false, with `reason` set when it cannot
-// be read, otherwise with `scan` saying what is wrong.
-bool check_dvi_file(const std::filesystem::path& directory, const std::string& dvi_name, CheckedDvi& checked,
-                    DviScan& scan, std::string& reason);
+// Reads `dvi_name` in `directory` into `scan`. True, with `checked` holding a copy of it as read
+// (under the same name), when it is a whole DVI file and every special in it is allowed, a paper
+// size only when it is one of `papers`, the sizes its document was made for; false, with
+// `reason` set when it cannot be read or copied, otherwise with `scan` saying what is wrong.
+bool check_dvi_file(const std::filesystem::path& directory, const std::string& dvi_name,
+                    const std::vector<PaperSize>& papers, CheckedDvi& checked, DviScan& scan, std::string& reason);
 
-// How dvipdfmx turns `dvi` into `pdf_name` in `directory`, with quarn's font map
-// (FONT_MAP_NAME in `directory`): IPAex through the JIS2004 CMaps, where TeX Live's own map
-// prints boxes for some kanji on TeX Live 2022. Its scratch files stay in `directory`, and it
-// runs within `limits`.
-ProgramRun dvipdfmx_run(const std::filesystem::path& dvipdfmx, const std::filesystem::path& directory,
-                        const CheckedDvi& dvi, const std::string& pdf_name,
+// How dvipdfmx turns `dvi` into `pdf_name` in the checked file's own directory, with quarn's
+// font map (FONT_MAP_NAME, which the caller puts there): IPAex through the JIS2004 CMaps, where
+// TeX Live's own map prints boxes for some kanji on TeX Live 2022. Its scratch files stay in
+// that directory, and it runs within `limits`.
+ProgramRun dvipdfmx_run(const std::filesystem::path& dvipdfmx, const CheckedDvi& dvi, const std::string& pdf_name,
                         const ProcessLimits& limits = tex_tool_limits(DEFAULT_TEX_TIME_LIMIT));
 
 // The name under which convert_with_dvipdfmx writes quarn's font map beside the document.
@@ -161,14 +170,16 @@ std::string limit_advice(RunLimit limit, const std::string& option);
 TexStep typeset_with_platex(const std::filesystem::path& platex, const std::filesystem::path& directory,
                             const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT,
                             const std::atomic<bool>* stop = nullptr, StartedProgram* ahead = nullptr);
-// Reads `dvi_name` (check_dvi_file) and refuses it, without running dvipdfmx, unless all its
-// specials are allowed; then writes quarn's font map into `directory` and runs dvipdfmx within
-// `time_seconds`; ok when it exits with 0. Its glyph warnings name the character where the
-// font's ToUnicode table (found with `kpsewhich`, which may be empty) says it.
+// Reads `dvi_name` in `directory` (check_dvi_file, with the document's `papers`) and refuses
+// it, without running dvipdfmx, unless all its specials are allowed; then writes quarn's font
+// map beside the checked copy and runs dvipdfmx there within `time_seconds`, and puts
+// `pdf_name` into `directory`; ok when it exits with 0 and the PDF is in place. Its glyph
+// warnings name the character where the font's ToUnicode table (found with `kpsewhich`, which
+// may be empty) says it.
 TexStep convert_with_dvipdfmx(const std::filesystem::path& dvipdfmx, const std::filesystem::path& kpsewhich,
                               const std::filesystem::path& directory, const std::string& dvi_name,
-                              const std::string& pdf_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT,
-                              const std::atomic<bool>* stop = nullptr);
+                              const std::vector<PaperSize>& papers, const std::string& pdf_name,
+                              unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT, const std::atomic<bool>* stop = nullptr);
 
 // The first error of a TeX log: from the first line that begins with '!', up to and with the
 // line "l.NUMBER ..." that points into the document, at most 6 lines, each ended by '\n'. Empty
@@ -220,13 +231,16 @@ struct TypesetResult {
     const TexStep* stopped_step() const;
 };
 
-// Typesets the document `tex_name` (NAME.tex in `directory`) into NAME.pdf there: platex, the
-// DVI file's check, dvipdfmx with its glyph warnings, and pdffonts's look for fonts left out;
+// Typesets the document `tex_name` (NAME.tex in `directory`), made for the paper sizes `papers`
+// (what its paper-size specials may say), into NAME.pdf there: platex, the DVI file's check,
+// dvipdfmx (on the checked copy, apart from everything TeX wrote) with its glyph warnings, and
+// pdffonts's look for fonts left out;
 // each tool within `time_seconds`. Stops at the first step that does not succeed, and when we
 // (or `stop`, which may be null) ask to stop. With `ahead`, platex is the one started ahead in
 // `directory`. Says nothing.
 TypesetResult typeset_document(const TypesetTools& tools, const std::filesystem::path& directory,
-                               const std::string& tex_name, unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT,
+                               const std::string& tex_name, const std::vector<PaperSize>& papers,
+                               unsigned time_seconds = DEFAULT_TEX_TIME_LIMIT,
                                const std::atomic<bool>* stop = nullptr, StartedProgram* ahead = nullptr);
 
 // ---- quarn's document of a data file, for every program that typesets one
@@ -237,6 +251,9 @@ TypesetResult typeset_document(const TypesetTools& tools, const std::filesystem:
 inline constexpr const char* TYPESET_DATA_NAME = "tape.dat";
 // The name of the document made from it, and typeset.
 inline constexpr const char* LABEL_DOCUMENT_NAME = "label.tex";
+// The paper sizes quarn's document tells dvipdfmx: none (\documentstyle[a4j]{jarticle} writes
+// no paper-size special), so a data file's text can name none either.
+inline const std::vector<PaperSize> LABEL_DOCUMENT_PAPERS = {};
 
 // Where making the document stopped.
 enum class LabelDocumentFailure {
@@ -299,8 +316,9 @@ bool find_quarn_program(const std::filesystem::path& beside, std::filesystem::pa
 // Empty for a step that was neither.
 std::string describe_unsafe_step(const TexStep& step, const std::string& option);
 
-// Copies the typeset PDF to the file `output`, whole or not at all. False, with the reason.
-bool put_typeset_pdf(const TypesetResult& result, const std::string& output, std::string& reason);
+// Copies the typeset PDF to the file `output` (a name of `kind`), whole or not at all. False,
+// with the reason.
+bool put_typeset_pdf(const TypesetResult& result, const std::string& output, OutputName kind, std::string& reason);
 
 // ---- quarn-check's findings, for the programs that show them as advice
 

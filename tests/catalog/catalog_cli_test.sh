@@ -194,4 +194,39 @@ if [ -z "$windows" ]; then
   expect "nothing left past the file size limit" cmp -s ../before ../after
 fi
 
+# The default page, a name of quarn-catalog's own in a folder that may be someone else's: a
+# link in its place (to a file outside, or to one not there yet), a FIFO or a directory is
+# refused with one message naming it, status 2, nothing written and nothing waited on. The same
+# name given with -o is the user's: written through the link, as the shell writes it.
+if [ -z "$windows" ]; then
+  mkdir -p shared ../outside
+  echo "their own" > ../outside/bashrc
+  made() {
+    printf 'quarn-catalog: catalog.html: error: %s; a file this program names itself is only ever written as a regular file of its own, never through a link; name the page with -o to write it there, or remove what is in its place\n' "$1"
+  }
+  cd shared || exit 1
+  cp ../examples/TAPE.DAT .
+  ln -s ../../outside/bashrc catalog.html
+  made "it is a symbolic link" > ../../made.err
+  run "a link in place of the default page" 2 ../../made.err -- TAPE.DAT
+  expect "the file the link names unchanged" [ "$(cat ../../outside/bashrc)" = "their own" ]
+  rm catalog.html && ln -s ../../outside/new.html catalog.html
+  run "a dangling link in place of the default page" 2 ../../made.err -- TAPE.DAT
+  expect "nothing made where the link points" [ ! -e ../../outside/new.html ]
+  rm catalog.html && mkfifo catalog.html
+  made "it is not a regular file" > ../../made.err
+  timeout 20 "$catalog" TAPE.DAT > ../../got.out 2> ../../got.err
+  expect "a FIFO in place of the default page: status 2, not a hang" [ $? -eq 2 ]
+  expect "a FIFO in place of the default page: the message" cmp -s ../../got.err ../../made.err
+  rm catalog.html && ln -s ../../outside/bashrc catalog.html
+  printf 'quarn-catalog: wrote catalog.html (1 tape)\n' > ../../wrote_here.out
+  run "the page named by the user: through the link" 0 ../../empty ../../wrote_here.out -- -o catalog.html TAPE.DAT
+  expect "the user's link stays" [ -L catalog.html ]
+  expect "the file the user's link names is the page" test "$(head -c 15 ../../outside/bashrc)" = '<!DOCTYPE html>'
+  rm catalog.html
+  run "no link in the way: the default page written" 0 ../../empty ../../wrote_here.out -- TAPE.DAT
+  expect "no link in the way: a page" test "$(rows catalog.html)" -eq 1
+  cd .. || exit 1
+fi
+
 finish catalog_cli

@@ -252,6 +252,31 @@ if [ -z "$windows" ]; then
   expect "a dangling link's file is made" cmp -s sub/new.DAT ../want.DAT
   expect "a chain's last file is made" cmp -s sub/end.DAT ../want.DAT
   expect "links: no temporary file left" no_temporaries
+  # The default output is a name of quarn-convert's own, beside the input in a folder that may
+  # be someone else's: a link in its place (to a file, to one not there yet) or a FIFO is
+  # refused with one message naming it, -f or not, and nothing is written or waited on.
+  mkdir shared
+  cp TAPE.txt shared/TAPE.txt
+  made() {
+    printf 'quarn-convert: shared/TAPE.DAT: error: %s; a file this program names itself is only ever written as a regular file of its own, never through a link; name the output file to write it there\n' "$1" > ../made.err
+  }
+  made "it is a symbolic link"
+  cp ../old real.DAT
+  ln -s ../real.DAT shared/TAPE.DAT
+  run "a link in place of the default output" 2 ../made.err -- shared/TAPE.txt
+  run "a link in place of the default output, -f" 2 ../made.err -- -f shared/TAPE.txt
+  expect "the file the link names is as it was" cmp -s real.DAT ../old
+  rm shared/TAPE.DAT && ln -s ../sub/made.DAT shared/TAPE.DAT
+  run "a dangling link in place of the default output" 2 ../made.err -- shared/TAPE.txt
+  expect "nothing made where the link points" [ ! -e sub/made.DAT ]
+  rm shared/TAPE.DAT && mkfifo shared/TAPE.DAT
+  made "it is not a regular file"
+  timeout 20 "$program" shared/TAPE.txt > ../got.out 2> ../got.err
+  expect "a FIFO in place of the default output: status 2, not a hang" [ $? -eq 2 ]
+  expect "a FIFO in place of the default output: the message" cmp -s ../got.err ../made.err
+  rm shared/TAPE.DAT
+  run "no link in the way: the default output written" 0 "$none" -- shared/TAPE.txt
+  expect "no link in the way: the data file" cmp -s shared/TAPE.DAT ../want.DAT
   # A replaced file keeps its permission bits, which no umask would give a new one.
   cp ../old mode.DAT
   chmod 0604 mode.DAT

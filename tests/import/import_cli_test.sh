@@ -225,6 +225,44 @@ if [ -z "$windows" ]; then
 fi
 expect "--force replaces it" test "$(status_of --force --title "Road Songs" -o kept.DAT - < pasted)" -eq 1
 same "--force: the new file" kept.DAT pasted.DAT
+# The default output, named after the source in a folder that may be someone else's: a link in
+# its place (to a file outside, or to one not there yet, with --force or without), a FIFO or a
+# directory is refused with one message naming it, status 2, nothing written and nothing waited
+# on. The same name given with -o is the user's: written through the link, as the shell writes.
+if [ -z "$windows" ]; then
+  mkdir shared outside
+  echo "their own" > outside/bashrc
+  cp long.txt shared/long.txt
+  made() {
+    printf 'quarn-import: shared/long.DAT: error: %s; a file this program names itself is only ever written as a regular file of its own, never through a link; name the output with -o to write it there, or remove what is in its place\n' "$1" > want.err
+  }
+  made "it is a symbolic link"
+  ln -s ../outside/bashrc shared/long.DAT
+  for force in "" --force; do
+    # shellcheck disable=SC2086
+    expect "a link in place of the default output $force: status" test "$(status_of $force shared/long.txt)" -eq 2
+    expect "a link in place of the default output $force: message" cmp -s err want.err
+    expect "a link in place of the default output $force: the file outside kept" [ "$(cat outside/bashrc)" = "their own" ]
+  done
+  rm shared/long.DAT && ln -s ../outside/new.DAT shared/long.DAT
+  expect "a dangling link in place of the default output: status" test "$(status_of shared/long.txt)" -eq 2
+  expect "a dangling link in place of the default output: message" cmp -s err want.err
+  expect "a dangling link in place of the default output: nothing made" test ! -e outside/new.DAT
+  rm shared/long.DAT && mkfifo shared/long.DAT
+  made "it is not a regular file"
+  timeout 20 "$import" shared/long.txt 2> err
+  expect "a FIFO in place of the default output: status 2, not a hang" test $? -eq 2
+  expect "a FIFO in place of the default output: message" cmp -s err want.err
+  # What the source gives, written to a name of the user's where nothing is in the way.
+  reference=$(status_of shared/long.txt -o shared.DAT)
+  rm shared/long.DAT && ln -s ../outside/bashrc shared/long.DAT
+  expect "the output named by the user: through the link" test "$(status_of --force shared/long.txt -o shared/long.DAT)" -eq "$reference"
+  expect "the user's link stays" test -L shared/long.DAT
+  same "the file the user's link names is the data file" outside/bashrc shared.DAT
+  rm shared/long.DAT
+  expect "no link in the way: the default output written" test "$(status_of shared/long.txt)" -eq "$reference"
+  same "no link in the way: the data file" shared/long.DAT shared.DAT
+fi
 cp long.txt self.txt
 expect "output is a source: status" test "$(status_of --force self.txt -o self.txt)" -eq 2
 expect "output is a source: kept" cmp -s self.txt long.txt

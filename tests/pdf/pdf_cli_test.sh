@@ -86,4 +86,53 @@ printf 'quarn-pdf: wrote other.pdf\n' > ../want.out
 expect_run "a hard link to another data file" 2 ../want.out ../want.err -- W.DAT other.DAT
 expect "the linked data file kept" cmp -s other.DAT ../sjis.DAT
 
+# The files quarn-pdf names itself beside a data file, in a folder that may be someone else's: a
+# link in place of one (to a file outside, or to one not there yet), a FIFO or a directory is
+# refused with one message naming it, status 2, before anything is written, and without waiting
+# on the FIFO; the link and what it names stay as they were. The default calibration page too;
+# a name the user gives is written through a link, as the shell writes it.
+made() {  # made OUTPUT REASON: the line quarn-pdf says
+  printf 'quarn-pdf: %s: error: %s; a file this program names itself is only ever written as a regular file of its own, never through a link; %s\n' \
+    "$1" "$2" "${3:-remove what is in its place, or typeset a copy of the data file in a folder of your own}"
+}
+if [ -z "$windows" ]; then
+  cd "$work" && mkdir shared outside && cd shared || exit 1
+  echo "their own" > ../outside/bashrc
+  printf '%s' "$sjis" > TAPE.DAT
+  for output in tex pdf png; do
+    ln -s ../outside/bashrc TAPE.$output
+    made TAPE.$output "it is a symbolic link" > ../want.err
+    expect_refused "a link in place of TAPE.$output" ../want.err --png TAPE.DAT
+    expect "TAPE.$output: the file the link names unchanged" [ "$(cat ../outside/bashrc)" = "their own" ]
+    expect "TAPE.$output: still a link" [ -L TAPE.$output ]
+    rm TAPE.$output
+    ln -s ../outside/new.$output TAPE.$output
+    expect_refused "a dangling link in place of TAPE.$output" ../want.err --png TAPE.DAT
+    expect "TAPE.$output: nothing made where the link points" [ ! -e ../outside/new.$output ]
+    rm TAPE.$output
+  done
+  mkfifo TAPE.pdf
+  made TAPE.pdf "it is not a regular file" > ../want.err
+  # timeout only guards the suite against the hang this case is about.
+  timeout 20 "$program" TAPE.DAT > ../got.out 2> ../got.err
+  expect "a FIFO in place of TAPE.pdf: status 2, not a hang" [ $? -eq 2 ]
+  expect "a FIFO in place of TAPE.pdf: the message" cmp -s ../got.err ../want.err
+  expect "a FIFO in place of TAPE.pdf: no document written" [ ! -e TAPE.tex ]
+  rm TAPE.pdf && mkdir TAPE.pdf
+  made TAPE.pdf "it is a directory" > ../want.err
+  expect_refused "a directory in place of TAPE.pdf" ../want.err TAPE.DAT
+  rmdir TAPE.pdf
+  # The control: with the links gone, the same data file is typeset.
+  printf 'quarn-pdf: wrote TAPE.pdf\n' > ../want.out
+  expect_run "no link in the way: written" 0 ../want.out /dev/null -- TAPE.DAT
+  expect "no link in the way: the document" [ -s TAPE.tex ]
+  ln -s ../outside/bashrc quarn-calibration.pdf
+  made quarn-calibration.pdf "it is a symbolic link" "name the output to write it there, or remove what is in its place" > ../want.err
+  expect_refused "a link in place of the default calibration page" ../want.err --calibrate
+  printf 'quarn-pdf: wrote quarn-calibration.pdf\n' > ../want.out
+  expect_run "the calibration page named by the user: through the link" 0 ../want.out /dev/null -- --calibrate quarn-calibration.pdf
+  expect "the file the user's link names is written" [ "$(cat ../outside/bashrc)" = "%PDF-1.5 stand-in" ]
+  expect "the user's link stays" [ -L quarn-calibration.pdf ]
+fi
+
 finish pdf_cli

@@ -136,6 +136,36 @@ if [ -z "$windows" ]; then
   expect "past the file size limit: status 2" test $? -eq 2
   expect "past the file size limit: the reason" cmp -s got.err want.err
   expect "nothing left past the file size limit" test -z "$(find . -name 'big.tex*')"
+
+  # The default names are quarn-sheet's own, in a folder that may be someone else's: a link in
+  # their place (to a file outside, or to one not there yet), a FIFO or a directory is refused
+  # with one message naming it, status 2, nothing written and nothing waited on.
+  mkdir shared outside
+  echo "their own" > outside/bashrc
+  cp good.dat shared/
+  made() {
+    printf 'quarn-sheet: %s: error: %s; a file this program names itself is only ever written as a regular file of its own, never through a link; name the output with -o to write it there, or remove what is in its place\n' "$1" "$2"
+  }
+  cd shared || exit 1
+  for output in tex pdf; do
+    tex=; [ $output = tex ] && tex=--tex
+    ln -s ../outside/bashrc quarn-sheet.$output
+    made quarn-sheet.$output "it is a symbolic link" > ../want.err
+    run "a link in place of quarn-sheet.$output" 2 ../want.err $tex good.dat
+    expect "quarn-sheet.$output: the file the link names unchanged" [ "$(cat ../outside/bashrc)" = "their own" ]
+    rm quarn-sheet.$output && ln -s ../outside/new quarn-sheet.$output
+    run "a dangling link in place of quarn-sheet.$output" 2 ../want.err $tex good.dat
+    expect "quarn-sheet.$output: nothing made where the link points" [ ! -e ../outside/new ]
+    rm quarn-sheet.$output && mkfifo quarn-sheet.$output
+    made quarn-sheet.$output "it is not a regular file" > ../want.err
+    timeout 20 "$sheet" $tex good.dat > ../got.out 2> ../got.err
+    expect "a FIFO in place of quarn-sheet.$output: status 2, not a hang" [ $? -eq 2 ]
+    expect "a FIFO in place of quarn-sheet.$output: the message" cmp -s ../got.err ../want.err
+    rm quarn-sheet.$output
+  done
+  run "no link in the way: the default document written" 0 ../empty.err --tex good.dat
+  expect "no link in the way: the document" test -s quarn-sheet.tex
+  cd .. || exit 1
 fi
 
 finish "sheet cli"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,12 @@ std::string special(const std::string& text, int length_bytes = 1) {
     for (int i = length_bytes - 1; i >= 0; --i) bytes += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
     return bytes + text;
 }
+
+namespace fs = std::filesystem;
+
+// The papers of a sheet on A4, and of one on letter paper.
+const std::vector<PaperSize> A4 = {{210.0, 297.0}};
+const std::vector<PaperSize> LETTER = {{215.9, 279.4}};
 
 TEST(ScanDvi, FindsEverySpecialAndRefusesWhatIsNoDviFile) {
     const std::string leak = "pdf:fstream @x (/etc/hostname)";
@@ -104,9 +112,9 @@ TEST(ScanDvi, FindsEverySpecialAndRefusesWhatIsNoDviFile) {
     EXPECT_EQ(two.pages, 2);
     EXPECT_EQ(two.specials[1].page, 2);
     EXPECT_EQ(two.specials[0].offset, 15u + 45u);
-    ASSERT_NE(first_refused_special(two), nullptr);
-    EXPECT_EQ(first_refused_special(two)->text, leak);
-    EXPECT_EQ(first_refused_special(scan_dvi(dvi_file({special(paper)}))), nullptr);
+    ASSERT_NE(first_refused_special(two, A4), nullptr);
+    EXPECT_EQ(first_refused_special(two, A4)->text, leak);
+    EXPECT_EQ(first_refused_special(scan_dvi(dvi_file({special(paper)})), A4), nullptr);
 }
 
 TEST(IsAllowedSpecial, TakesOnlyTheSpecialsOfQuarnsDocumentsWhole) {
@@ -114,11 +122,21 @@ TEST(IsAllowedSpecial, TakesOnlyTheSpecialsOfQuarnsDocumentsWhole) {
         const char* text;
         bool want;
     };
+    // On A4 paper, as a sheet on A4 writes it.
     const Case cases[] = {
         {"papersize=210.00mm,297.00mm", true},
-        {"papersize=215.90mm,279.40mm", true},
-        {"papersize=597.50787pt,845.04684pt", true},
+        {"papersize=597.50787pt,845.04684pt", true},  // graphicx's, in TeX's pt
         {"papersize=210mm,297mm", true},
+        {"papersize=210.00001mm,297mm", true},
+        {"papersize=210.000001mm,297mm", false},  // more decimals than TeX prints
+        {"papersize=210.01mm,297.00mm", false},
+        {"papersize=209.99mm,297.00mm", false},
+        {"papersize=297.00mm,210.00mm", false},   // turned: another paper
+        {"papersize=215.90mm,279.40mm", false},   // letter, which this sheet is not on
+        {"papersize=1mm,1mm", false},
+        {"papersize=0210.00mm,297.00mm", true},
+        {"papersize=000210.00mm,297.00mm", false},  // more digits than a paper's length has
+        {"papersize=210.00mm,297.00mm,", false},
         {"papersize=210mm,297mm ", false},
         {"papersize=210mm", false},
         {"papersize=a4", false},
@@ -141,7 +159,18 @@ TEST(IsAllowedSpecial, TakesOnlyTheSpecialsOfQuarnsDocumentsWhole) {
         {"pdf:image (OUTSIDE.pdf)", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_allowed_special(c.text), c.want) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(is_allowed_special(c.text, A4), c.want) << c.text;
+    // A page 3.1e199 pt wide, and a length of 5 digits and more decimals than TeX prints.
+    const std::string huge = "papersize=" + std::string(200, '9') + "mm,1mm";
+    EXPECT_FALSE(is_allowed_special(huge, A4));
+    EXPECT_FALSE(is_allowed_special(huge, {{1e200, 1.0}}));
+    // The other papers: letter in mm and in TeX's pt; none at all (quarn's label writes none).
+    EXPECT_TRUE(is_allowed_special("papersize=215.90mm,279.40mm", LETTER));
+    EXPECT_TRUE(is_allowed_special("papersize=614.29497pt,794.96997pt", LETTER));
+    EXPECT_FALSE(is_allowed_special("papersize=210.00mm,297.00mm", LETTER));
+    EXPECT_FALSE(is_allowed_special("papersize=210.00mm,297.00mm", {}));
+    EXPECT_TRUE(is_allowed_special("pdf:etrans", {}));
+    EXPECT_TRUE(is_allowed_special("papersize=100.00mm,284.52756pt", {{100.0, 100.0}}));
 }
 
 TEST(PrintableSpecial, EscapesWhatATerminalWouldTakeAndCuts) {
@@ -184,21 +213,34 @@ TEST(CheckDviFile, HandsDvipdfmxOnlyACheckedFile) {
     ASSERT_TRUE(work.create("quarn-test", reason)) << reason;
     std::ofstream(work.path() / "good.dvi", std::ios::binary) << dvi_file({special("pdf:etrans")});
     std::ofstream(work.path() / "bad.dvi", std::ios::binary) << dvi_file({special("pdf:image (x.pdf)")});
+    // What TeX may have written beside its DVI file: a map and a configuration of its own.
+    std::ofstream(work.path() / "pdftex.map", std::ios::binary) << "cmr10 CMR10 </etc/hostname\n";
+    std::ofstream(work.path() / "dvipdfmx.cfg", std::ios::binary) << "f /tmp/x.map\n";
     CheckedDvi checked;
     DviScan scan;
-    EXPECT_FALSE(check_dvi_file(work.path(), "bad.dvi", checked, scan, reason));
+    EXPECT_FALSE(check_dvi_file(work.path(), "bad.dvi", {}, checked, scan, reason));
     EXPECT_TRUE(scan.parsed);
     EXPECT_EQ(checked.name(), "");
-    EXPECT_FALSE(check_dvi_file(work.path(), "none.dvi", checked, scan, reason));
+    EXPECT_TRUE(checked.directory().empty());
+    EXPECT_FALSE(check_dvi_file(work.path(), "none.dvi", {}, checked, scan, reason));
     EXPECT_FALSE(reason.empty());
     reason.clear();
-    ASSERT_TRUE(check_dvi_file(work.path(), "good.dvi", checked, scan, reason)) << reason;
-    const ProgramRun run = dvipdfmx_run("dvipdfmx", work.path(), checked, "label.pdf");
+    ASSERT_TRUE(check_dvi_file(work.path(), "good.dvi", {}, checked, scan, reason)) << reason;
+    // dvipdfmx runs beside a copy of the bytes checked, with nothing else there.
+    ASSERT_FALSE(checked.directory().empty());
+    EXPECT_NE(checked.directory(), work.path());
+    std::vector<std::string> there;
+    for (const auto& entry : fs::directory_iterator(checked.directory())) there.push_back(entry.path().filename().string());
+    EXPECT_EQ(there, (std::vector<std::string>{"good.dvi"}));
+    std::ifstream copy(checked.directory() / "good.dvi", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()),
+              dvi_file({special("pdf:etrans")}));
+    const ProgramRun run = dvipdfmx_run("dvipdfmx", checked, "label.pdf");
     EXPECT_EQ(run.arguments, (std::vector<std::string>{"dvipdfmx", "-f", "quarn-ipaex.map", "-o", "label.pdf", "good.dvi"}));
-    EXPECT_EQ(run.directory, work.path());
+    EXPECT_EQ(run.directory, checked.directory());
     std::vector<std::string> environment;
     for (const EnvironmentSetting& setting : run.environment) environment.push_back(setting.name + "=" + setting.value);
-    const std::string dir = work.path().string();
+    const std::string dir = checked.directory().string();
     EXPECT_EQ(environment, (std::vector<std::string>{"openin_any=p", "openout_any=p", "TMPDIR=" + dir, "TEMP=" + dir,
                                                       "TMP=" + dir}));
     EXPECT_EQ(run.limits.time_seconds, 60u);

@@ -222,6 +222,8 @@ def unsafe_tex(run, checks, work):
         ("launch", b"\\special{pdf:ann width 9pt height 9pt << /Subtype /Link /A << /S /Launch /F (/bin/sh) >> >>}", 2,
          "a Launch action"),
         ("psfile", b"\\special{PSfile=x.ps}", 2, "PostScript for Ghostscript"),
+        ("papersize", b"\\special{papersize=" + b"9" * 200 + b"mm,1mm}", 2, "a page 3.1e199 pt wide"),
+        ("a3", b"\\special{papersize=297mm,420mm}", 2, "a paper size quarn's label never writes"),
     ]
     for name, track, line, shows in cases:
         data = os.path.join(folder, f"{name}.DAT")
@@ -454,6 +456,64 @@ def interrupted(run, checks, source_dir, work):
                       and not os.path.exists(data[:-3] + "pdf"), f"status {status}, left {run.leftovers()}")
 
 
+def openout(name, lines):
+    """TeX that writes `lines` into the file `name` beside the document, as \\openout may."""
+    tex = b"\\immediate\\openout5=" + name
+    for line in lines:
+        tex += b"\\immediate\\write5{" + line + b"}"
+    return tex + b"\\immediate\\closeout5 "
+
+
+def planted_files(run, checks, work):
+    """What TeX writes beside the document is never read by dvipdfmx, which kpathsea would have
+    look there first: a font map (pdftex.map, the maps dvipdfmx.cfg names, quarn's own) that
+    names a font file outside by its absolute path, to be embedded in the PDF. Each map
+    gives the title's font, CMR12, the glyphs of an outside file, a copy of CMTT10: were it read,
+    the PDF would hold CMTT10 instead, and strace (where there) would see the file opened."""
+    folder = os.path.join(work, "planted")
+    outside = os.path.join(work, "outside-fonts")
+    os.makedirs(outside, exist_ok=True)
+    found = subprocess.run(["kpsewhich", "cmtt10.pfb"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    source = found.stdout.decode().strip()
+    if found.returncode != 0 or not source:
+        checks.expect("cmtt10.pfb is found for the planted maps (Debian: texlive-fonts-recommended)", False)
+        return
+    stolen = os.path.join(outside, "stolen.pfb")
+    shutil.copyfile(source, stolen)
+    line = b"cmr12 CMR12 <" + stolen.encode()
+    cases = [
+        ("map", openout(b"pdftex.map", [line]), "pdftex.map"),
+        ("kanjix", openout(b"kanjix.map", [line]), "kanjix.map (dvipdfmx.cfg's)"),
+        ("ckx", openout(b"ckx.map", [line]), "ckx.map (dvipdfmx.cfg's)"),
+        ("ours", openout(b"quarn-ipaex.map", [line]), "map of the name of quarn's own"),
+    ]
+    tracer = shutil.which("strace")
+    # LeakSanitizer stops the world with ptrace, which a traced program cannot: leaks are the
+    # untraced runs' business.
+    traced_env = dict(run.env, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                                    "detect_leaks=0"])))
+    for name, tex, shows in cases:
+        data = os.path.join(folder, f"{name}.DAT")
+        write(data, data_file(tex + b"Title"))
+        trace = os.path.join(folder, f"{name}.trace")
+        if tracer:
+            result = subprocess.run([tracer, "-f", "-qq", "-e", "trace=open,openat", "-o", trace, run.quarn_pdf, data],
+                                    env=traced_env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+        else:
+            result = run([data])
+        pdf = data[:-3] + "pdf"
+        fonts = subprocess.run(["pdffonts", pdf], stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+        checks.expect(f"a planted {shows}: typeset with the title's own font",
+                      result.returncode == 0 and b"+CMR12 " in fonts and b"CMTT10" not in fonts,
+                      shown(result) + fonts.decode("utf-8", "replace"))
+        if tracer:
+            with open(trace, "rb") as f:
+                opened = [l for l in f.read().splitlines() if stolen.encode() in l]
+            checks.expect(f"a planted {shows}: the outside font file is never opened", not opened,
+                          b"\n".join(opened))
+
+
 def main(argv):
     if len(argv) != 5:
         print(__doc__)
@@ -475,6 +535,7 @@ def main(argv):
     utf8_files(run, checks, work)
     no_escape(run, checks, work)
     unsafe_tex(run, checks, work)
+    planted_files(run, checks, work)
     glyph_warnings(run, checks, source_dir, work)
     missing_tools(run, checks, source_dir, work)
     console_texts(run, checks, work)

@@ -41,11 +41,14 @@ expect "the PNG is pdftoppm's" [ "$(cat "$name.png")" = "stand-in png" ]
 temporary=$(sed -n '1s/.* in //p' stand-in.log | tr -d '\r')
 # Every tool keeps its scratch files in the temporary directory.
 scratch="TMPDIR=$temporary TEMP=$temporary TMP=$temporary"
+# dvipdfmx runs apart, in a directory of its own beside a copy of the checked DVI file.
+conversion=$(sed -n '2s/.* in //p' stand-in.log | tr -d '\r')
+converting="TMPDIR=$conversion TEMP=$conversion TMP=$conversion"
 {
   printf 'platex <-kanji=sjis> <-no-shell-escape> <-interaction=nonstopmode> <-halt-on-error> <label.tex>'
   printf ' guess_input_kanji_encoding=0 openin_any=p openout_any=p %s in %s\n' "$scratch" "$temporary"
   printf 'dvipdfmx <-f> <quarn-ipaex.map> <-o> <label.pdf> <label.dvi> openin_any=p openout_any=p %s in %s\n' \
-    "$scratch" "$temporary"
+    "$converting" "$conversion"
   printf 'pdftoppm <-gray> <-aa> <no> <-aaVector> <no> <-r> <25> <-singlefile> <label.pdf> <low> %s in %s\n' \
     "$scratch" "$temporary"
   printf 'pdftoppm <-png> <-gray> <-r> <150> <-singlefile> <-x> <283> <-y> <223> <-W> <640> <-H> <520>'
@@ -55,6 +58,10 @@ if cmp -s stand-in.log want.log; then pass; else
   fail "the tools' command lines"
   diff stand-in.log want.log | head -10
 fi
+case $conversion in
+  *'\quarn-dvipdfmx.'??????) pass ;;
+  *) fail "dvipdfmx's own directory's name: $conversion" ;;
+esac
 case $temporary in
   *'\quarn-pdf.'??????) pass ;;
   *) fail "the temporary directory's name: $temporary" ;;

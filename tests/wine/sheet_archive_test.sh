@@ -55,16 +55,23 @@ expect "the PDF is dvipdfmx's, under the Japanese name" [ "$(cat "$name.pdf")" =
 expect "no temporary file left" test -z "$(find . -name '*quarn-sheet-part*')"
 temporary=$(sed -n '1s/.* in //p' "$work/stand-in.log" | tr -d '\r')
 scratch="TMPDIR=$temporary TEMP=$temporary TMP=$temporary"
+# dvipdfmx runs apart, in a directory of its own beside a copy of the checked DVI file.
+conversion=$(sed -n '2s/.* in //p' "$work/stand-in.log" | tr -d '\r')
+converting="TMPDIR=$conversion TEMP=$conversion TMP=$conversion"
 {
   printf 'platex <-kanji=sjis> <-no-shell-escape> <-interaction=nonstopmode> <-halt-on-error> <sheet.tex>'
   printf ' guess_input_kanji_encoding=0 openin_any=p openout_any=p %s in %s\n' "$scratch" "$temporary"
   printf 'dvipdfmx <-f> <quarn-ipaex.map> <-o> <sheet.pdf> <sheet.dvi> openin_any=p openout_any=p %s in %s\n' \
-    "$scratch" "$temporary"
+    "$converting" "$conversion"
 } > want.log
 if cmp -s "$work/stand-in.log" want.log; then pass; else
   fail "the tools' command lines"
   diff "$work/stand-in.log" want.log | head -6
 fi
+case $conversion in
+  *'\quarn-dvipdfmx.'??????) pass ;;
+  *) fail "dvipdfmx's own directory's name: $conversion" ;;
+esac
 case $temporary in
   *'\quarn-sheet.'??????) pass ;;
   *) fail "the temporary directory's name: $temporary" ;;
