@@ -242,8 +242,10 @@ void build_encoding(const std::string& text, const std::string& original, Encode
         if (!message.error && !is_kept(message.line)) build.warnings.push_back({message.line, message.column, message.text});
     }
     build.sjis_lines.resize(lines.size());
+    build.converted_from.resize(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool kept = match[i] >= 0;
+        if (!kept) build.converted_from[i] = work[i];
         const OriginalLine* from = kept ? &original_lines[static_cast<std::size_t>(match[i])] : nullptr;
         build.sjis_lines[i] = kept ? from->bytes : converted_lines[i];
         build.bytes += build.sjis_lines[i];

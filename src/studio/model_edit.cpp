@@ -52,12 +52,15 @@ std::string replace_span(const std::string& line, long start, long end, const st
 }
 
 // `line` with the value at `span` replaced by `value`; the blanks that end the value stay when
-// a comment or an option block follows, so that it stays one.
+// a comment or an option block follows, so that it stays one (and only then: before what
+// quarn's reader drops, such as a NUL byte, they would become the new value's end).
 std::string replace_value(const std::string& line, const TextSpan& span, const std::string& value) {
     const std::size_t from = character_offset(line, span.start);
     const std::size_t to = character_offset(line, span.end);
     long end = span.end;
-    if (to < line.size()) end = span.start + count_characters(trimmed_end(line.substr(from, to - from)));
+    if (to < line.size() && (line[to] == '%' || line[to] == '<')) {
+        end = span.start + count_characters(trimmed_end(line.substr(from, to - from)));
+    }
     return replace_span(line, span.start, end, value);
 }
 

@@ -432,3 +432,84 @@ TEST(StudioImport, FillsASide) {
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.text, "*A\nx\n*\n");
 }
+
+TEST(StudioInspect, SpansHoldTheWholeSpelling) {
+    // Texts that the data file spells otherwise than --to-utf8 gives them back ("---" as "—",
+    // "``" as "“", half-width kana as full-width): a field's value is the text as typed, its
+    // span every character of it, and a '!' typed at its end goes at the end. The expected
+    // spans are the typed lines' lengths in characters, counted by hand.
+    struct Case {
+        const char* line;   // as typed, on line 2 of a title and of side A's list
+        const char* value;  // the title field and the row's text
+        long end;           // the span's end; it starts at 0
+        const char* typed;  // the value with '!' typed at its end
+        const char* after;  // the line after that edit
+    };
+    const Case cases[] = {
+        {"ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ", "ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ", 11, "ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ!", "ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ!"},
+        {"Road Songs---", "Road Songs---", 13, "Road Songs---!", "Road Songs---!"},
+        {"Rock -- Roll", "Rock -- Roll", 12, "Rock -- Roll!", "Rock -- Roll!"},
+        {"``Quoted''", "``Quoted''", 10, "``Quoted''!", "``Quoted''!"},
+        {"Track---B", "Track---B", 9, "Track---B!", "Track---B!"},
+        {"Rock -- Roll % live", "Rock -- Roll ", 13, "Rock -- Roll!", "Rock -- Roll! % live"},
+        {"Café ``Noir'' <r>", "Café ``Noir'' ", 14, "Café ``Noir''!", "Café ``Noir''! <r>"},
+        {"Don't \"Stop\" ﾃﾞｨｽｺ", "Don't \"Stop\" ﾃﾞｨｽｺ", 18, "Don't \"Stop\" ﾃﾞｨｽｺ!", "Don't \"Stop\" ﾃﾞｨｽｺ!"},
+        // The control: a text the data file spells as typed.
+        {"Tom & Jerry #2 ~ ^ 100%", "Tom & Jerry #2 ~ ^ 100%", 23, "Tom & Jerry #2 ~ ^ 100%!", "Tom & Jerry #2 ~ ^ 100%!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string span = "2:0-" + std::to_string(c.end);
+        const std::string title = std::string("*T\n") + c.line + "\n*\n";
+        const Inspection t = inspect_text(title, "");
+        EXPECT_EQ(field(t, "title1").value, c.value);
+        EXPECT_EQ(span_text(field(t, "title1").span), span);
+        TextEdit set;
+        set.kind = TextEdit::set_field;
+        set.field = "title1";
+        set.value = c.typed;
+        std::string result, error;
+        EXPECT_TRUE(apply_edit(title, set, result, error)) << error;
+        EXPECT_EQ(result, std::string("*T\n") + c.after + "\n*\n");
+
+        const std::string list = std::string("*A\n") + c.line + "\n*\n";
+        const Inspection a = inspect_text(list, "");
+        ASSERT_EQ(a.sides[0].size(), 1u);
+        EXPECT_EQ(a.sides[0][0].text, c.value);
+        EXPECT_EQ(span_text(a.sides[0][0].span), span);
+        TextEdit track;
+        track.kind = TextEdit::set_track;
+        track.part = "text";
+        track.value = c.typed;
+        EXPECT_TRUE(apply_edit(list, track, result, error)) << error;
+        EXPECT_EQ(result, std::string("*A\n") + c.after + "\n*\n");
+    }
+}
+
+TEST(StudioEdit, ValuesBeforeWhatTheReaderDrops) {
+    // A blank before a comment or an option block stays, so that it stays one; a blank before
+    // what quarn's reader drops (a NUL byte) is the old value's, and goes with it.
+    struct Case {
+        const char* text;
+        std::size_t size;
+        const char* want;
+        std::size_t want_size;
+    };
+    const Case cases[] = {
+        {"*T\n\t\0\n*", 7, "*T\nNew\0\n*", 9},
+        {"*T\nOld \0\n*", 10, "*T\nNew\0\n*", 9},
+        {"*T\nOld % c\n*", 12, "*T\nNew % c\n*", 12},
+        {"*T\nOld\t% c\n*", 12, "*T\nNew\t% c\n*", 12},
+    };
+    for (const Case& c : cases) {
+        const std::string text(c.text, c.size);
+        SCOPED_TRACE(text);
+        TextEdit set;
+        set.kind = TextEdit::set_field;
+        set.field = "title1";
+        set.value = "New";
+        std::string result, error;
+        EXPECT_TRUE(apply_edit(text, set, result, error)) << error;
+        EXPECT_EQ(result, std::string(c.want, c.want_size));
+    }
+}
