@@ -101,11 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Inspection before = check_inspection(text);
     // A text written without a word from the conversion opens as it was typed (bytes that
-    // happen to be UTF-8 too open read-only, and are not compared).
+    // happen to be UTF-8 too open as UTF-8 text, with the reason that says so, and are not
+    // compared).
     if (before.encoded.ok && before.encoded.warnings.empty() && text.find('\r') == std::string::npos &&
         !has_utf8_bom(text.data(), text.size())) {
         const OpenedText back = open_data_text(before.encoded.bytes);
-        check(back.read_only || back.text == text, "a writable text opens otherwise than it was typed");
+        check(back.read_only || !back.reason.empty() || back.text == text, "a writable text opens otherwise than it was typed");
     }
     std::string result, error;
     if (!apply_edit(text, edit, result, error)) {

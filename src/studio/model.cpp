@@ -11,6 +11,7 @@
 #include "check/check.h"
 #include "convert/convert.h"
 #include "convert/utf8.h"
+#include "label/label.h"
 
 namespace {
 
@@ -145,11 +146,10 @@ std::size_t character_offset(const std::string& text, long characters) {
 
 OpenedText open_data_text(const std::string& bytes) {
     OpenedText opened;
-    if (looks_like_utf8(bytes.data(), bytes.size())) {
+    if (is_utf8_data_file(bytes)) {
         opened.text = with_lf_ends(bytes.substr(has_utf8_bom(bytes.data(), bytes.size()) ? 3 : 0));
-        opened.read_only = true;
-        opened.reason = "this file is UTF-8, not Shift-JIS as quarn reads it, so it is shown read-only: saving it "
-                        "here would turn it into Shift-JIS; convert it with quarn-convert to edit it";
+        opened.reason = "this file is UTF-8 text, which quarn-pdf and the other companions read as converted to "
+                        "Shift-JIS; saving it here writes it as that Shift-JIS data file, the one quarn reads";
         return opened;
     }
     ConvertResult result;
@@ -175,7 +175,8 @@ void build_encoding(const std::string& text, const std::string& original, Encode
     const std::vector<std::string> lines = split_text_lines(text);
     std::vector<OriginalLine> original_lines;
     std::vector<std::string> shown;
-    if (!original.empty()) {
+    // A UTF-8 original has no Shift-JIS lines to keep: every line is the conversion's.
+    if (!original.empty() && !is_utf8_data_file(original)) {
         ConvertResult back;
         if (convert_to_utf8(original, back)) {
             original_lines = split_original(original);

@@ -53,15 +53,18 @@ std::string replace_span(const std::string& line, long start, long end, const st
 
 // `line` with the value at `span` replaced by `value`; the blanks that end the value stay when
 // a comment or an option block follows, so that it stays one (and only then: before what
-// quarn's reader drops, such as a NUL byte, they would become the new value's end).
+// quarn's reader drops, such as a NUL byte, they would become the new value's end). They stay
+// as spaces: the reader hands them on as the value's end, where a tab would be text the user
+// never typed into the field.
 std::string replace_value(const std::string& line, const TextSpan& span, const std::string& value) {
     const std::size_t from = character_offset(line, span.start);
     const std::size_t to = character_offset(line, span.end);
-    long end = span.end;
     if (to < line.size() && (line[to] == '%' || line[to] == '<')) {
-        end = span.start + count_characters(trimmed_end(line.substr(from, to - from)));
+        const std::string old = line.substr(from, to - from);
+        const std::size_t kept = old.size() - trimmed_end(old).size();
+        return line.substr(0, from) + value + std::string(kept, ' ') + line.substr(to);
     }
-    return replace_span(line, span.start, end, value);
+    return replace_span(line, span.start, span.end, value);
 }
 
 void insert_lines(std::vector<std::string>& lines, long before_line, const std::vector<std::string>& added) {
