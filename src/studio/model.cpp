@@ -235,6 +235,7 @@ void build_encoding(const std::string& text, const std::string& original, Encode
     if (!converted || !split_converted(result.output, lines.size(), converted_lines)) {
         // Nothing can stand for the text: read as an empty file.
         build.sjis_lines.assign(lines.size(), std::string());
+        build.converted_from.assign(lines.size(), std::string());
         build.bytes.clear();
         if (build.errors.empty()) build.errors.push_back({1, 0, "the text cannot be written as a data file"});
         return;

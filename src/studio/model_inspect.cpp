@@ -185,8 +185,10 @@ long shown_column(const TextReading& reading, long line, std::size_t bytes, unsi
     // A line the conversion wrote: the longest start of it whose conversion, on a line of the
     // same directive, is a start of those bytes. A conversion looks ahead ("---", "ﾊﾟ"), so
     // every start is tried; a line read in pieces is left to the clamp below, its edits refused.
-    const std::string& from = reading.encoded.converted_from[index];
-    if (!from.empty() && sjis.size() <= QUARN_LINE_BYTES && count_characters(from) == shown_length) {
+    const std::vector<std::string>& converted = reading.encoded.converted_from;
+    const std::string& from = index < converted.size() ? converted[index] : back;
+    if (index < converted.size() && !from.empty() && sjis.size() <= QUARN_LINE_BYTES &&
+        count_characters(from) == shown_length) {
         const std::string directive = std::string("*") + static_cast<char>(letter) + "\n";
         long column = 0;
         for (long k = 0; k <= shown_length; ++k) {
