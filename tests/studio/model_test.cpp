@@ -565,3 +565,38 @@ TEST(StudioImport, AddsToASide) {
         EXPECT_EQ(outcome.text, c.want);
     }
 }
+
+TEST(StudioEdit, NothingGoesAfterACtrlZ) {
+    // quarn stops reading at a Ctrl-Z byte: a value that would stand after it is refused, with
+    // the line of the byte; one on a line before it is set.
+    struct Case {
+        const char* text;
+        const char* field;
+        const char* value;
+        const char* error;  // "" when the edit is made
+        const char* want;
+    };
+    const Case cases[] = {
+        {"*T\nA\n*\n\x1a\n", "title_size", "4",
+         "quarn stops reading at the Ctrl-Z byte (0x1A) on line 4, and the value would stand after it: remove that "
+         "byte first", ""},
+        {"*T\nA\x1a\n", "date", "2027.01.02",
+         "quarn stops reading at the Ctrl-Z byte (0x1A) on line 2, and the value would stand after it: remove that "
+         "byte first", ""},
+        {"*T\nA\n*\n*P\n t 5\n*\n\x1a", "title_size", "4", "", "*T\nA\n*\n*P\n t 4\n*\n\x1a"},
+        {"*T\nA\n*\n\x1a", "title1", "B", "", "*T\nB\n*\n\x1a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TextEdit e;
+        e.kind = TextEdit::set_field;
+        e.field = c.field;
+        e.value = c.value;
+        std::string result, error;
+        EXPECT_EQ(apply_edit(c.text, e, result, error), c.error[0] == '\0');
+        EXPECT_EQ(error, c.error);
+        if (c.error[0] == '\0') {
+            EXPECT_EQ(result, c.want);
+        }
+    }
+}
