@@ -101,11 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Inspection before = check_inspection(text);
     // A text written without a word from the conversion opens as it was typed (bytes that
-    // happen to be UTF-8 too open read-only, and are not compared).
+    // happen to be UTF-8 too open as UTF-8 text, with the reason that says so, and are not
+    // compared). Two characters that CP932 writes with one code (U+00A3 and U+FFE1) come back
+    // as the one it reads, with no warning, as quarn-convert(1) says: the same number of
+    // characters, written as the same bytes.
     if (before.encoded.ok && before.encoded.warnings.empty() && text.find('\r') == std::string::npos &&
         !has_utf8_bom(text.data(), text.size())) {
         const OpenedText back = open_data_text(before.encoded.bytes);
-        check(back.read_only || back.text == text, "a writable text opens otherwise than it was typed");
+        bool same_codes = count_lines(back.text) == count_lines(text) &&
+                          encode_data_text(back.text, "").bytes == before.encoded.bytes;
+        for (long line = 1; same_codes && line <= count_lines(text); ++line) {
+            same_codes = line_characters(back.text, line) == line_characters(text, line);
+        }
+        check(back.read_only || !back.reason.empty() || back.text == text || same_codes,
+              "a writable text opens otherwise than it was typed");
     }
     std::string result, error;
     if (!apply_edit(text, edit, result, error)) {

@@ -11,6 +11,7 @@
 #include "check/check.h"
 #include "convert/convert.h"
 #include "convert/utf8.h"
+#include "label/label.h"
 
 namespace {
 
@@ -145,11 +146,10 @@ std::size_t character_offset(const std::string& text, long characters) {
 
 OpenedText open_data_text(const std::string& bytes) {
     OpenedText opened;
-    if (looks_like_utf8(bytes.data(), bytes.size())) {
+    if (is_utf8_data_file(bytes)) {
         opened.text = with_lf_ends(bytes.substr(has_utf8_bom(bytes.data(), bytes.size()) ? 3 : 0));
-        opened.read_only = true;
-        opened.reason = "this file is UTF-8, not Shift-JIS as quarn reads it, so it is shown read-only: saving it "
-                        "here would turn it into Shift-JIS; convert it with quarn-convert to edit it";
+        opened.reason = "this file is UTF-8 text, which quarn-pdf and the other companions read as converted to "
+                        "Shift-JIS; saving it here writes it as that Shift-JIS data file, the one quarn reads";
         return opened;
     }
     ConvertResult result;
@@ -175,7 +175,8 @@ void build_encoding(const std::string& text, const std::string& original, Encode
     const std::vector<std::string> lines = split_text_lines(text);
     std::vector<OriginalLine> original_lines;
     std::vector<std::string> shown;
-    if (!original.empty()) {
+    // A UTF-8 original has no Shift-JIS lines to keep: every line is the conversion's.
+    if (!original.empty() && !is_utf8_data_file(original)) {
         ConvertResult back;
         if (convert_to_utf8(original, back)) {
             original_lines = split_original(original);
@@ -234,6 +235,7 @@ void build_encoding(const std::string& text, const std::string& original, Encode
     if (!converted || !split_converted(result.output, lines.size(), converted_lines)) {
         // Nothing can stand for the text: read as an empty file.
         build.sjis_lines.assign(lines.size(), std::string());
+        build.converted_from.assign(lines.size(), std::string());
         build.bytes.clear();
         if (build.errors.empty()) build.errors.push_back({1, 0, "the text cannot be written as a data file"});
         return;
@@ -242,8 +244,10 @@ void build_encoding(const std::string& text, const std::string& original, Encode
         if (!message.error && !is_kept(message.line)) build.warnings.push_back({message.line, message.column, message.text});
     }
     build.sjis_lines.resize(lines.size());
+    build.converted_from.resize(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool kept = match[i] >= 0;
+        if (!kept) build.converted_from[i] = work[i];
         const OriginalLine* from = kept ? &original_lines[static_cast<std::size_t>(match[i])] : nullptr;
         build.sjis_lines[i] = kept ? from->bytes : converted_lines[i];
         build.bytes += build.sjis_lines[i];

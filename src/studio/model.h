@@ -15,13 +15,13 @@
 struct OpenedText {
     std::string text;           // UTF-8, LF line ends
     bool read_only = false;     // the file may be shown, not saved
-    std::string reason;         // why it is read-only, a sentence for the page
+    std::string reason;         // why it is read-only, or what saving a UTF-8 text does: a sentence for the page
 };
 
 // The data file's `bytes` as the editor shows them: a Shift-JIS file converted to UTF-8 as
-// quarn-convert --to-utf8 converts it; a UTF-8 text as it is, read-only (saving it would turn
-// it into Shift-JIS); a file whose bytes are not Shift-JIS read-only with the line and column
-// of the first fault, never mended.
+// quarn-convert --to-utf8 converts it; a UTF-8 text as it is, to be saved as Shift-JIS (the
+// companions read it so, converted; `reason` says so); a file whose bytes are not Shift-JIS
+// read-only with the line and column of the first fault, never mended.
 OpenedText open_data_text(const std::string& bytes);
 
 // A place in the editor's text: LINE from 1, COLUMN in characters from 1 (0: the whole line).
@@ -142,13 +142,15 @@ struct ImportSource {
 
 struct ImportOutcome {
     bool ok = false;
-    std::string text;                       // `text` with the side's list replaced
+    std::string text;                       // `text` with the side's list replaced or added to
     std::vector<std::string> messages;      // quarn-import's diagnostics, "NAME:LINE: error|warning: ..."
 };
 
 // `text` with the track list of `side` filled from `sources` (a pasted list, a CUE sheet, a
 // playlist, a CSV or TSV export, or audio files read through `audio_directory`, a folder where
 // their bytes have been written under their names), read by quarn-import's readers; the title,
-// date and source taken too where the text has none.
+// date and source taken too where the text has none. The tracks replace the side's, or with
+// `append` follow them (as many as the side has room for).
 ImportOutcome import_into_side(const std::string& text, const std::string& original, int side,
-                               const std::vector<ImportSource>& sources, const std::string& audio_directory);
+                               const std::vector<ImportSource>& sources, const std::string& audio_directory,
+                               bool append = false);

@@ -52,13 +52,19 @@ std::string replace_span(const std::string& line, long start, long end, const st
 }
 
 // `line` with the value at `span` replaced by `value`; the blanks that end the value stay when
-// a comment or an option block follows, so that it stays one.
+// a comment or an option block follows, so that it stays one (and only then: before what
+// quarn's reader drops, such as a NUL byte, they would become the new value's end). They stay
+// as spaces: the reader hands them on as the value's end, where a tab would be text the user
+// never typed into the field.
 std::string replace_value(const std::string& line, const TextSpan& span, const std::string& value) {
     const std::size_t from = character_offset(line, span.start);
     const std::size_t to = character_offset(line, span.end);
-    long end = span.end;
-    if (to < line.size()) end = span.start + count_characters(trimmed_end(line.substr(from, to - from)));
-    return replace_span(line, span.start, end, value);
+    if (to < line.size() && (line[to] == '%' || line[to] == '<')) {
+        const std::string old = line.substr(from, to - from);
+        const std::size_t kept = old.size() - trimmed_end(old).size();
+        return line.substr(0, from) + value + std::string(kept, ' ') + line.substr(to);
+    }
+    return replace_span(line, span.start, span.end, value);
 }
 
 void insert_lines(std::vector<std::string>& lines, long before_line, const std::vector<std::string>& added) {
@@ -394,10 +400,6 @@ std::string join_lines_text(const std::vector<std::string>& lines) {
 
 namespace {
 
-bool is_text_field(const std::string& id) {
-    return id == "title1" || id == "title2" || id == "date" || id == "bias" || id == "nr" || id == "source";
-}
-
 // True when the conversion itself says that line `line` comes back otherwise than typed, or
 // cannot be written: then a value that reads back otherwise is the conversion's doing, shown
 // with its own message, not the reader's.
@@ -423,7 +425,18 @@ std::string reading_trouble(const std::string& value, const std::string& read) {
     return "quarn would read this line as \"" + read + "\", not as typed";
 }
 
-// The edit's value read back from `result`, for the edits that set a text; false when it sets none.
+// Why a value set in `result` is not read at all, when quarn stops reading at a Ctrl-Z byte
+// before it; "" when the text has none.
+std::string ended_early(const std::string& result) {
+    const std::size_t at = result.find('\x1A');
+    if (at == std::string::npos) return "";
+    const long line = 1 + static_cast<long>(std::count(result.begin(), result.begin() + static_cast<long>(at), '\n'));
+    return "quarn stops reading at the Ctrl-Z byte (0x1A) on line " + std::to_string(line) +
+           ", and the value would stand after it: remove that byte first";
+}
+
+// The edit's value read back from `result`, for the edits that set a value; false when it is
+// read otherwise.
 bool read_back(const std::string& result, const TextEdit& edit, const TrackRow* before, std::string& error) {
     const Inspection after = inspect_text(result, "");
     if (edit.kind == TextEdit::set_field) {
@@ -431,6 +444,8 @@ bool read_back(const std::string& result, const TextEdit& edit, const TrackRow* 
             // The blanks kept before a comment are no part of the value.
             if (f.id != edit.field || trimmed_end(f.value) == trimmed_end(edit.value)) continue;
             if (f.span.line > 0 && conversion_changes(after, f.span.line)) return true;
+            const std::string early = ended_early(result);
+            if (f.span.line == 0 && !early.empty()) return refuse(error, early);
             return refuse(error, reading_trouble(edit.value, f.value));
         }
         return true;
@@ -459,7 +474,8 @@ bool apply_edit(const std::string& text, const TextEdit& edit, std::string& resu
     result = text;
     // The row as it was, to tell what the edit changed in it.
     TrackRow before;
-    const bool sets_text = (edit.kind == TextEdit::set_field && is_text_field(edit.field) && !edit.value.empty()) ||
+    // A setting is read back too: one put after a Ctrl-Z byte would never be read.
+    const bool sets_text = (edit.kind == TextEdit::set_field && !edit.value.empty()) ||
                            (edit.kind == TextEdit::set_track && edit.part == "text");
     if (edit.kind == TextEdit::set_track && edit.side >= 0 && edit.side <= 1) {
         const Inspection shown = inspect_text(text, "");

@@ -1,5 +1,5 @@
 // The tracks that quarn-import's readers bring into a side: each source read by its reader, the
-// tracks written as quarn-import writes its track lines, the side's list replaced.
+// tracks written as quarn-import writes its track lines, the side's list replaced or added to.
 #include <filesystem>
 
 #include "import/import.h"
@@ -32,7 +32,8 @@ std::size_t track_line_text_end(const std::string& line, std::size_t time_start)
 }
 
 ImportOutcome import_into_side(const std::string& text, const std::string& original, int side,
-                               const std::vector<ImportSource>& sources, const std::string& audio_directory) {
+                               const std::vector<ImportSource>& sources, const std::string& audio_directory,
+                               bool append) {
     ImportOutcome outcome;
     outcome.text = text;
     if (side < 0 || side > 1) {
@@ -74,10 +75,19 @@ ImportOutcome import_into_side(const std::string& text, const std::string& origi
         outcome.messages.push_back("(import): error: the sources hold no tracks");
         return outcome;
     }
-    if (tracks.size() > static_cast<std::size_t>(MAX_ENTRIES)) {
-        outcome.messages.push_back("(import): warning: " + std::to_string(tracks.size() - MAX_ENTRIES) +
+    TextReading reading;
+    read_text(text, original, reading);
+    // Added to the side's tracks, as many as it has room for.
+    const std::size_t kept = append ? static_cast<std::size_t>(reading.label->data.sides[side].count) : 0;
+    const std::size_t room = static_cast<std::size_t>(MAX_ENTRIES) - kept;
+    if (room == 0) {
+        outcome.messages.push_back("(import): error: the side holds 30 tracks, as many as quarn reads: no room for more");
+        return outcome;
+    }
+    if (tracks.size() > room) {
+        outcome.messages.push_back("(import): warning: " + std::to_string(tracks.size() - room) +
                                    " tracks past the 30 that a side holds are left out");
-        tracks.resize(MAX_ENTRIES);
+        tracks.resize(room);
     }
     ImportHeader header = header_of(lists, tracks);
     // No album: the artist alone names the tape, as quarn-import names it.
@@ -86,12 +96,19 @@ ImportOutcome import_into_side(const std::string& text, const std::string& origi
     std::vector<std::string> added;
     for (const Track& t : tracks) added.push_back(track_line(t, with_artist));
 
-    // The side's list replaced: its track lines go, its directive and '*' line stay.
-    TextReading reading;
-    read_text(text, original, reading);
     std::vector<std::string> lines = reading.lines;
     const int list = reading.list_directive[side];
-    if (list >= 0) {
+    if (list >= 0 && kept > 0) {
+        // After the side's last track line; a list that ran to the end of the file still does.
+        const SeenDirective& d = reading.directives[static_cast<std::size_t>(list)];
+        const long after = reading.entry[side][kept - 1].line;
+        if (d.end == 0 && d.values >= MAX_ENTRIES && kept + added.size() < static_cast<std::size_t>(MAX_ENTRIES) &&
+            d.last_value < end_line(reading) - 1) {
+            added.push_back("*");
+        }
+        lines.insert(lines.begin() + after, added.begin(), added.end());
+    } else if (list >= 0) {
+        // The side's list replaced: its track lines go, its directive and '*' line stay.
         const SeenDirective& d = reading.directives[static_cast<std::size_t>(list)];
         const long first = d.line + 1;
         const long last = d.last_value;

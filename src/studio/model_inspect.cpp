@@ -30,30 +30,21 @@ void watch_piece(void* context, const char* bytes, int length) {
 }
 
 // Where the value of `line` (the reader's text, its first `skip` bytes not part of the value)
-// lies in the editor's line: the reader's bytes read back as --to-utf8 reads them.
-void place_value(const TextReading& reading, const DataLine& line, long offset, std::size_t skip, SeenValue& seen) {
+// lies in the editor's line: the span of every character whose spelling lies in the value's
+// bytes, and the value as the editor's line has it there.
+void place_value(const TextReading& reading, const DataLine& line, long offset, std::size_t skip, unsigned char letter,
+                 SeenValue& seen) {
     seen.line = line.line_number;
     seen.offset = offset;
-    const std::string text(line.text, static_cast<std::size_t>(line.length));
-    skip = std::min(skip, text.size());
     const std::size_t index = static_cast<std::size_t>(line.line_number - 1);
     if (line.line_number < 1 || index >= reading.lines.size()) return;
+    const std::size_t length = static_cast<std::size_t>(line.length);
+    skip = std::min(skip, length);
     const std::string& shown = reading.lines[index];
-    const std::string& sjis = reading.encoded.sjis_lines[index];
-    const std::size_t before_bytes = std::min(sjis.size(), static_cast<std::size_t>(offset) + skip);
-    const std::string before = data_line_to_utf8(sjis.substr(0, before_bytes));
-    seen.value = data_line_to_utf8(text.substr(skip));
-    const long shown_length = count_characters(shown);
+    const std::size_t at = static_cast<std::size_t>(offset);
     seen.span.line = line.line_number;
-    if (shown.compare(0, before.size() + seen.value.size(), before + seen.value) == 0) {
-        seen.span.start = count_characters(before);
-        seen.span.end = seen.span.start + count_characters(seen.value);
-        return;
-    }
-    // A line whose way back differs from what was typed: the span as long as the value, and the
-    // value as the text has it there.
-    seen.span.start = std::min(count_characters(before), shown_length);
-    seen.span.end = std::min(seen.span.start + count_characters(seen.value), shown_length);
+    seen.span.start = shown_column(reading, line.line_number, at + skip, letter);
+    seen.span.end = std::max(seen.span.start, shown_column(reading, line.line_number, at + length, letter));
     const std::size_t from = character_offset(shown, seen.span.start);
     seen.value = shown.substr(from, character_offset(shown, seen.span.end) - from);
 }
@@ -97,7 +88,7 @@ void watch_value(void* context, const ValueLine& value) {
     if (seen == nullptr) return;
     *seen = SeenValue();
     seen->result = value.result;
-    place_value(reading, *value.line, watch.piece_offset, skip, *seen);
+    place_value(reading, *value.line, watch.piece_offset, skip, static_cast<unsigned char>(value.letter), *seen);
 }
 
 const char* const FIELD_IDS[4] = {"date", "bias", "nr", "source"};
@@ -142,9 +133,12 @@ TrackRow track_row(const TextReading& reading, int side, int index) {
         row.time = data_line_to_utf8(time);
     }
     row.text = data_line_to_utf8(own);
-    // The row's text as the line has it, where the way back gives it.
-    if (seen.value.compare(0, row.text.size(), row.text) != 0) {
-        row.text = seen.value.substr(0, character_offset(seen.value, count_characters(row.text)));
+    // The row's text as the line has it: the characters whose spelling lies before the time.
+    if (seen.line > 0 && seen.value.compare(0, row.text.size(), row.text) != 0) {
+        const long end = shown_column(reading, seen.line, static_cast<std::size_t>(seen.offset) + own.size(),
+                                      static_cast<unsigned char>(side == SIDE_A ? 'A' : 'B'));
+        const long chars = std::max(0L, std::min(end - seen.span.start, seen.span.end - seen.span.start));
+        row.text = seen.value.substr(0, character_offset(seen.value, chars));
     }
     return row;
 }
@@ -176,6 +170,38 @@ const char* fit_word(TapeFit fit) {
 }
 
 }  // namespace
+
+long shown_column(const TextReading& reading, long line, std::size_t bytes, unsigned char letter) {
+    if (line < 1 || static_cast<std::size_t>(line) > reading.lines.size()) return 0;
+    const std::size_t index = static_cast<std::size_t>(line - 1);
+    const std::string& shown = reading.lines[index];
+    const std::string& sjis = reading.encoded.sjis_lines[index];
+    bytes = std::min(bytes, sjis.size());
+    const long shown_length = count_characters(shown);
+    // A line that reads back as typed (every line the file had as it is): the characters of
+    // the bytes read back.
+    const std::string back = data_line_to_utf8(sjis.substr(0, bytes));
+    if (shown.compare(0, back.size(), back) == 0) return count_characters(back);
+    // A line the conversion wrote: the longest start of it whose conversion, on a line of the
+    // same directive, is a start of those bytes. A conversion looks ahead ("---", "ﾊﾟ"), so
+    // every start is tried; a line read in pieces is left to the clamp below, its edits refused.
+    const std::vector<std::string>& converted = reading.encoded.converted_from;
+    const std::string& from = index < converted.size() ? converted[index] : back;
+    if (index < converted.size() && !from.empty() && sjis.size() <= QUARN_LINE_BYTES &&
+        count_characters(from) == shown_length) {
+        const std::string directive = std::string("*") + static_cast<char>(letter) + "\n";
+        long column = 0;
+        for (long k = 0; k <= shown_length; ++k) {
+            ConvertResult result;
+            if (!convert_to_data_file(directive + from.substr(0, character_offset(from, k)), result)) continue;
+            const std::size_t own = std::min(result.output.size(), directive.size() + 1);  // "*X" CR LF
+            const std::size_t size = result.output.size() - own;
+            if (size <= bytes && sjis.compare(0, size, result.output, own, size) == 0) column = k;
+        }
+        return column;
+    }
+    return std::min(count_characters(back), shown_length);
+}
 
 void read_text(const std::string& text, const std::string& original, TextReading& reading) {
     reading.lines = split_text_lines(text);

@@ -22,6 +22,9 @@ std::size_t character_offset(const std::string& text, long characters);
 struct EncodedBuild {
     std::string bytes;                      // Shift-JIS
     std::vector<std::string> sjis_lines;    // each line of the text as it became, line end left out
+    // Each line as the conversion read it (its faults as '?'), empty for a line whose bytes are
+    // the original file's: what the Shift-JIS of a converted line was made from.
+    std::vector<std::string> converted_from;
     std::vector<TextProblem> errors;
     std::vector<TextProblem> warnings;
     bool more_errors = false;               // more errors than are listed
@@ -60,6 +63,13 @@ struct TextReading {
     int settings_directive = -1;        // the last print settings directive
     int title_directive = -1;           // the title in force
 };
+
+// Where byte `bytes` of line `line`'s Shift-JIS (from 1) falls in the editor's line, in
+// characters from 0: the first character past those whose data-file spelling lies in the bytes
+// before it, so that a span between two such places holds the whole spelling of every character
+// it shows ("---" for the bytes of "---", "&" for "\&"). `letter` is the directive that reads
+// the line, whose kind of line the conversion heeds.
+long shown_column(const TextReading& reading, long line, std::size_t bytes, unsigned char letter);
 
 // Reads `text` (`original` as for encode_data_text) as quarn reads its data file.
 void read_text(const std::string& text, const std::string& original, TextReading& reading);

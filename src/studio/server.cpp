@@ -540,8 +540,10 @@ bool dropped_name(const std::string& name, std::string& safe) {
 HttpResponse import_tracks(Studio::State& state, const json& body) {
     std::string text, name;
     long side = 0;
+    bool append = false;  // after the side's tracks, else in their place
     if (!take(body, "text", text) || !take(body, "name", name, false) || !take(body, "side", side) ||
-        (side != 0 && side != 1) || !body.contains("sources") || !body["sources"].is_array())
+        !take(body, "append", append) || (side != 0 && side != 1) || !body.contains("sources") ||
+        !body["sources"].is_array())
         return bad_request();
     TemporaryDirectory scratch;
     std::string reason;
@@ -562,7 +564,7 @@ HttpResponse import_tracks(Studio::State& state, const json& body) {
         sources.push_back(std::move(taken));
     }
     const ImportOutcome outcome =
-        import_into_side(text, state.original_of(name), static_cast<int>(side), sources, name_from_path(scratch.path()));
+        import_into_side(text, state.original_of(name), static_cast<int>(side), sources, name_from_path(scratch.path()), append);
     return json_answer(200, json{{"ok", outcome.ok}, {"text", outcome.text}, {"messages", outcome.messages}});
 }
 

@@ -43,6 +43,12 @@ BREAKAGES = {
     # The page never asks before it is left.
     "unload": "var add = window.addEventListener; window.addEventListener = function (type) {"
               " if (type !== 'beforeunload') return add.apply(this, arguments); };",
+    # Tracks brought onto a side replace its own without asking.
+    "ask": "HTMLDialogElement.prototype.showModal = function () { this.returnValue = 'replace';"
+           " this.dispatchEvent(new Event('close')); };",
+    # Undo restores nothing.
+    "undo": "document.addEventListener('click', function (e) { if (e.target.id === 'undo') e.stopImmediatePropagation(); }, true);"
+            "document.addEventListener('keydown', function (e) { if (e.key === 'z') e.stopImmediatePropagation(); }, true);",
     # A conflict is overwritten without asking.
     "conflict": "window.confirm = function () { return true; };",
     # The saved text gains a blank line on its way.
@@ -94,6 +100,14 @@ with open(SMALL, "wb") as f:
 # 0x81 0x20: a lead byte followed by no trail byte.
 with open(os.path.join(tapes, "BROKEN.DAT"), "wb") as f:
     f.write(b"*T\r\nBroken \x81\x20Tape\r\n*\r\n")
+# A side longer than its tape: 30:00 on side A of a C46, whose side holds 23 minutes.
+with open(os.path.join(tapes, "OVER.DAT"), "wb") as f:
+    f.write(sjis(["% tape: C46", "*T", "Long Side", "*", "*A", "Long One 20:00", "Long Two 10:00", "*", "*B", "Short 3:00", "*"]))
+# A data file written in UTF-8, as an editor on a UTF-8 system writes it.
+UTF8 = os.path.join(tapes, "UTF8.DAT")
+UTF8_TEXT = "*T\nSommer & ``Noir''\n*\n*A\nアイ 3:00\n*\n"
+with open(UTF8, "wb") as f:
+    f.write(UTF8_TEXT.encode("utf-8"))
 
 studio = Studio(program, tapes)
 driver = start_browser()
@@ -192,6 +206,48 @@ def status():
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def paste_on_side(side, data):
+    """A list pasted onto the drop zone of SIDE, as Ctrl+V there hands it to the page."""
+    driver.execute_script(
+        "var data = new DataTransfer(); data.setData('text/plain', arguments[1]);"
+        "var zone = document.querySelector('fieldset.side[data-side=\"' + arguments[0] + '\"] .drop'); zone.focus();"
+        "zone.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));",
+        side, data)
+
+
+def drop_on_side(side, name, data):
+    """A file NAME holding DATA dropped onto the drop zone of SIDE."""
+    driver.execute_script(
+        "var data = new DataTransfer();"
+        "data.items.add(new File([arguments[2]], arguments[1], {type: 'text/plain'}));"
+        "var zone = document.querySelector('fieldset.side[data-side=\"' + arguments[0] + '\"] .drop'); zone.focus();"
+        "zone.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));",
+        side, name, data)
+
+
+def answer_import(answer):
+    """Waits for the question of a side that has tracks and clicks ANSWER (replace, append,
+    cancel); the question's words, or None when none was asked."""
+    asked = wait_for(lambda: driver.execute_script("return document.getElementById('import-choice').open"), 5)
+    if not asked:
+        return None
+    words = driver.find_element(By.ID, "import-question").text
+    driver.find_element(By.ID, "import-" + answer).click()
+    return words
+
+
+def select_line(line):
+    """Selects the whole of the text's line LINE (from 1), so that what is typed replaces it."""
+    driver.execute_script(
+        "var t = document.getElementById('text'), lines = t.value.split('\\n'), at = 0;"
+        "for (var i = 0; i < arguments[0] - 1; i++) at += lines[i].length + 1;"
+        "t.focus(); t.setSelectionRange(at, at + lines[arguments[0] - 1].length);", line)
+
+
+def track_names(side):
+    return [r[0].split(" \\hfill")[0] for r in rows(side)]
 
 
 try:
@@ -337,11 +393,9 @@ try:
     wait_for(lambda: "Small Tape 2\n" in text_value())
     settled()
     expect("the form's title edit made in the text", "\nSmall Tape 2\n" in text_value(), text_value())
-    driver.execute_script(
-        "var data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
-        "var zone = document.querySelector('fieldset.side[data-side=\"1\"] .drop'); zone.focus();"
-        "zone.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));",
-        "1. Morning Song 3:20\n2. Evening Song 4:05\n")
+    paste_on_side(1, "1. Morning Song 3:20\n2. Evening Song 4:05\n")
+    words = answer_import("replace")
+    expect("a list pasted onto a side with a track asks first", words and words.startswith("Side B has 1 track."), words)
     pasted = wait_for(lambda: [r[0] for r in rows(1)] if "Morning" in text_value() else None, 10)
     settled()
     expect("a list pasted into side B fills it", pasted and [r[0].split(" \\hfill")[0] for r in rows(1)] == ["Morning Song", "Evening Song"]
@@ -454,22 +508,124 @@ try:
     driver.close()
     driver.switch_to.window(driver.window_handles[0])
 
-    # ---- a new tape
+    # ---- a new tape: its title typed over at once
     click(driver.find_element(By.ID, "new"))
     wait_for(lambda: driver.find_element(By.ID, "file-name").text.startswith("New tape") and settled(), 10)
     expect("a new tape starts from a short complete one", len(rows(0)) >= 1 and len(rows(1)) >= 1 and "*T" in text_value(),
            text_value())
-    # A CSV export dropped onto side A, read with FileReader and brought in through quarn-import's reader.
-    driver.execute_script(
-        "var data = new DataTransfer();"
-        "data.items.add(new File([arguments[0]], 'export.csv', {type: 'text/csv'}));"
-        "var zone = document.querySelector('fieldset.side[data-side=\"0\"] .drop');"
-        "zone.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));",
-        "Title,Duration\r\nDropped One,3:00\r\nDropped Two,4:30\r\n")
+    new_title = "Sommer '26 & Nacht #1 ~ ^ ﾊﾟﾗﾀﾞｲｽ"
+    driver.switch_to.active_element.send_keys(new_title)
+    wait_for(lambda: ("\n" + new_title + "\n") in text_value() and settled(), 10)
+    expect("the new tape's title is typed over, not typed after",
+           driver.find_element(By.CSS_SELECTOR, "[data-field=title1]").get_attribute("value") == new_title
+           and ("*T\n" + new_title + "\n") in text_value() and "New Tape" not in text_value(), text_value()[:80])
+    # A CSV export dropped onto side A, which has a track: asked, added after it, undone;
+    # dropped again, replacing it, undone with Ctrl+Z; and again, replacing it.
+    csv = "Title,Duration\r\nDropped One,3:00\r\nDropped Two,4:30\r\n"
+    one = track_names(0)
+    before_drop = text_value()
+    drop_on_side(0, "export.csv", csv)
+    words = answer_import("append")
+    expect("a file dropped onto a side with a track asks first", words and words.startswith("Side A has 1 track."), words)
+    wait_for(lambda: "Dropped Two" in text_value() and settled(), 10)
+    expect("... added after its track", track_names(0) == one + ["Dropped One", "Dropped Two"], rows(0))
+    click(driver.find_element(By.ID, "undo"))
+    wait_for(lambda: "Dropped Two" not in text_value() and settled(), 10)
+    expect("... and Undo takes the step back, whole", text_value() == before_drop and track_names(0) == one,
+           (text_value(), rows(0)))
+    drop_on_side(0, "export.csv", csv)
+    answer_import("replace")
+    wait_for(lambda: "Dropped Two" in text_value() and settled(), 10)
+    expect("a drop that replaces the side's track", track_names(0) == ["Dropped One", "Dropped Two"], rows(0))
+    driver.find_element(By.CSS_SELECTOR, "fieldset.side[data-side='0'] .drop").send_keys(Keys.CONTROL, "z")
+    wait_for(lambda: "Dropped Two" not in text_value() and settled(), 10)
+    expect("... taken back by Ctrl+Z outside the fields", text_value() == before_drop, text_value())
+    paste_on_side(0, "1. Never Brought 3:00\n2. Nor This 1:00\n")
+    answer_import("cancel")
+    time.sleep(0.3)
+    expect("a paste answered with Cancel leaves the side as it was", text_value() == before_drop, text_value())
+    drop_on_side(0, "export.csv", csv)
+    answer_import("replace")
     wait_for(lambda: "Dropped Two" in text_value() and settled(), 10)
     expect("a CSV file dropped onto a side fills it", [(r[0].split(" \\hfill")[0], r[1]) for r in rows(0)]
            == [("Dropped One", "3:00"), ("Dropped Two", "4:30")], rows(0))
     driver.save_screenshot(os.path.join(work, "studio-new.png"))
+    # Saved under a name typed without .DAT.
+    save_with_keys()
+    prompt = wait_for(alert, 5)
+    if prompt:
+        prompt.send_keys("SOMMER26")
+        prompt.accept()
+    wait_for(lambda: status().startswith("Saved") or status().startswith("Not saved"), 10)
+    expect("a new tape saved as SOMMER26 is SOMMER26.DAT", status() == "Saved SOMMER26.DAT." and
+           os.path.exists(os.path.join(tapes, "SOMMER26.DAT")), status())
+
+    # ---- the form never cuts a text: what it shows is the whole of what the line spells
+    SPELLED = ["ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ", "Road Songs---", "Rock -- Roll", "``Quoted''", "Track---B", "Crème Brûlée -- Live",
+               "Tom & Jerry #2 ~ ^ 100%"]
+    for spelled in SPELLED:
+        select_line(line_of(new_title) if spelled == SPELLED[0] else title_line)
+        driver.find_element(By.ID, "text").send_keys(spelled)
+        title_line = line_of(spelled)
+        settled()
+        box = driver.find_element(By.CSS_SELECTOR, "[data-field=title1]")
+        expect("the title field shows %s whole" % spelled, box.get_attribute("value") == spelled, box.get_attribute("value"))
+        click(box)
+        box.send_keys(Keys.END, "!")
+        wait_for(lambda: (spelled + "!") in text_value().split("\n") and settled(), 10)
+        expect("... and a '!' typed at its end goes at the end", text_value().split("\n")[title_line - 1] == spelled + "!",
+               text_value().split("\n")[title_line - 1])
+        track = int(driver.execute_script(
+            "return document.querySelector('fieldset.side[data-side=\"1\"] tbody tr').dataset.line"))
+        select_line(track)
+        driver.find_element(By.ID, "text").send_keys(spelled)
+        settled()
+        cell_box = driver.find_element(By.CSS_SELECTOR, "fieldset.side[data-side='1'] [data-part=text]")
+        expect("a track shows %s whole" % spelled, cell_box.get_attribute("value") == spelled, cell_box.get_attribute("value"))
+        click(cell_box)
+        cell_box.send_keys(Keys.END, "!")
+        wait_for(lambda: text_value().split("\n")[track - 1] == spelled + "!" and settled(), 10)
+        expect("... and its '!' goes at the end", text_value().split("\n")[track - 1] == spelled + "!",
+               text_value().split("\n")[track - 1])
+
+    # ---- a side over its tape's time looks like a problem, one that fits does not
+    open_tape(driver, "OVER.DAT", leave=True)
+    settled()
+    over = driver.execute_script(
+        "return Array.prototype.map.call(document.querySelectorAll('fieldset.side .side-time'), function (s) {"
+        " return [s.textContent, getComputedStyle(s).color]; });")
+    expect("a side over its tape is marked (over) in the error's red", over and "(over)" in over[0][0]
+           and over[0][1] == "rgb(179, 38, 30)", over)
+    expect("... the side that fits in the green of the times", over and "(over)" not in over[1][0]
+           and over[1][1] == "rgb(45, 106, 62)", over)
+
+    # ---- a UTF-8 data file: opened for editing as the companions read it, saved as Shift-JIS once asked
+    open_tape(driver, "UTF8.DAT")
+    settled()
+    note = driver.find_element(By.ID, "converted")
+    expect("a UTF-8 file opens for editing, saying it is saved as Shift-JIS", note.is_displayed() and "Shift-JIS" in note.text
+           and not driver.find_element(By.ID, "read-only").is_displayed() and text_value() == UTF8_TEXT
+           and driver.find_element(By.ID, "save").is_enabled(), (note.text, text_value()))
+    if preview_works:
+        drawn = wait_for_preview(driver, 30)
+        expect("... and its preview is typeset as quarn-pdf typesets it", drawn and drawn["state"].startswith("typeset")
+               and dark_pixels() > 1000, drawn)
+    save_with_keys()
+    question = wait_for(alert, 5)
+    expect("... its save asks first, naming the change", question and "UTF-8" in question.text and "Shift-JIS" in question.text,
+           question and question.text)
+    if question:
+        question.dismiss()
+    wait_for(lambda: status().startswith("Not saved"), 5)
+    expect("... a no leaves the file as it was", read(UTF8) == UTF8_TEXT.encode("utf-8"), read(UTF8))
+    save_with_keys()
+    question = wait_for(alert, 5)
+    if question:
+        question.accept()
+    wait_for(lambda: status().startswith("Saved"), 10)
+    # & as \& (the conversion's escape), アイ as iconv -t CP932 writes it, CR LF.
+    want_sjis = b"*T\r\nSommer \\& ``Noir''\r\n*\r\n*A\r\n" + "アイ 3:00".encode("cp932") + b"\r\n*\r\n"
+    expect("... a yes writes it as Shift-JIS with CR LF", read(UTF8) == want_sjis, read(UTF8))
     # The conflict's 409 and the refused save's 422 are answers the page expects, and the catalogue
     # page asks for an icon the server has not; Chromium logs them all.
     late = [m for m in severe_messages() if not ("/api/save" in m and ("status of 409" in m or "status of 422" in m))

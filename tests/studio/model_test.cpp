@@ -111,11 +111,27 @@ TEST(StudioOpen, KeepsTheBytesOfLinesLeftAlone) {
 }
 
 TEST(StudioOpen, RefusesWhatItCannotKeep) {
-    const OpenedText utf8 = open_data_text("*T\n\xE5\xA4\x8F\n");
-    EXPECT_TRUE(utf8.read_only);
+    // A UTF-8 text opens for editing, as the companions read it (converted), and says that it
+    // is saved as Shift-JIS: its bytes, valid CP932 by chance (E5 A4 is a double-byte code),
+    // are no original lines to keep.
+    const std::string utf8_bytes = "\xEF\xBB\xBF*T\r\n\xE5\xA4\x8F\r\n";
+    const OpenedText utf8 = open_data_text(utf8_bytes);
+    EXPECT_FALSE(utf8.read_only);
     EXPECT_EQ(utf8.text, "*T\n\xE5\xA4\x8F\n");
-    EXPECT_EQ(utf8.reason, "this file is UTF-8, not Shift-JIS as quarn reads it, so it is shown read-only: saving it "
-                           "here would turn it into Shift-JIS; convert it with quarn-convert to edit it");
+    EXPECT_EQ(utf8.reason, "this file is UTF-8 text, which quarn-pdf and the other companions read as converted to "
+                           "Shift-JIS; saving it here writes it as that Shift-JIS data file, the one quarn reads");
+    const EncodedText saved = encode_data_text(utf8.text, utf8_bytes);
+    EXPECT_TRUE(saved.ok);
+    EXPECT_TRUE(saved.bytes == "*T\r\n\x89\xC4\r\n");  // 夏 is 0x89C4 (iconv -t CP932)
+    // Without a byte order mark, with LF ends and with UTF-8 bytes that read as CP932 too (アイ
+    // is E382 A2 E382 A4, 繧｢繧､ to CP932): what is saved and typeset is the conversion, CR LF
+    // on every line, never a line of the UTF-8 file kept with its own end.
+    const std::string plain = "*T\n\xE3\x82\xA2\xE3\x82\xA4\n*\n";
+    const OpenedText no_mark = open_data_text(plain);
+    EXPECT_FALSE(no_mark.read_only);
+    const EncodedText as_sjis = encode_data_text(no_mark.text, plain);
+    EXPECT_TRUE(as_sjis.bytes == "*T\r\n\x83\x41\x83\x43\r\n*\r\n");  // ア 0x8341, イ 0x8343
+    EXPECT_TRUE(inspect_text(no_mark.text, plain).encoded.bytes == as_sjis.bytes);
     // 0x81 0x20 on line 2, column 3: a lead byte without its second byte.
     const OpenedText broken = open_data_text("*T\r\nab\x81 c\r\n");
     EXPECT_TRUE(broken.read_only);
@@ -431,4 +447,156 @@ TEST(StudioImport, FillsASide) {
     const ImportOutcome none = import_into_side("*A\nx\n*\n", "", 0, {{"(pasted)", ""}}, "");
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.text, "*A\nx\n*\n");
+}
+
+TEST(StudioInspect, SpansHoldTheWholeSpelling) {
+    // Texts that the data file spells otherwise than --to-utf8 gives them back ("---" as "—",
+    // "``" as "“", half-width kana as full-width): a field's value is the text as typed, its
+    // span every character of it, and a '!' typed at its end goes at the end. The expected
+    // spans are the typed lines' lengths in characters, counted by hand.
+    struct Case {
+        const char* line;   // as typed, on line 2 of a title and of side A's list
+        const char* value;  // the title field and the row's text
+        long end;           // the span's end; it starts at 0
+        const char* typed;  // the value with '!' typed at its end
+        const char* after;  // the line after that edit
+    };
+    const Case cases[] = {
+        {"ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ", "ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ", 11, "ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ!", "ﾊﾟﾗﾀﾞｲｽ･ｼﾃｨ!"},
+        {"Road Songs---", "Road Songs---", 13, "Road Songs---!", "Road Songs---!"},
+        {"Rock -- Roll", "Rock -- Roll", 12, "Rock -- Roll!", "Rock -- Roll!"},
+        {"``Quoted''", "``Quoted''", 10, "``Quoted''!", "``Quoted''!"},
+        {"Track---B", "Track---B", 9, "Track---B!", "Track---B!"},
+        {"Rock -- Roll % live", "Rock -- Roll ", 13, "Rock -- Roll!", "Rock -- Roll! % live"},
+        {"Café ``Noir'' <r>", "Café ``Noir'' ", 14, "Café ``Noir''!", "Café ``Noir''! <r>"},
+        {"Don't \"Stop\" ﾃﾞｨｽｺ", "Don't \"Stop\" ﾃﾞｨｽｺ", 18, "Don't \"Stop\" ﾃﾞｨｽｺ!", "Don't \"Stop\" ﾃﾞｨｽｺ!"},
+        // The control: a text the data file spells as typed.
+        {"Tom & Jerry #2 ~ ^ 100%", "Tom & Jerry #2 ~ ^ 100%", 23, "Tom & Jerry #2 ~ ^ 100%!", "Tom & Jerry #2 ~ ^ 100%!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string span = "2:0-" + std::to_string(c.end);
+        const std::string title = std::string("*T\n") + c.line + "\n*\n";
+        const Inspection t = inspect_text(title, "");
+        EXPECT_EQ(field(t, "title1").value, c.value);
+        EXPECT_EQ(span_text(field(t, "title1").span), span);
+        TextEdit set;
+        set.kind = TextEdit::set_field;
+        set.field = "title1";
+        set.value = c.typed;
+        std::string result, error;
+        EXPECT_TRUE(apply_edit(title, set, result, error)) << error;
+        EXPECT_EQ(result, std::string("*T\n") + c.after + "\n*\n");
+
+        const std::string list = std::string("*A\n") + c.line + "\n*\n";
+        const Inspection a = inspect_text(list, "");
+        ASSERT_EQ(a.sides[0].size(), 1u);
+        EXPECT_EQ(a.sides[0][0].text, c.value);
+        EXPECT_EQ(span_text(a.sides[0][0].span), span);
+        TextEdit track;
+        track.kind = TextEdit::set_track;
+        track.part = "text";
+        track.value = c.typed;
+        EXPECT_TRUE(apply_edit(list, track, result, error)) << error;
+        EXPECT_EQ(result, std::string("*A\n") + c.after + "\n*\n");
+    }
+}
+
+TEST(StudioEdit, ValuesBeforeWhatTheReaderDrops) {
+    // A blank before a comment or an option block stays, so that it stays one (a tab as a
+    // space: the reader gives it back as the value's end); a blank before what quarn's reader
+    // drops (a NUL byte) is the old value's, and goes with it.
+    struct Case {
+        const char* text;
+        std::size_t size;
+        const char* want;
+        std::size_t want_size;
+    };
+    const Case cases[] = {
+        {"*T\n\t\0\n*", 7, "*T\nNew\0\n*", 9},
+        {"*T\nOld \0\n*", 10, "*T\nNew\0\n*", 9},
+        {"*T\nOld % c\n*", 12, "*T\nNew % c\n*", 12},
+        {"*T\nOld\t% c\n*", 12, "*T\nNew % c\n*", 12},
+        {"*T\n\t% tape: C60\n*", 17, "*T\nNew % tape: C60\n*", 20},
+    };
+    for (const Case& c : cases) {
+        const std::string text(c.text, c.size);
+        SCOPED_TRACE(text);
+        TextEdit set;
+        set.kind = TextEdit::set_field;
+        set.field = "title1";
+        set.value = "New";
+        std::string result, error;
+        EXPECT_TRUE(apply_edit(text, set, result, error)) << error;
+        EXPECT_EQ(result, std::string(c.want, c.want_size));
+    }
+}
+
+TEST(StudioImport, AddsToASide) {
+    // Tracks added after a side's own: side B of TAPE.DAT keeps its two and takes the pasted
+    // ones after them, before its '*' line.
+    const ImportOutcome pasted = import_into_side(joined(tape_lines()), "", 1,
+                                                  {{"(pasted)", "Tom & Jerry 6:08\nCafé ``Noir'' 5:53\n"}}, "", true);
+    EXPECT_TRUE(pasted.ok);
+    std::vector<std::string> want = tape_lines();
+    want.insert(want.begin() + 16, {"Tom & Jerry \\hfill 6:08", "Café ``Noir'' \\hfill 5:53"});
+    EXPECT_EQ(pasted.text, joined(want));
+
+    struct Case {
+        const char* shows;
+        std::string text;
+        std::string list;
+        bool ok;
+        std::string want;
+    };
+    std::string full = "*A\n", almost = "*A\n";
+    for (int i = 1; i <= 30; ++i) full += "T" + std::to_string(i) + "\n";
+    for (int i = 1; i <= 29; ++i) almost += "T" + std::to_string(i) + "\n";
+    const Case cases[] = {
+        {"a list that runs to the end of the file", "*A\nOne", "Two 1:00\n", true, "*A\nOne\nTwo \\hfill 1:00"},
+        {"a side without tracks: a new list", "*T\nX\n*\n", "Two 1:00\n", true, "*T\nX\n*\n*A\nTwo \\hfill 1:00\n*\n"},
+        {"room for one of two", almost + "*\n", "One 1:00\nTwo 2:00\n", true, almost + "One \\hfill 1:00\n*\n"},
+        {"a full side: no room", full + "*\n", "One 1:00\n", false, full + "*\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const ImportOutcome outcome = import_into_side(c.text, "", 0, {{"(pasted)", c.list}}, "", true);
+        EXPECT_EQ(outcome.ok, c.ok) << ::testing::PrintToString(outcome.messages);
+        EXPECT_EQ(outcome.text, c.want);
+    }
+}
+
+TEST(StudioEdit, NothingGoesAfterACtrlZ) {
+    // quarn stops reading at a Ctrl-Z byte: a value that would stand after it is refused, with
+    // the line of the byte; one on a line before it is set.
+    struct Case {
+        const char* text;
+        const char* field;
+        const char* value;
+        const char* error;  // "" when the edit is made
+        const char* want;
+    };
+    const Case cases[] = {
+        {"*T\nA\n*\n\x1a\n", "title_size", "4",
+         "quarn stops reading at the Ctrl-Z byte (0x1A) on line 4, and the value would stand after it: remove that "
+         "byte first", ""},
+        {"*T\nA\x1a\n", "date", "2027.01.02",
+         "quarn stops reading at the Ctrl-Z byte (0x1A) on line 2, and the value would stand after it: remove that "
+         "byte first", ""},
+        {"*T\nA\n*\n*P\n t 5\n*\n\x1a", "title_size", "4", "", "*T\nA\n*\n*P\n t 4\n*\n\x1a"},
+        {"*T\nA\n*\n\x1a", "title1", "B", "", "*T\nB\n*\n\x1a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TextEdit e;
+        e.kind = TextEdit::set_field;
+        e.field = c.field;
+        e.value = c.value;
+        std::string result, error;
+        EXPECT_EQ(apply_edit(c.text, e, result, error), c.error[0] == '\0');
+        EXPECT_EQ(error, c.error);
+        if (c.error[0] == '\0') {
+            EXPECT_EQ(result, c.want);
+        }
+    }
 }

@@ -385,9 +385,13 @@ def security(program, source_dir):
 
 def save(program, source_dir):
     top, served, tape = make_folder(source_dir)
-    # A UTF-8 text, which the editor opens read-only (saving would turn it into Shift-JIS).
-    utf8 = '*T\n夏の歌\n*\n'.encode('utf-8')
+    # A UTF-8 text, which the editor opens as the companions read it and saves as Shift-JIS; and
+    # a file whose bytes are not Shift-JIS (0x81 0x20: a lead byte without its trail byte), which
+    # it opens read-only.
+    utf8 = '*T\n夏の歌 & ``Hits\'\'\n*\n'.encode('utf-8')
     (served / 'UTF8.DAT').write_bytes(utf8)
+    broken = b'*T\r\nab\x81 c\r\n*\r\n'
+    (served / 'BROKEN.DAT').write_bytes(broken)
     studio = Studio(program, str(served))
     try:
         opened = studio.get('/api/file?name=TAPE.DAT').json()
@@ -428,12 +432,21 @@ def save(program, source_dir):
               f'{answer.status} {(served / "NEW.DAT").read_bytes() if (served / "NEW.DAT").exists() else None!r}')
         answer = studio.post('/api/save', {'name': 'NEW.DAT', 'text': '*T\nx\n*\n', 'version': ''})
         check('a "new" file that exists already: 409', answer.status == 409, answer.status)
-        # A read-only file is not saved, even with force.
+        # A UTF-8 text opens for editing, saying that it is saved as Shift-JIS, and is saved so:
+        # 夏 89C4, の 82CC, 歌 89CC, & as \& (iconv -t CP932, the conversion's escape), CR LF.
         opened = studio.get('/api/file?name=UTF8.DAT').json()
-        check('a UTF-8 text opens read-only', opened['read_only'], opened)
-        answer = studio.post('/api/save', {'name': 'UTF8.DAT', 'text': opened['text'], 'version': opened['version'],
+        check('a UTF-8 text opens for editing, with what saving does', not opened['read_only'] and
+              'Shift-JIS' in opened['reason'] and opened['text'] == utf8.decode('utf-8'), opened)
+        answer = studio.post('/api/save', {'name': 'UTF8.DAT', 'text': opened['text'], 'version': opened['version']})
+        check('... saved as Shift-JIS', answer.status == 200 and (served / 'UTF8.DAT').read_bytes() ==
+              b"*T\r\n\x89\xc4\x82\xcc\x89\xcc \\& ``Hits''\r\n*\r\n",
+              f'{answer.status} {answer.body[:300]!r} {(served / "UTF8.DAT").read_bytes()!r}')
+        # A read-only file is not saved, even with force.
+        opened = studio.get('/api/file?name=BROKEN.DAT').json()
+        check('a file that is not Shift-JIS opens read-only', opened['read_only'], opened)
+        answer = studio.post('/api/save', {'name': 'BROKEN.DAT', 'text': opened['text'], 'version': opened['version'],
                                            'force': True})
-        check('a read-only file is refused: 403', answer.status == 403 and (served / 'UTF8.DAT').read_bytes() == utf8,
+        check('a read-only file is refused: 403', answer.status == 403 and (served / 'BROKEN.DAT').read_bytes() == broken,
               f'{answer.status} {answer.body[:300]!r}')
         # A text with a character Shift-JIS has not: 422 with where it is, the file untouched.
         opened = studio.get('/api/file?name=TAPE.DAT').json()

@@ -210,14 +210,18 @@
     return !isDirty() || window.confirm((tape.name || 'The new tape') + ' has changes that are not saved. Leave them?');
   }
 
-  function showTape(t, body) {
+  function showTape(t, body, inspected) {
     tape = t;
     edits = [];  // the form's edits still waiting were the other tape's
+    undoStep = null;
     $('editor').hidden = false;
     $('preview-pane').hidden = false;
     $('file-name').textContent = t.name || 'New tape (not saved yet)';
     $('read-only').hidden = !t.readOnly;
     $('read-only').textContent = t.readOnly ? 'Read-only: ' + t.reason : '';
+    // A file that opens for editing with a reason is UTF-8 text: saved, it becomes Shift-JIS.
+    $('converted').hidden = t.readOnly || !t.reason;
+    $('converted').textContent = !t.readOnly && t.reason ? 'UTF-8: ' + t.reason + '.' : '';
     $('form-all').disabled = t.readOnly;
     text.readOnly = t.readOnly;
     $('save').disabled = t.readOnly;
@@ -233,7 +237,7 @@
     Array.prototype.forEach.call($('tapes').tBodies[0].rows, function (row) {
       row.className = row.dataset.name === t.name ? 'open' : '';
     });
-    setText(body, 'loaded');
+    setText(body, 'loaded', inspected);
   }
 
   function openTape(name) {
@@ -248,10 +252,16 @@
 
   $('new').addEventListener('click', function () {
     if (!mayLeave()) return;
+    var body;
     api('GET', '/api/new').then(function (answer) {
-      if (answer.status !== 200) { say(answer.json.error || 'No new tape.', 'error'); return; }
+      if (answer.status !== 200) throw new Error(answer.json.error || 'the server has none');
+      body = answer.json.text;
+      // The form is filled before the title is selected, so that what is typed replaces it.
+      return api('POST', '/api/inspect', { text: body, name: '' });
+    }).then(function (answer) {
+      if (answer.status !== 200) throw new Error(answer.json.error || 'its text could not be read');
       // A new tape is unsaved from the start: its saved text is none.
-      showTape({ name: '', version: '', readOnly: false, reason: '', saved: null }, answer.json.text);
+      showTape({ name: '', version: '', readOnly: false, reason: '', saved: null }, body, answer.json);
       var first = document.querySelector('[data-field=title1]');
       first.focus();
       first.select();
@@ -271,6 +281,9 @@
     }
     generation++;
     text.dataset.generation = String(generation);
+    // An undo step lasts while the text is the one it made: any other change ends it.
+    if (undoStep && value !== undoStep.after) undoStep = null;
+    showUndo();
     resizeText();
     if (why === 'loaded') formFresh = true;
     if (inspected) {
@@ -364,14 +377,26 @@
   }
 
   function drawSummary(found) {
-    var parts = [];
+    var summary = $('summary');
+    while (summary.firstChild) summary.removeChild(summary.firstChild);
     var times = found.times || [];
-    ['A', 'B'].forEach(function (side, i) { if (times[i] && times[i].text) parts.push('Side ' + side + ' ' + times[i].text); });
-    if (found.tape && found.tape.text) parts.push('Tape ' + found.tape.text);
-    $('summary').textContent = parts.join(' · ');
+    var over = times.some(function (t) { return t && t.fit === 'over'; });
+    function part(words, isOver) {
+      if (summary.firstChild) summary.appendChild(document.createTextNode(' · '));
+      var span = document.createElement('span');
+      span.textContent = words;
+      if (isOver) span.className = 'over';
+      summary.appendChild(span);
+    }
+    ['A', 'B'].forEach(function (side, i) {
+      if (times[i] && times[i].text) part('Side ' + side + ' ' + times[i].text + (times[i].fit === 'over' ? ' (over)' : ''), times[i].fit === 'over');
+    });
+    if (found.tape && found.tape.text) part('Tape ' + found.tape.text, over);
     Array.prototype.forEach.call(document.querySelectorAll('fieldset.side'), function (set) {
       var t = times[Number(set.dataset.side)];
-      set.querySelector('.side-time').textContent = t && t.text ? '· ' + t.text + (t.fit && t.fit !== 'fits' && t.fit !== 'unknown' ? ' (' + t.fit + ')' : '') : '';
+      var shown = set.querySelector('.side-time');
+      shown.textContent = t && t.text ? '· ' + t.text + (t.fit && t.fit !== 'fits' && t.fit !== 'unknown' ? ' (' + t.fit + ')' : '') : '';
+      shown.className = 'side-time' + (t && t.fit === 'over' ? ' over' : '');
     });
   }
 
@@ -589,20 +614,78 @@
     Promise.all(reads).then(function (sources) { importSources(side, sources); }).catch(failed('The files could not be read'));
   }
 
+  // Tracks brought onto a side that has tracks never replace them unasked: the choice is the
+  // user's, each time, and either is one step that Undo takes back.
   function importSources(side, sources) {
     if (!tape || tape.readOnly) return;
-    say('Reading ' + sources.map(function (s) { return s.name; }).join(', ') + '…');
-    api('POST', '/api/import', { text: text.value, name: tape.name, side: side, sources: sources }).then(function (answer) {
+    var count = inspection && inspection.sides ? (inspection.sides[side] || []).length : 0;
+    if (count === 0) { runImport(side, sources, false); return; }
+    var names = sources.map(function (s) { return s.name; }).join(', ');
+    var dialog = $('import-choice');
+    $('import-question').textContent = 'Side ' + 'AB'[side] + ' has ' + count + (count === 1 ? ' track' : ' tracks') +
+      '. Replace ' + (count === 1 ? 'it' : 'them') + ' with the tracks of ' + names + ', or add these after ' +
+      (count === 1 ? 'it' : 'them') + '?';
+    $('import-replace').textContent = 'Replace the ' + (count === 1 ? 'track' : count + ' tracks');
+    $('import-append').textContent = 'Add after ' + (count === 1 ? 'it' : 'them');
+    var back = document.activeElement;
+    dialog.returnValue = '';
+    dialog.onclose = function () {
+      dialog.onclose = null;
+      if (back && back.focus) back.focus();
+      if (dialog.returnValue === 'replace' || dialog.returnValue === 'append') {
+        runImport(side, sources, dialog.returnValue === 'append');
+      } else {
+        say('Nothing brought onto side ' + 'AB'[side] + '.');
+      }
+    };
+    dialog.showModal();
+    $('import-replace').focus();
+  }
+
+  function runImport(side, sources, append) {
+    var names = sources.map(function (s) { return s.name; }).join(', ');
+    say('Reading ' + names + '…');
+    var before = text.value, asked = generation;
+    api('POST', '/api/import', { text: before, name: tape.name, side: side, sources: sources, append: append }).then(function (answer) {
       var messages = (answer.json.messages || []).join('\n');
+      if (asked !== generation) { say('The text changed while ' + names + ' was read: nothing brought in.', 'error'); return; }
       if (answer.status === 200 && answer.json.ok) {
+        var what = 'Side ' + 'AB'[side] + (append ? ' added to from ' : ' filled from ') + names;
         setText(answer.json.text, 'imported');
-        say('Side ' + 'AB'[side] + ' filled from ' + sources.map(function (s) { return s.name; }).join(', ') +
-          (messages ? '\n' + messages : '') + '.', messages ? 'warning' : '');
+        undoStep = { before: before, after: answer.json.text, what: what };
+        showUndo();
+        say(what + (messages ? '\n' + messages : '') + '.', messages ? 'warning' : '');
       } else {
         say((answer.json.error || 'Nothing could be read.') + (messages ? '\n' + messages : ''), 'error');
       }
     }).catch(failed('The list was not read'));
   }
+
+  // ---- undo of a step the page made to the text: the text from before it, whole
+
+  var undoStep = null;  // {before, after, what}: the last step, while its text stands
+  function showUndo() {
+    var button = $('undo');
+    button.hidden = !undoStep;
+    button.title = undoStep ? 'Undo: ' + undoStep.what + ' (Ctrl+Z outside a field)' : '';
+    button.setAttribute('aria-label', button.title || 'Undo');
+  }
+  function undo() {
+    if (!undoStep || !tape || text.value !== undoStep.after) return false;
+    var step = undoStep;
+    undoStep = null;
+    setText(step.before, 'undone');
+    say('Undone: ' + step.what + '.');
+    return true;
+  }
+  $('undo').addEventListener('click', undo);
+  document.addEventListener('keydown', function (event) {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey || (event.key !== 'z' && event.key !== 'Z')) return;
+    // In a field or the text, Ctrl+Z is the browser's own undo of the typing there.
+    var at = document.activeElement;
+    if (at && (at.tagName === 'INPUT' || at.tagName === 'TEXTAREA' || at.tagName === 'SELECT')) return;
+    if (undo()) event.preventDefault();
+  });
 
   // ---- the lines: numbers on the left, findings, errors and times on the right
 
@@ -806,8 +889,16 @@
     if (tape.readOnly) { say('Not saved: ' + tape.reason, 'error'); return; }
     var name = tape.name;
     if (!name) {
-      name = window.prompt('Save the new tape in this folder as:', 'NEWTAPE.DAT');
-      if (!name) return;
+      name = window.prompt('Save the new tape in this folder as (.DAT is added to the name):', 'NEWTAPE.DAT');
+      if (!name || !name.trim()) return;
+      name = name.trim();
+      // A data file's name ends in .DAT: "SOMMER26" and "Vol. 3" are names without it.
+      if (!/\.dat$/i.test(name)) name += '.DAT';
+    }
+    if (tape.reason && !force && !window.confirm(name + ' is UTF-8 text. Saving writes it as a Shift-JIS data file ' +
+        '(CR LF), the file quarn reads, as quarn-pdf and the other companions already read it. Save it so?')) {
+      say('Not saved: ' + name + ' is still UTF-8 on disk.', '');
+      return;
     }
     var body = text.value;
     var request = { name: name, text: body, version: tape.version };
@@ -818,6 +909,8 @@
         tape.name = name;
         tape.version = answer.json.version;
         tape.saved = body;
+        tape.reason = '';
+        $('converted').hidden = true;
         saveErrors = [];
         $('file-name').textContent = name;
         say('Saved ' + name + '.', 'ok');
