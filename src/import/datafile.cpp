@@ -26,11 +26,18 @@ std::vector<long> error_columns(const ConvertResult& result) {
     return columns;
 }
 
-// `text` (UTF-8, one line) as data-file text, by the convert module's conversion.
-std::string data_text(const std::string& text, const char* what, std::vector<Diagnostic>& diagnostics) {
+// `line` converted: as plain text that prints as typed, or (not `plain`) as a comment line.
+bool convert_line(const std::string& line, bool plain, ConvertResult& result) {
+    return plain ? convert_plain_text(line, result) : convert_to_data_file(line, result);
+}
+
+// `text` (UTF-8, one line) as data-file text, by the convert module's plain-text rule (or, not
+// `plain`, as the comment line it is).
+std::string data_text(const std::string& text, const char* what, std::vector<Diagnostic>& diagnostics,
+                      bool plain = true) {
     const std::string line = one_line(text);
     ConvertResult result;
-    if (convert_to_data_file(line, result)) return result.output;
+    if (convert_line(line, plain, result)) return result.output;
     std::vector<long> columns = error_columns(result);
     std::string message = std::string(what) + " \"" + line + "\": ";
     for (const ConvertMessage& m : result.messages)
@@ -39,11 +46,11 @@ std::string data_text(const std::string& text, const char* what, std::vector<Dia
             break;
         }
     const std::string replaced = with_characters_marked(line, columns);
-    if (columns.empty() || !convert_to_data_file(replaced, result)) {
+    if (columns.empty() || !convert_line(replaced, plain, result)) {
         // Nothing known to replace, or still not convertible: every byte past ASCII goes.
         std::string ascii;
         for (char c : line) ascii += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-        convert_to_data_file(ascii, result);
+        convert_line(ascii, plain, result);
     }
     diagnostics.push_back(Diagnostic{"", 0, false, false, message + "; written with \"?\""});
     return result.output;
@@ -115,7 +122,7 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     std::string out;
     std::string names;
     for (const std::string& n : header.source_names) names += (names.empty() ? "" : ", ") + n;
-    add_line(out, "% " + data_text("quarn-import: " + names, "a source's name", diagnostics));
+    add_line(out, data_text("% quarn-import: " + names, "a source's name", diagnostics, false));
     if (split.tape_named) {
         char tape[32];
         format_tape_line(split.tape_minutes, tape, sizeof tape);
