@@ -23,7 +23,7 @@ const Escape ESCAPES[] = {
     {'>', "\\textgreater{}", false},
     {'\\', "\\textbackslash{}", true},
     {'^', "\\texttt{\\char94}", false},
-    {'_', "\\_", false},
+    {'_', "\\texttt{\\char95}", false},
     {'{', "\\{", true},
     {'|', "\\textbar{}", false},
     {'}', "\\}", true},

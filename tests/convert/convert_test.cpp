@@ -124,7 +124,7 @@ TEST(ConvertToDataFile, TextPrintsAsTyped) {
     const Case cases[] = {
         {"Simon & Garfunkel", "Simon \\& Garfunkel", "ampersand"},
         {"R&B Hits #1", "R\\&B Hits \\#1", "ampersand and number sign"},
-        {"snake_case", "snake\\_case", "underscore"},
+        {"snake_case", "snake\\texttt{\\char95}case", "underscore: the typewriter's, a glyph rather than OT1's rule"},
         {"100% Pure Love", "100\\symbol{37} Pure Love", "a percent sign after a digit, spelt without '%'"},
         {"Love 100 % real", "Love 100 % real", "a percent sign after a blank starts the comment"},
         {"a<b>|c", "a\\textless{}b\\textgreater{}\\textbar{}c", "less, greater and bar"},
@@ -280,7 +280,7 @@ TEST(Spellings, Read) {
         {"{\\'E}", "\xC3\x89", 5},        {"\\'x", "", 0},                  {"~", "\xC2\xA0", 1},
         {"\"", "", 0},                     {"\\texttt{\\char34}", "\"", 16}, {"\\texttt{\\char94}", "^", 16},
         {"\\texttt{\\char126}", "~", 17}, {"\\textbackslash{}", "\\", 16}, {"\\{", "{", 2},
-        {"\\}", "}", 2},                  {"\\texttt{\\char95}", "", 0},
+        {"\\}", "}", 2},                  {"\\texttt{\\char95}", "_", 16}, {"\\texttt{\\char65}", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -314,7 +314,7 @@ TEST(ConvertPlainText, PrintsAsTyped) {
         {"Song <c\\>", "Song \\textless{}c\\textbackslash{}\\textgreater{}", "Song <c\\>", "nor <c\\>"},
         {"$x^2$", "\\$x\\texttt{\\char94}2\\$", "$x^2$", "no math"},
         {"\\textbf{x}", "\\textbackslash{}textbf\\{x\\}", "\\textbf{x}", "no command, no group"},
-        {"a~b \"c\" d_e f|g", "a\\texttt{\\char126}b \\texttt{\\char34}c\\texttt{\\char34} d\\_e f\\textbar{}g",
+        {"a~b \"c\" d_e f|g", "a\\texttt{\\char126}b \\texttt{\\char34}c\\texttt{\\char34} d\\texttt{\\char95}e f\\textbar{}g",
          "a~b \"c\" d_e f|g", "tilde, straight quotes, underscore, bar"},
         {BYTES("a\tb\x1A" "c\x00" "d"), "a b c d", "a b c d", "a tab, a Ctrl-Z and a NUL as blanks"},
         {BYTES("\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBE\x9D"), BYTES("\x83\x4B\x83\x93"), BYTES("\xE3\x82\xAC\xE3\x83\xB3"),

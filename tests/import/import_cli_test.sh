@@ -169,7 +169,7 @@ Second \hfill 40:00
 Bad Time
 *
 EOF
-printf '%s\n' 'quarn-import: sheet.csv:3: warning: the time "4m" is not m:ss, h:mm:ss or milliseconds: written without a time' > want.err
+printf '%s\n' 'quarn-import: sheet.csv:3: warning: the time "4m" is not m:ss, h:mm:ss, seconds or milliseconds: written without a time' > want.err
 expect "exports: status" test "$(status_of player.txt sheet.csv -o two.DAT)" -eq 1
 same "exports: data file" two.DAT want.DAT
 expect "exports: messages" cmp -s err want.err

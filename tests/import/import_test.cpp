@@ -194,6 +194,40 @@ TEST(Table, ColumnsQuotingEncodings) {
     EXPECT_EQ(lines_of(none), "1:skipped ");
 }
 
+// A time column's plain numbers: seconds unless the header names milliseconds or the numbers are
+// plainly milliseconds (half of them 10,000 or more); a column of nothing but 0:00 is a warning
+// and no times.
+TEST(Table, TimeColumnUnits) {
+    struct Case {
+        const char* csv;
+        const char* want;       // the seconds of each track, by shown()'s last field
+        const char* warned;     // lines_of()
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"Name,Time\nA,185\nB,62\n", "185 62 ", "", "a player's Time: seconds"},
+        {"Name,Duration\nA,185\n", "185 ", "", "Duration: seconds"},
+        {"Title,Length\nA,9999\n", "9999 ", "", "9,999 is still seconds"},
+        {"Track Name,Track Duration (ms)\nA,185000\nB,62499\n", "185 62 ", "", "the header's (ms)"},
+        {"Title,Duration_ms\nA,185000\n", "185 ", "", "duration_ms"},
+        {"Title,Length (s)\nA,185\n", "185 ", "", "the header's (s)"},
+        {"Title,Duration\nA,185000\nB,200000\nC,600\n", "185 200 1 ", "", "plainly milliseconds"},
+        {"Title,Duration\nA,10000\nB,185\n", "10 0 ", "", "half of them 10,000 or more: milliseconds"},
+        {"Title,Duration\nA,3:05\nB,62\n", "185 62 ", "", "m:ss and seconds together"},
+        {"Title,Time (ms)\nA,185\nB,62\n", "-1 -1 ", "1:kept ", "every time 0:00: warned, no times"},
+        {"Title,Time\nA,0:00\nB,\n", "-1 -1 ", "1:kept ", "0:00 and an empty field: warned"},
+        {"Title,Time\nA,0:00\nB,0:01\n", "0 1 ", "", "one time past 0:00: no warning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const TrackList list = parse_table(c.csv, "t.csv", false);
+        std::string seconds;
+        for (const Track& t : list.tracks) seconds += std::to_string(t.seconds) + " ";
+        EXPECT_EQ(seconds, c.want);
+        EXPECT_EQ(lines_of(list), c.warned);
+    }
+}
+
 TEST(Split, EvenBreak) {
     struct Case {
         std::vector<long> seconds;
