@@ -244,7 +244,7 @@ TrackList parse_table(const std::string& bytes, const std::string& name, bool ta
     if (timed > 0 && zero == timed) {
         list.diagnostics.push_back(Diagnostic{name, records[0].line, false, false,
             "every time in the column \"" + columns.time_header + "\" reads as 0:00: the tracks are written without "
-            "times; give the times in m:ss, or name the unit in the header (\"" + columns.time_header + " (ms)\")"});
+            "times; give them as m:ss, or as seconds or milliseconds with the unit in the header (\"Time (s)\", \"Time (ms)\")"});
         for (Track& t : list.tracks) t.seconds = NO_TIME;
     }
     return list;

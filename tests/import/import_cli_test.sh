@@ -9,6 +9,7 @@
 # Usage: import_cli_test.sh QUARN_IMPORT QUARN_CHECK
 set -u
 check=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+fixtures=$(cd "$(dirname "$0")" && pwd)/fixtures
 source "$(dirname "$0")/../cli_lib.sh" "$1"
 import=$program
 
@@ -213,6 +214,65 @@ expect "too long: side totals" test "$(times long.DAT)" = "$(printf 'A 2400 C60 
 printf '1. A Title Much Too Long For The Narrow Box Of A Track Line On The Card 3:00\n' > wide.txt
 expect "wide: status" test "$(status_of wide.txt)" -eq 1
 expect "wide: the check's finding, in its form" grep -q '^wide.DAT:4: warning: side A track 1 ".*" is too wide for its box' err
+
+# ---- exports as the exporters write them (fixtures/): a music player's Export Playlist (UTF-16LE
+# with its mark, tabs, CR line ends, Time in seconds) and a streaming exporter's CSV (Track
+# Duration (ms)); the titles printed as typed, never a directive
+cp "$fixtures/Export Playlist.txt" "$fixtures/streaming_export.csv" .
+want want.DAT <<'EOF'
+% quarn-import: Export Playlist.txt
+
+*A
+Simon \& Garfunkel - Bridge Over Troubled Water \hfill 4:53
+David Bowie - \texttt{\char34}Heroes\texttt{\char34} \hfill 6:11
+*
+*B
+Earth, Wind \& Fire - September \hfill 3:35
+歌手 - ガンダム \hfill 3:04
+*
+EOF
+"$import" -o player.DAT "Export Playlist.txt" 2> err
+same "Export Playlist: data file" player.DAT want.DAT
+expect "Export Playlist: side totals in seconds" test "$(times player.DAT)" = "$(printf 'A 664 C46 fits\nB 399 C46 fits')"
+want want.DAT <<'EOF'
+% quarn-import: streaming_export.csv
+
+*A
+Crystal Waters - 100\symbol{37} Pure Love \hfill 3:36
+Various - R\&B Hits \#1 \hfill 3:04
+*
+*B
+Lamb of God - *B Injected \hfill 5:04
+*
+EOF
+"$import" -o stream.DAT streaming_export.csv 2> err
+same "Track Duration (ms): data file" stream.DAT want.DAT
+expect "Track Duration (ms): side totals" test "$(times stream.DAT)" = "$(printf 'A 400 C46 fits\nB 304 C46 fits')"
+
+# A column of nothing but 0:00 is a warning and no times, never a tape that "fits".
+printf 'Name\tTime (ms)\nOne\t185\nTwo\t240\n' > zero.tsv
+expect "all 0:00: status" test "$(status_of zero.tsv -o zero.DAT)" -eq 1
+expect "all 0:00: warned" grep -qF 'quarn-import: zero.tsv:1: warning: every time in the column "Time (ms)" reads as 0:00' err
+expect "all 0:00: untimed, not fits" test "$(times zero.DAT)" = "$(printf 'A 0 C46 untimed\nB 0 C46 fits')"
+
+# ---- a pasted list with TeX's and quarn's own characters: each line a track as typed
+printf '1. Simon & Garfunkel 3:00\n2. 100%% Pure Love 4:00\n3. *B Injected 2:00\n4. x^2 ~ "Q" 1:00\n5. \xef\xbd\xb6\xef\xbe\x9e\xef\xbe\x9d 1:00\n' > specials.txt
+want want.DAT <<'EOF'
+% quarn-import: (standard input)
+
+*A
+Simon \& Garfunkel \hfill 3:00
+100\symbol{37} Pure Love \hfill 4:00
+*
+*B
+\symbol{42}B Injected \hfill 2:00
+x\texttt{\char94}2 \texttt{\char126} \texttt{\char34}Q\texttt{\char34} \hfill 1:00
+ガン \hfill 1:00
+*
+EOF
+"$import" -o specials.DAT - < specials.txt 2> err
+same "pasted specials: data file" specials.DAT want.DAT
+expect "pasted specials: five tracks, none lost" test "$(times specials.DAT)" = "$(printf 'A 420 C46 fits\nB 240 C46 fits')"
 
 # ---- refusals: nothing half-written, nothing replaced
 cp long.DAT kept.DAT
