@@ -64,6 +64,14 @@ SourceKind source_kind_of(const std::string& name);
 // True when `name` ends in an audio file's extension (mp3 flac ogg oga opus m4a mp4 aac wav).
 bool is_audio_name(const std::string& name);
 
+// True when the entry `entry` of a playlist or CUE sheet names a file inside the list's own
+// folder tree: a relative name (either separator) that never climbs above the folder with
+// "..". An absolute name (/x, \\x, C:x), a URL (x://) or one that climbs out is never opened: a shared
+// playlist must not read the tags of the sharer's other files into a data file.
+bool is_inside_folder_tree(const std::string& entry);
+// The note for an entry that is not: its own text stands for it.
+std::string outside_folder_note(const std::string& entry);
+
 // Reads the list source `bytes` named `name` as `kind` (SOURCE_GUESS: by its name; a text list
 // whose first line has tabs and a title column is read as a TSV export, as music players save
 // one as text). Not for SOURCE_AUDIO.

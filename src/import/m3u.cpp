@@ -88,7 +88,10 @@ TrackList parse_playlist(const std::string& bytes, const std::string& name, bool
         if (line[0] == '#') continue;  // #EXTM3U, and the comments and extensions a label has no use for
         Track track;
         Track from_file;
-        if (audio && audio(line, from_file)) {
+        const bool inside = is_inside_folder_tree(line);
+        if (!inside && audio && line.find("://") == std::string::npos)
+            list.diagnostics.push_back(Diagnostic{name, line_number, false, false, outside_folder_note(line)});
+        if (inside && audio && audio(line, from_file)) {
             track = from_file;
             if (track.title.empty()) track.title = have_info && !info.title.empty() ? info.title : entry_stem(line);
             if (track.artist.empty() && have_info) track.artist = info.artist;

@@ -61,6 +61,18 @@ bool is_absolute_name(const std::string& name) {
     return !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
 }
 
+// True when the file `name` is inside the folder `folder` ("" for the current one) once every
+// symbolic link on the way is followed: a link in a shared folder may point anywhere.
+bool is_inside_after_links(const std::string& folder, const std::string& name) {
+    std::error_code error;
+    const fs::path root = fs::canonical(path_from_name(folder.empty() ? "." : folder), error);
+    if (error) return false;
+    const fs::path file = fs::canonical(path_from_name(name), error);
+    if (error) return false;
+    const fs::path relative = file.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // The audio file that a list `source` names as `entry` (from the list's folder unless absolute),
 // read once however often it is named.
 bool look_up_audio(Run& run, const std::string& source, const std::string& entry, Track& track) {
@@ -76,7 +88,11 @@ bool look_up_audio(Run& run, const std::string& source, const std::string& entry
         return known->second;
     }
     std::error_code error;
-    bool found = fs::is_regular_file(path_from_name(name), error);
+    bool found = fs::is_regular_file(path_from_name(name), error) && is_inside_after_links(folder_of(source), name);
+    if (!found && !error && fs::is_regular_file(path_from_name(name), error)) {
+        report(run, Diagnostic{source, 0, false, false, "\"" + entry + "\" leads outside the list's folder through a "
+                                                         "link: not opened, the entry's own text used"});
+    }
     if (found) {
         TrackList ignored;
         std::string reason;

@@ -147,6 +147,40 @@ EOF
   expect "m3u: the check's finding" grep -q '^mix.DAT:8: warning: side A track 1 "Deep Purple - Highway Star \\hfill 4:05" is too wide for its box' err
   same "m3u: data file" mix.DAT want.DAT
   expect "m3u: side totals" test "$(times mix.DAT)" = "$(printf 'A 308 C60 untimed\nB 0 C60 fits')"
+  # ---- a playlist and a CUE sheet open only files inside their own folder tree: an entry that
+  # climbs out, an absolute one and a link that leads out are their own text, with a note
+  mkdir -p private shared/sub
+  tone private/secret.mp3 3 -c:a libmp3lame -b:a 8k
+  id3v2 --id3v2-only -t "SECRET TAG" -a "Private" private/secret.mp3
+  cp private/secret.mp3 shared/sub/inside.mp3
+  id3v2 --id3v2-only -t "Inside Tag" -a "Shared" shared/sub/inside.mp3
+  ln -s ../private/secret.mp3 shared/link.mp3
+  printf '#EXTM3U\n../private/secret.mp3\n%s/private/secret.mp3\nsub/../../private/secret.mp3\nsub/inside.mp3\nlink.mp3\n' "$PWD" > shared/list.m3u8
+  want want.DAT <<'EOF'
+% quarn-import: shared/list.m3u8
+
+*T
+Shared
+*
+*A
+secret
+secret
+secret
+Inside Tag \hfill 0:03
+link
+*
+EOF
+  "$import" --split as-given -o shared.DAT shared/list.m3u8 2> err
+  same "outside the folder: data file, no tag read from outside" shared.DAT want.DAT
+  expect "outside the folder: ../ named with its line" grep -qF 'quarn-import: shared/list.m3u8:2: warning: "../private/secret.mp3" is outside the list'"'"'s folder: not opened, the entry'"'"'s own text used' err
+  expect "outside the folder: the absolute name" grep -qF "shared/list.m3u8:3: warning: \"$PWD/private/secret.mp3\" is outside" err
+  expect "outside the folder: sub/../.." grep -qF 'shared/list.m3u8:4: warning: "sub/../../private/secret.mp3" is outside' err
+  expect "outside the folder: the link" grep -qF 'shared/list.m3u8: warning: "link.mp3" leads outside the list'"'"'s folder through a link' err
+  expect "outside the folder: no tag of the private file anywhere" test -z "$(grep -a 'SECRET' shared.DAT err)"
+  printf 'TITLE "Leak"\nFILE "../private/secret.mp3" MP3\n  TRACK 01 AUDIO\n    TITLE "One"\n    INDEX 01 00:00:00\n' > shared/leak.cue
+  "$import" -o leak.DAT shared/leak.cue 2> err
+  expect "cue outside the folder: named with its line" grep -qF 'quarn-import: shared/leak.cue:2: warning: "../private/secret.mp3" is outside' err
+  expect "cue outside the folder: untimed, not read" grep -qF 'shared/leak.cue:3: warning: the last track of FILE ../private/secret.mp3 has no length' err
 fi
 
 # ---- exports: a music player's UTF-16 text, a spreadsheet's Shift-JIS CSV; two sources, two sides

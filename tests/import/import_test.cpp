@@ -228,6 +228,27 @@ TEST(Table, TimeColumnUnits) {
     }
 }
 
+// A playlist's or CUE sheet's entry is opened only inside the list's own folder tree.
+TEST(Entries, InsideTheFolderTree) {
+    struct Case {
+        const char* entry;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a.mp3", true},           {"sub/a.mp3", true},        {"sub\\a.mp3", true},
+        {"./a.mp3", true},         {"sub/../a.mp3", true},     {"a/b/../../c.mp3", true},
+        {"01 Intro: Part 1.mp3", true},
+        {"../a.mp3", false},       {"..\\a.mp3", false},      {"sub/../../a.mp3", false},
+        {"../../private/x.mp3", false}, {"/etc/passwd", false}, {"\\\\server\\share\\a.mp3", false},
+        {"C:\\Music\\a.mp3", false}, {"c:a.mp3", false},     {"file:///etc/passwd", false},
+        {"", false},               {"..", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(is_inside_folder_tree(c.entry), c.inside);
+    }
+}
+
 TEST(Split, EvenBreak) {
     struct Case {
         std::vector<long> seconds;
