@@ -1006,15 +1006,44 @@ bool convert_plain_text(const std::string& text, ConvertResult& result) {
     return result.errors == 0;
 }
 
+namespace {
+
+// The character at `pos` of the CP932 `text`: a lead byte pairs only with a byte that can end a
+// double-byte character. Sets its length; NO_CHARACTER for bytes that make none.
+unsigned long read_cp932(const char* text, std::size_t size, std::size_t pos, std::size_t& length) {
+    const unsigned byte = static_cast<unsigned char>(text[pos]);
+    const unsigned next = pos + 1 < size ? static_cast<unsigned char>(text[pos + 1]) : 0x100;
+    const bool pair = is_lead_byte(byte) && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC));
+    length = pair ? 2 : 1;
+    return cp932_to_unicode(pair ? byte << 8 | next : byte);
+}
+
+}  // namespace
+
+long cp932_to_utf8_size(const char* text, std::size_t size, std::size_t* unknown) {
+    long utf8 = 0;
+    bool every = true;
+    for (std::size_t pos = 0; pos < size;) {
+        std::size_t length = 0;
+        const unsigned long c = read_cp932(text, size, pos, length);
+        if (c == NO_CHARACTER) {
+            every = false;
+            if (unknown == nullptr) return -1;
+            *unknown += length;
+        } else {
+            utf8 += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        }
+        pos += length;
+    }
+    return every ? utf8 : -1;
+}
+
 std::string cp932_to_utf8(const std::string& text, std::size_t& unknown) {
     std::string out;
     unknown = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const unsigned byte = static_cast<unsigned char>(text[pos]);
-        const unsigned next = pos + 1 < text.size() ? static_cast<unsigned char>(text[pos + 1]) : 0x100;
-        const bool pair = is_lead_byte(byte) && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC));
-        const std::size_t length = pair ? 2 : 1;
-        const unsigned long code_point = cp932_to_unicode(pair ? byte << 8 | next : byte);
+        std::size_t length = 0;
+        const unsigned long code_point = read_cp932(text.data(), text.size(), pos, length);
         if (code_point != NO_CHARACTER) {
             append_utf8(out, code_point);
         } else {

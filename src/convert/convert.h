@@ -18,6 +18,9 @@
 // only with a byte that can end a double-byte character. Each byte that makes no character comes
 // out as "\xHH", so that nothing is lost or mistaken for a character; `unknown` counts them.
 std::string cp932_to_utf8(const std::string& text, std::size_t& unknown);
+// The same reading without the text: the size of `text` in UTF-8, -1 when a byte makes no
+// character. `unknown`, when not null, counts those bytes (the reading goes on past them).
+long cp932_to_utf8_size(const char* text, std::size_t size, std::size_t* unknown);
 
 // ---- the substitutions
 

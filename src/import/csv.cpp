@@ -27,11 +27,18 @@ bool is_quoted_tsv_field(const std::string& text, std::size_t pos) {
     return false;
 }
 
-std::vector<Record> read_records(const std::string& text, char separator) {
+// The records of `text`, the header's and at most `limit` after it; `more` tells whether the
+// text holds more.
+std::vector<Record> read_records(const std::string& text, char separator, std::size_t limit, bool& more) {
     std::vector<Record> records;
     long line = 1;
     std::size_t pos = 0;
+    more = false;
     while (pos < text.size()) {
+        if (records.size() > limit) {
+            more = true;
+            break;
+        }
         Record record{line, {}, false};
         std::string field;
         bool ended = false;
@@ -187,7 +194,12 @@ bool numbers_are_milliseconds(const std::vector<Record>& records, const Columns&
 TrackList parse_table(const std::string& bytes, const std::string& name, bool tab) {
     TrackList list;
     const std::string text = decode_text(bytes, TEXT_UTF8_FIRST, name, list.diagnostics);
-    const std::vector<Record> records = read_records(text, tab ? '\t' : ',');
+    bool more = false;
+    const std::vector<Record> records = read_records(text, tab ? '\t' : ',', MAX_IMPORT_TRACKS, more);
+    if (more) {
+        list.diagnostics.push_back(Diagnostic{name, records.back().line, false, true,
+            "the records past the first " + std::to_string(MAX_IMPORT_TRACKS) + " are left out: no tape's label holds them"});
+    }
     if (records.empty()) return list;
     const Columns columns = find_columns(records[0].fields);
     if (columns.title < 0) {
@@ -207,12 +219,12 @@ TrackList parse_table(const std::string& bytes, const std::string& name, bool ta
             continue;
         }
         Track track;
-        track.title = trim(field_at(r, columns.title));
+        track.title = capped_text(trim(field_at(r, columns.title)));
         if (track.title.empty()) {
             list.diagnostics.push_back(Diagnostic{name, r.line, false, true, "no title in this record; left out"});
             continue;
         }
-        track.artist = trim(field_at(r, columns.artist));
+        track.artist = capped_text(trim(field_at(r, columns.artist)));
         const std::string time = trim(field_at(r, columns.time));
         if (!time.empty()) {
             const std::string folded = trim(fold_width(time));

@@ -84,7 +84,8 @@ TrackList parse_cue(const std::string& bytes, const std::string& name, const Aud
     auto skip = [&](const char* why) {
         list.diagnostics.push_back(Diagnostic{name, line_number, false, true, why});
     };
-    for (const std::string& line : split_lines(text)) {
+    std::string line;
+    for (std::size_t pos = 0; next_line(text, pos, line);) {
         ++line_number;
         bool unclosed = false;
         const std::vector<std::string> words = cue_words(line, unclosed);

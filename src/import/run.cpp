@@ -202,12 +202,14 @@ std::vector<Track> merge_tracks(std::vector<TrackList>& lists, const SplitReques
     std::vector<bool> of_files;
     for (TrackList& list : lists) {
         if (list.tracks.empty()) continue;
+        // Moved, not copied: a long list is held once.
         if (list.from_audio_file && !of_files.empty() && of_files.back()) {
-            groups.back().push_back(list.tracks[0]);
+            groups.back().push_back(std::move(list.tracks[0]));
         } else {
-            groups.push_back(list.tracks);
+            groups.push_back(std::move(list.tracks));
             of_files.push_back(list.from_audio_file);
         }
+        list.tracks.clear();
     }
     bool sides_given = false;
     for (const TrackList& list : lists) sides_given |= list.sides_given;
@@ -219,8 +221,9 @@ std::vector<Track> merge_tracks(std::vector<TrackList>& lists, const SplitReques
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (Track& t : groups[g]) {
             if (two_sides) t.side = g == 0 ? SIDE_A : SIDE_B;
-            tracks.push_back(t);
+            tracks.push_back(std::move(t));
         }
+        std::vector<Track>().swap(groups[g]);
     }
     return tracks;
 }
@@ -304,7 +307,7 @@ int run_import(const ImportOptions& options) {
     for (const std::string& source : options.sources) {
         TrackList list;
         if (!read_source(run, source, options.format, list)) continue;
-        lists.push_back(list);
+        lists.push_back(std::move(list));
     }
     for (TrackList& list : lists) {
         // In line order, whichever pass of the reader found them.
@@ -316,15 +319,16 @@ int run_import(const ImportOptions& options) {
         console_puts("quarn-import: nothing written\n", stderr);
         return EXIT_REFUSED;
     }
-    const std::vector<Track> tracks = merge_tracks(lists, options.split);
+    std::vector<Track> tracks = merge_tracks(lists, options.split);
     if (tracks.empty()) {
         console_puts("quarn-import: no track understood in the sources; nothing written\n", stderr);
         return IMPORT_FINDINGS;
     }
-    const SplitResult split = split_tracks(tracks, options.split, options.tape);
+    const ImportHeader header = make_header(options, lists, tracks);
+    const SplitResult split = split_tracks(std::move(tracks), options.split, options.tape);
     report_split(run, split, options.tape);
     std::vector<Diagnostic> composing;
-    const std::string bytes = compose_data_file(make_header(options, lists, tracks), split, composing);
+    const std::string bytes = compose_data_file(header, split, composing);
     for (const Diagnostic& d : composing) report(run, d);
     const std::string output = options.output.empty() ? default_output(options.sources[0]) : options.output;
     const int written = write_output(run, output, bytes, options.force);

@@ -308,6 +308,18 @@ EOF
 same "pasted specials: data file" specials.DAT want.DAT
 expect "pasted specials: five tracks, none lost" test "$(times specials.DAT)" = "$(printf 'A 420 C46 fits\nB 240 C46 fits')"
 
+# ---- memory: a pasted list of 20 MB takes at most 4 times its size (and the program's own
+# 40 MB), as /usr/bin/time measures the peak; not under the sanitizers, which reserve more
+if [ -z "$windows" ] && [ -z "${QUARN_TEST_SANITIZED:-}" ] && [ -x /usr/bin/time ]; then
+  awk 'BEGIN { for (i = 0; i < 400000; i++) printf "%d. Some Song Title Number %d & Friends 3:%02d\n", i % 99 + 1, i, i % 60 }' > huge.txt
+  size_kb=$(( $(wc -c < huge.txt) / 1024 ))
+  /usr/bin/time -f '%M' -o huge.rss "$import" -o huge.DAT huge.txt 2> /dev/null
+  peak_kb=$(tail -n 1 huge.rss)
+  expect "memory: peak ${peak_kb} kB for ${size_kb} kB of list, within 4 times and 40 MB" \
+    test "$peak_kb" -le $(( 4 * size_kb + 40960 ))
+  expect "memory: the tracks past the limit counted, not kept" test "$(grep -c 'hfill' huge.DAT)" -eq 1000
+fi
+
 # ---- refusals: nothing half-written, nothing replaced
 cp long.DAT kept.DAT
 expect "existing output: status" test "$(status_of long.txt -o kept.DAT)" -eq 2

@@ -164,7 +164,8 @@ TEST(Playlist, ExtinfAndFiles) {
     EXPECT_EQ(list.title, "Road Mix");
     EXPECT_EQ(shown(list), "-|0|Highway Star|Deep Purple|245\n-|0|Radar Love|Golden Earring|-1\n-|0|From Tags||65\n"
                            "-|0|\xE9\xA2\xA8\xE3\x81\xAE\xE8\xA1\x97||-1\n-|0|Plain||62\n-|0|No Length||-1\n");
-    EXPECT_EQ(lines_of(list), "7:skipped ");
+    // The absolute C:\\ entry is not opened, with a note on its line.
+    EXPECT_EQ(lines_of(list), "7:skipped 9:kept ");
     // An M3U written in UTF-8 is read so, though its bytes decode as CP932 too.
     EXPECT_EQ(shown(parse_playlist("#EXTINF:10,\xE9\xA2\xA8\n\xE9\xA2\xA8.mp3\n", "u.m3u", false, nullptr)),
               "-|0|\xE9\xA2\xA8||10\n");
