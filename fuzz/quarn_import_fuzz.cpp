@@ -5,13 +5,16 @@
 // line of the source, every track has a title, each split keeps every track in its order, and
 // the data file is Shift-JIS with CR LF throughout that converts back without an error. Built as
 // a libFuzzer target, and as a replay program that the test suite runs over the seeds.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/convert.h"
 #include "import/import.h"
 
+#include "datafile/datafile.h"
 #include "fuzz_support.h"
 
 const char FUZZ_TARGET_NAME[] = "quarn_import_fuzz";
@@ -59,6 +62,25 @@ void check_written(const TrackList& list, std::uint32_t hash) {
     }
     ConvertResult back;
     check(convert_to_utf8(file, back), "the data file is not Shift-JIS throughout");
+    // Every text prints as a text: quarn's reader finds each track on its side, none a
+    // directive, a comment line or a blank line.
+    InputStream in;
+    open_input_memory(in, file.data(), file.size());
+    std::unique_ptr<LabelData> data(new LabelData);
+    read_label_data(in, *data);
+    // A line longer than quarn reads at once is read in pieces, each an entry (the converter
+    // warns of it): then a side holds more entries, never fewer.
+    bool long_line = false;
+    for (std::size_t pos = 0, end; pos < file.size(); pos = end + 2) {
+        end = file.find("\r\n", pos);
+        if (end == std::string::npos) break;
+        long_line = long_line || end - pos > QUARN_LINE_BYTES;
+    }
+    for (int side = SIDE_A; side <= SIDE_B; ++side) {
+        const std::size_t written = std::min<std::size_t>(split.sides[side].size(), MAX_ENTRIES);
+        const std::size_t read = static_cast<std::size_t>(data->sides[side].count);
+        check(long_line ? read >= written : read == written, "a track not read as a track of its side");
+    }
 }
 
 }  // namespace

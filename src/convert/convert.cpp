@@ -689,9 +689,11 @@ long first_difference(const std::string& a, const std::string& b) {
 // a backslash command and what stands between two '$' go to TeX as they are, a bare special
 // character gets its escape; the comment (from a '%' at the start or after a blank) and the
 // option block at the end are written as they are. A warning says when --to-utf8 would not
-// give the line back as typed. Memory grows with the line alone.
+// give the line back as typed. A `plain` line (plain_text_source's) is not warned of so, and a
+// '*' where quarn's reader starts one of its pieces is escaped too. Memory grows with the line
+// alone.
 void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line, bool text,
-                       bool check_way_back, ConvertResult& result, std::string& out) {
+                       bool plain, ConvertResult& result, std::string& out) {
     LineCount count{};
     Neighbours near{};
     long column = 0;
@@ -789,6 +791,11 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
             near.latin_before = true;
             continue;
         }
+        if (plain && c == '*' && count.bytes % QUARN_LINE_BYTES == 0) {
+            // Where quarn's reader starts a piece of a long line, a '*' would make it a directive.
+            emit_text("\\symbol{42}");
+            continue;
+        }
         unsigned long written = c;
         if (text && is_half_width_kana(c)) {
             written = FULL_WIDTH_KANA[c - 0xFF61];
@@ -834,7 +841,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
                           kana_typed.c_str(), kana_written.c_str());
         });
     }
-    if (check_way_back && result.errors == 0 && errors_before == 0 && !named_in_comment) {
+    if (!plain && result.errors == 0 && errors_before == 0 && !named_in_comment) {
         const std::string back = line_back_to_utf8(out.substr(out_start));
         if (back != typed) {
             const long at_column = first_difference(typed, back);
@@ -977,7 +984,7 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result) {
         std::size_t end = has_end ? feed : input.size();
         // A CR right before the LF belongs to the line end; any other CR is the text's.
         if (has_end && end > pos && input[end - 1] == '\r') --end;
-        convert_utf8_line(input, pos, end, line, is_text_line(text_lines, line), true, result, result.output);
+        convert_utf8_line(input, pos, end, line, is_text_line(text_lines, line), false, result, result.output);
         if (!has_end) break;
         if (result.errors == 0) result.output += "\r\n";
         pos = feed + 1;
@@ -996,7 +1003,7 @@ bool convert_plain_text(const std::string& text, ConvertResult& result) {
     const std::string source = plain_text_source(text, &columns);
     // A text line whatever its neighbours would be; its way back is the plain text itself, not
     // the spelling it went through, so that check says nothing here.
-    convert_utf8_line(source, 0, source.size(), 1, true, false, result, result.output);
+    convert_utf8_line(source, 0, source.size(), 1, true, true, result, result.output);
     for (ConvertMessage& m : result.messages) {
         if (m.column > 0 && static_cast<std::size_t>(m.column) <= columns.size()) {
             m.column = columns[static_cast<std::size_t>(m.column - 1)];

@@ -152,7 +152,11 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
         if (split.sides[side].empty()) continue;
         add_line(out, directives[side]);
         for (const Track& t : split.sides[side]) {
-            add_line(out, timed_track_line(data_text(track_text(t, with_artist), "a track", diagnostics), t.seconds));
+            std::string text = data_text(track_text(t, with_artist), "a track", diagnostics);
+            // A text of blanks and control bytes alone: an empty group, since quarn's reader
+            // passes over an empty line and the track would be lost.
+            if (text.empty()) text = "{}";
+            add_line(out, timed_track_line(text, t.seconds));
         }
         add_line(out, "*");
     }

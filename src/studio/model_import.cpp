@@ -23,7 +23,7 @@ std::string track_line(const Track& track, bool with_artist) {
     }
     text = trim(text);
     // An empty line would be no track at all for quarn's reader.
-    return timed_track_line(text.empty() ? "\\relax" : plain_text_line(text), track.seconds);
+    return timed_track_line(text.empty() ? "{}" : plain_text_line(text), track.seconds);
 }
 
 }  // namespace

@@ -334,6 +334,22 @@ TEST(ConvertPlainText, PrintsAsTyped) {
     }
 }
 
+// A '*' where quarn's reader starts the second piece of a long line is escaped too; one byte
+// earlier or later it is not at a piece's start.
+TEST(ConvertPlainText, StarAtAPieceStart) {
+    struct Case {
+        std::size_t before;     // the bytes before the '*'
+        bool escaped;
+    };
+    const Case cases[] = {{254, false}, {255, true}, {256, false}, {510, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        ConvertResult result;
+        ASSERT_TRUE(convert_plain_text(std::string(c.before, 'a') + "*B", result));
+        EXPECT_EQ(result.output, std::string(c.before, 'a') + (c.escaped ? "\\symbol{42}B" : "*B"));
+    }
+}
+
 // An error names the column of the plain text, not of its spelling.
 TEST(ConvertPlainText, ErrorsAtTheTextsColumns) {
     ConvertResult result;
