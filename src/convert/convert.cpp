@@ -651,6 +651,11 @@ std::string read_spellings_of_line(const std::string& line) {
         const std::size_t length = read_spelling(text, pos, out);
         if (length > 0) {
             pos += length;
+        } else if (text[pos] == '~') {
+            // TeX's tie, a blank that does not break: the no-break space that the conversion
+            // writes so (a typed '~' is escaped). The catalogue shows it as the blank it is.
+            append_utf8(out, 0x00A0);
+            ++pos;
         } else if (text[pos] == '\\') {
             // Another command, and its name, as they are: a backslash inside it starts no spelling.
             std::size_t next = pos + 1;

@@ -176,14 +176,11 @@ const Escape* find_escape(char character) {
 
 std::size_t read_spelling(const std::string& text, std::size_t pos, std::string& printed) {
     // Most characters start no spelling: the catalogue asks at each one.
-    if (pos >= text.size() || std::strchr("\\{$-`'~", text[pos]) == nullptr || text[pos] == '\0') return 0;
+    if (pos >= text.size() || std::strchr("\\{$-`'", text[pos]) == nullptr || text[pos] == '\0') return 0;
     for (const Ligature& l : LIGATURES) {
         if (starts_with(text, pos, l.text)) return print(printed, l.code_point, std::strlen(l.text));
     }
     const char c = text[pos];
-    // A bare tilde is TeX's tie, a blank that does not break: a typed one is escaped, so this
-    // is a data file's own.
-    if (c == '~') return print(printed, 0x00A0, 1);
     if (c == '\\') return read_command(text, pos, printed);
     if (c == '{' && at(text, pos + 1) == '\\') {
         // A command in its own group: {\ss}, {\'e}.
