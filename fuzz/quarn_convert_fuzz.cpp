@@ -123,7 +123,14 @@ bool is_canonical_data_file(const std::string& data) {
 // True when `text` holds a byte that a line that prints may spell otherwise: TeX's specials,
 // OT1's other glyphs, the start of a spelling, or the ASCII that TeX makes dashes and quotes of.
 bool has_spelt_ascii(const std::string& text) {
-    return text.find_first_of("\\&#_%<>|$-'`") != std::string::npos;
+    // The escapes' characters, by the converter's own table, a command, and TeX's dashes and
+    // quotes, which the way back reads as what they print.
+    std::size_t count = 0;
+    const Escape* table = escapes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (text.find(table[i].character) != std::string::npos) return true;
+    }
+    return text.find_first_of("\\-'`") != std::string::npos;
 }
 
 // `text` (valid UTF-8) as it comes back from a data file: the byte order mark left out, CR LF as

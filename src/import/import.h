@@ -201,7 +201,8 @@ std::string timed_track_line(const std::string& text, long seconds);
 std::size_t track_text_end(const std::string& line, std::size_t time_start);
 // The data file in Shift-JIS with CR LF: a comment naming the sources, "% tape: Cnn" when the
 // tape is named, the title, date and source directives, and both sides, each timed track
-// printed as "TEXT \hfill m:ss". Each text goes through the convert module's conversion; a
-// character it cannot write becomes "?", with a warning in `diagnostics`.
+// printed as "TEXT \hfill m:ss", past a side's 30 tracks as comment lines (with a warning).
+// Each text goes through the convert module's plain-text rule; a character it cannot write
+// becomes "?", with a warning in `diagnostics`.
 std::string compose_data_file(const ImportHeader& header, const SplitResult& split,
                               std::vector<Diagnostic>& diagnostics);

@@ -250,6 +250,23 @@ TEST(Entries, InsideTheFolderTree) {
     }
 }
 
+// A side's list holds 30 entries for quarn's reader, which reads the lines after a full list as
+// directives: the 31st track on is a comment line, with a warning; the 30th is still a track.
+TEST(DataFile, PastThirtyTracksAreComments) {
+    SplitResult split;
+    for (int i = 1; i <= 32; ++i) {
+        Track t;
+        t.title = "T" + std::to_string(i);
+        t.seconds = 60;
+        split.sides[SIDE_A].push_back(t);
+    }
+    std::vector<Diagnostic> diagnostics;
+    const std::string file = compose_data_file(ImportHeader(), split, diagnostics);
+    EXPECT_NE(file.find("\r\nT30 \\hfill 1:00\r\n% T31 \\hfill 1:00\r\n% T32 \\hfill 1:00\r\n*\r\n"), std::string::npos);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].text.compare(0, 73, "side A has 32 tracks, more than the 30 that a side's list holds: the 2 pa"), 0);
+}
+
 TEST(Split, EvenBreak) {
     struct Case {
         std::vector<long> seconds;
