@@ -68,18 +68,25 @@ void check_written(const TrackList& list, std::uint32_t hash) {
     open_input_memory(in, file.data(), file.size());
     std::unique_ptr<LabelData> data(new LabelData);
     read_label_data(in, *data);
-    // A line longer than quarn reads at once is read in pieces, each an entry (the converter
-    // warns of it): then a side holds more entries, never fewer.
-    bool long_line = false;
+    // Each track line is read as an entry for every piece of QUARN_LINE_BYTES (the converter
+    // warns of a longer line); a comment line (a side's tracks past its 30 entries) is none.
+    std::size_t entries[2] = {0, 0};
+    int side = -1;
     for (std::size_t pos = 0, end; pos < file.size(); pos = end + 2) {
         end = file.find("\r\n", pos);
         if (end == std::string::npos) break;
-        long_line = long_line || end - pos > QUARN_LINE_BYTES;
+        const std::string line = file.substr(pos, end - pos);
+        if (line == "*A" || line == "*B") {
+            side = line == "*A" ? SIDE_A : SIDE_B;
+        } else if (line == "*") {
+            side = -1;
+        } else if (side >= 0 && !line.empty() && line[0] != '%') {
+            entries[side] += std::max<std::size_t>(1, (line.size() + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES);
+        }
     }
-    for (int side = SIDE_A; side <= SIDE_B; ++side) {
-        const std::size_t written = std::min<std::size_t>(split.sides[side].size(), MAX_ENTRIES);
-        const std::size_t read = static_cast<std::size_t>(data->sides[side].count);
-        check(long_line ? read >= written : read == written, "a track not read as a track of its side");
+    for (int s = SIDE_A; s <= SIDE_B; ++s) {
+        check(entries[s] <= static_cast<std::size_t>(MAX_ENTRIES), "more entries written than a side's list holds");
+        check(static_cast<std::size_t>(data->sides[s].count) == entries[s], "a track not read as a track of its side");
     }
 }
 

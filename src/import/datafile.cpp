@@ -152,24 +152,32 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
         if (split.sides[side].empty()) continue;
         add_line(out, directives[side]);
-        std::size_t written = 0;
+        std::size_t entries = 0, commented = 0;
         for (const Track& t : split.sides[side]) {
             std::string text = data_text(track_text(t, with_artist), "a track", diagnostics);
             // A text of blanks and control bytes alone: an empty group, since quarn's reader
             // passes over an empty line and the track would be lost.
             if (text.empty()) text = "{}";
-            // quarn's reader ends a side's list at its 30th entry and reads the lines after it
-            // as directives: past that, a track is a comment line, kept for the user to choose.
-            const bool room = written < static_cast<std::size_t>(MAX_ENTRIES);
-            add_line(out, (room ? "" : "% ") + timed_track_line(text, t.seconds));
-            ++written;
+            const std::string line = timed_track_line(text, t.seconds);
+            // quarn's reader ends a side's list at its 30th entry (a line longer than it reads
+            // at once is an entry for each piece) and reads the lines after it as directives:
+            // past that, a track is a comment line, kept for the user to choose.
+            const std::size_t pieces = std::max<std::size_t>(1, (line.size() + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES);
+            if (commented == 0 && entries + pieces <= static_cast<std::size_t>(MAX_ENTRIES)) {
+                add_line(out, line);
+                entries += pieces;
+            } else {
+                add_line(out, "% " + line);
+                ++commented;
+            }
         }
-        if (written > static_cast<std::size_t>(MAX_ENTRIES)) {
+        if (commented > 0) {
             diagnostics.push_back(Diagnostic{"", 0, false, false,
-                std::string("side ") + (side == SIDE_A ? "A" : "B") + " has " + std::to_string(written) +
-                " tracks, more than the " + std::to_string(MAX_ENTRIES) + " that a side's list holds: the " +
-                std::to_string(written - MAX_ENTRIES) + " past them are written as comment lines; make them "
-                "tracks in place of others, or split with --split A=N"});
+                std::string("side ") + (side == SIDE_A ? "A" : "B") + " has " +
+                std::to_string(split.sides[side].size()) + " tracks, more than the " + std::to_string(MAX_ENTRIES) +
+                " entries that a side's list holds: the " + std::to_string(commented) +
+                " past them are written as comment lines; make them tracks in place of others, or split with "
+                "--split A=N"});
         }
         add_line(out, "*");
     }

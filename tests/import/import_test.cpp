@@ -264,7 +264,15 @@ TEST(DataFile, PastThirtyTracksAreComments) {
     const std::string file = compose_data_file(ImportHeader(), split, diagnostics);
     EXPECT_NE(file.find("\r\nT30 \\hfill 1:00\r\n% T31 \\hfill 1:00\r\n% T32 \\hfill 1:00\r\n*\r\n"), std::string::npos);
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics[0].text.compare(0, 73, "side A has 32 tracks, more than the 30 that a side's list holds: the 2 pa"), 0);
+    EXPECT_EQ(diagnostics[0].text.compare(0, 72, "side A has 32 tracks, more than the 30 entries that a side's list holds:"), 0);
+    // A line longer than quarn reads at once is an entry for each piece: 28 short tracks and one
+    // of 2 pieces fill the list; the 30th track is a comment then.
+    split.sides[SIDE_A].resize(30);
+    split.sides[SIDE_A][28].title = std::string(250, 'x');
+    diagnostics.clear();
+    const std::string pieced = compose_data_file(ImportHeader(), split, diagnostics);
+    EXPECT_NE(pieced.find(std::string(250, 'x') + " \\hfill 1:00\r\n% T30 \\hfill 1:00\r\n*\r\n"), std::string::npos);
+    ASSERT_EQ(diagnostics.size(), 1u);
 }
 
 TEST(Split, EvenBreak) {
