@@ -57,6 +57,20 @@ std::string data_text(const std::string& text, const char* what, std::vector<Dia
     return result.output;
 }
 
+// `text` (a data file's text) as a comment line: quarn's reader reads a longer line in pieces,
+// and a piece past the first would be no comment, so it keeps what one piece holds, cut before
+// a character that would not fit whole.
+std::string comment_line(const std::string& text) {
+    std::string line = "% ";
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t size = is_sjis_lead(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+        if (line.size() + size > QUARN_LINE_BYTES) break;
+        line.append(text, pos, size);
+        pos += size;
+    }
+    return line;
+}
+
 void add_line(std::string& out, const std::string& line) {
     out += line;
     out += "\r\n";
@@ -167,7 +181,7 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
                 add_line(out, line);
                 entries += pieces;
             } else {
-                add_line(out, "% " + line);
+                add_line(out, comment_line(line));
                 ++commented;
             }
         }

@@ -273,6 +273,12 @@ TEST(DataFile, PastThirtyTracksAreComments) {
     const std::string pieced = compose_data_file(ImportHeader(), split, diagnostics);
     EXPECT_NE(pieced.find(std::string(250, 'x') + " \\hfill 1:00\r\n% T30 \\hfill 1:00\r\n*\r\n"), std::string::npos);
     ASSERT_EQ(diagnostics.size(), 1u);
+    // A comment line holds one piece: a longer track past the list is cut to 255 bytes, before a
+    // double-byte character that would not fit (253 bytes, then two of 0x82 0xA0, あ).
+    split.sides[SIDE_A][29].title = std::string(250, 'y') + "\xE3\x81\x82\xE3\x81\x82";
+    diagnostics.clear();
+    const std::string cut = compose_data_file(ImportHeader(), split, diagnostics);
+    EXPECT_NE(cut.find("\r\n% " + std::string(250, 'y') + "\x82\xA0\r\n*\r\n"), std::string::npos);
 }
 
 TEST(Split, EvenBreak) {
