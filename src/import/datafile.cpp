@@ -57,6 +57,46 @@ std::string data_text(const std::string& text, const char* what, std::vector<Dia
     return result.output;
 }
 
+// `text` (UTF-8, one line) as data-file text of at most `room` bytes: quarn's reader reads a
+// longer line in pieces, each a line of its own, which would cut an escape in two and take the
+// rest for another track or a directive. So a longer text loses its last characters, whole
+// (never half an escape), with a warning.
+std::string fitted_text(const std::string& text, std::size_t room, const char* what,
+                        std::vector<Diagnostic>& diagnostics) {
+    std::vector<Diagnostic> first;
+    const std::string written = data_text(text, what, first);
+    if (written.size() <= room) {
+        diagnostics.insert(diagnostics.end(), first.begin(), first.end());
+        return written;
+    }
+    const std::string line = one_line(text);
+    std::vector<std::size_t> starts;   // where each character begins
+    for (std::size_t pos = 0; pos < line.size(); ++pos) {
+        if ((static_cast<unsigned char>(line[pos]) & 0xC0) != 0x80) starts.push_back(pos);
+    }
+    // The most characters whose data-file text fits: it grows with the characters kept.
+    auto fits = [&](std::size_t characters) {
+        std::vector<Diagnostic> ignored;
+        const std::size_t end = characters < starts.size() ? starts[characters] : line.size();
+        return data_text(line.substr(0, end), what, ignored).size() <= room;
+    };
+    std::size_t low = 0, high = starts.size();
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const std::string kept = line.substr(0, low < starts.size() ? starts[low] : line.size());
+    diagnostics.push_back(Diagnostic{"", 0, false, false,
+        std::string(what) + " \"" + line + "\" takes " + std::to_string(written.size()) +
+        " bytes in the data file, more than the " + std::to_string(room) +
+        " that its line holds for quarn: written as its first " + std::to_string(low) + " characters"});
+    return data_text(kept, what, diagnostics);
+}
+
 // `text` (a data file's text) as a comment line: quarn's reader reads a longer line in pieces,
 // and a piece past the first would be no comment, so it keeps what one piece holds, cut before
 // a character that would not fit whole.
@@ -146,18 +186,18 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     add_line(out, "");
     if (!header.title.empty()) {
         add_line(out, "*T");
-        add_line(out, data_text(header.title, "the title", diagnostics));
+        add_line(out, fitted_text(header.title, QUARN_LINE_BYTES, "the title", diagnostics));
         // One title line ends at a '*' line, or the next directive would be its second line.
         if (header.subtitle.empty()) add_line(out, "*");
-        else add_line(out, data_text(header.subtitle, "the artist", diagnostics));
+        else add_line(out, fitted_text(header.subtitle, QUARN_LINE_BYTES, "the artist", diagnostics));
     }
     if (!header.date.empty()) {
         add_line(out, "*D");
-        add_line(out, data_text(header.date, "the date", diagnostics));
+        add_line(out, fitted_text(header.date, QUARN_LINE_BYTES, "the date", diagnostics));
     }
     if (!header.source.empty()) {
         add_line(out, "*S");
-        add_line(out, data_text(header.source, "the source", diagnostics));
+        add_line(out, fitted_text(header.source, QUARN_LINE_BYTES, "the source", diagnostics));
     }
     // An artist on a track line only where the tracks have different ones from the album's.
     bool with_artist = false;
@@ -168,18 +208,18 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
         add_line(out, directives[side]);
         std::size_t entries = 0, commented = 0;
         for (const Track& t : split.sides[side]) {
-            std::string text = data_text(track_text(t, with_artist), "a track", diagnostics);
+            const std::size_t time_bytes = timed_track_line("", t.seconds).size();
+            std::string text = fitted_text(track_text(t, with_artist), QUARN_LINE_BYTES - time_bytes, "a track",
+                                           diagnostics);
             // A text of blanks and control bytes alone: an empty group, since quarn's reader
             // passes over an empty line and the track would be lost.
             if (text.empty()) text = "{}";
             const std::string line = timed_track_line(text, t.seconds);
-            // quarn's reader ends a side's list at its 30th entry (a line longer than it reads
-            // at once is an entry for each piece) and reads the lines after it as directives:
-            // past that, a track is a comment line, kept for the user to choose.
-            const std::size_t pieces = std::max<std::size_t>(1, (line.size() + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES);
-            if (commented == 0 && entries + pieces <= static_cast<std::size_t>(MAX_ENTRIES)) {
+            // quarn's reader ends a side's list at its 30th entry and reads the lines after it
+            // as directives: past that, a track is a comment line, kept for the user to choose.
+            if (entries < static_cast<std::size_t>(MAX_ENTRIES)) {
                 add_line(out, line);
-                entries += pieces;
+                ++entries;
             } else {
                 add_line(out, comment_line(line));
                 ++commented;

@@ -265,20 +265,37 @@ TEST(DataFile, PastThirtyTracksAreComments) {
     EXPECT_NE(file.find("\r\nT30 \\hfill 1:00\r\n% T31 \\hfill 1:00\r\n% T32 \\hfill 1:00\r\n*\r\n"), std::string::npos);
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics[0].text.compare(0, 72, "side A has 32 tracks, more than the 30 entries that a side's list holds:"), 0);
-    // A line longer than quarn reads at once is an entry for each piece: 28 short tracks and one
-    // of 2 pieces fill the list; the 30th track is a comment then.
-    split.sides[SIDE_A].resize(30);
-    split.sides[SIDE_A][28].title = std::string(250, 'x');
-    diagnostics.clear();
-    const std::string pieced = compose_data_file(ImportHeader(), split, diagnostics);
-    EXPECT_NE(pieced.find(std::string(250, 'x') + " \\hfill 1:00\r\n% T30 \\hfill 1:00\r\n*\r\n"), std::string::npos);
-    ASSERT_EQ(diagnostics.size(), 1u);
-    // A comment line holds one piece: a longer track past the list is cut to 255 bytes, before a
-    // double-byte character that would not fit (253 bytes, then two of 0x82 0xA0, あ).
-    split.sides[SIDE_A][29].title = std::string(250, 'y') + "\xE3\x81\x82\xE3\x81\x82";
+    // A comment line holds one piece of quarn's reader: a track past the list is cut to 255
+    // bytes, before a double-byte character that would not fit (252 bytes, then 0x82 0xA0, あ).
+    split.sides[SIDE_A][30].title = std::string(252, 'y') + "\xE3\x81\x82";
+    split.sides[SIDE_A][30].seconds = NO_TIME;
     diagnostics.clear();
     const std::string cut = compose_data_file(ImportHeader(), split, diagnostics);
-    EXPECT_NE(cut.find("\r\n% " + std::string(250, 'y') + "\x82\xA0\r\n*\r\n"), std::string::npos);
+    EXPECT_NE(cut.find("\r\n% " + std::string(252, 'y') + "\r\n% T32"), std::string::npos);
+}
+
+// Every text fits the one line that quarn reads at once (255 bytes), a track's with its time:
+// a longer one keeps its first characters, whole, never half an escape, with a warning.
+TEST(DataFile, TextsFitOneLine) {
+    SplitResult split;
+    Track t;
+    t.title = std::string(250, 'x');
+    t.seconds = 60;
+    split.sides[SIDE_A].push_back(t);
+    t.title = std::string(240, 'a') + " & " + std::string(20, 'b');   // "\&" from byte 241 on
+    t.seconds = NO_TIME;
+    split.sides[SIDE_A].push_back(t);
+    ImportHeader header;
+    header.title = std::string(300, 'T');
+    std::vector<Diagnostic> diagnostics;
+    const std::string file = compose_data_file(header, split, diagnostics);
+    EXPECT_NE(file.find("*T\r\n" + std::string(255, 'T') + "\r\n*\r\n"), std::string::npos);
+    // 243 + " \\hfill 1:00" (12) = 255.
+    EXPECT_NE(file.find("*A\r\n" + std::string(243, 'x') + " \\hfill 1:00\r\n"), std::string::npos);
+    // 240 + " \& " (4) = 244, then 11 b = 255.
+    EXPECT_NE(file.find("\r\n" + std::string(240, 'a') + " \\& " + std::string(11, 'b') + "\r\n*"), std::string::npos);
+    ASSERT_EQ(diagnostics.size(), 3u);
+    EXPECT_NE(diagnostics[0].text.find("written as its first 255 characters"), std::string::npos);
 }
 
 TEST(Split, EvenBreak) {
