@@ -10,6 +10,7 @@
 // form is chosen by its neighbours, no spelling, special or half-width kana, no second code of a
 // character and no line end but CR LF. Built as a
 // libFuzzer target, and as a replay program that the test suite runs over the seeds.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,14 @@ bool is_canonical_data_file(const std::string& data) {
 // True when `text` holds a byte that a line that prints may spell otherwise: TeX's specials,
 // OT1's other glyphs, the start of a spelling, or the ASCII that TeX makes dashes and quotes of.
 bool has_spelt_ascii(const std::string& text) {
-    return text.find_first_of("\\&#_%<>|$-'`") != std::string::npos;
+    // The escapes' characters, by the converter's own table, a command, and TeX's dashes and
+    // quotes, which the way back reads as what they print.
+    std::size_t count = 0;
+    const Escape* table = escapes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (text.find(table[i].character) != std::string::npos) return true;
+    }
+    return text.find_first_of("\\-'`") != std::string::npos;
 }
 
 // `text` (valid UTF-8) as it comes back from a data file: the byte order mark left out, CR LF as
@@ -209,10 +217,31 @@ void check_refused(const std::string& input, WideEncoding encoding) {
     }
 }
 
+// The plain-text rule on the input's first line: what it writes holds no '%' (which ends quarn's
+// text), no control byte, no '*' at its start (a directive) nor '>' at its end (an option
+// block); printable ASCII without TeX's dashes and quotes comes back as it is.
+void check_plain_text(const std::string& input) {
+    const std::string text = input.substr(0, std::min<std::size_t>(input.find('\n'), 4096));
+    ConvertResult result;
+    if (!convert_plain_text(text, result)) return;
+    const std::string& out = result.output;
+    check(out.find('%') == std::string::npos, "plain text: a '%' written");
+    for (const char c : out) check(static_cast<unsigned char>(c) >= 0x20, "plain text: a control byte written");
+    check(out.empty() || out[0] != '*', "plain text: a directive written");
+    check(out.empty() || out.back() != '>', "plain text: an option block written");
+    bool ascii = true;
+    for (const char c : text) ascii = ascii && c >= ' ' && c <= '~';
+    if (ascii && text.find("--") == std::string::npos && text.find("``") == std::string::npos &&
+        text.find("''") == std::string::npos) {
+        check(data_line_to_utf8(out) == text, "plain text: ASCII not given back as typed");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
+    check_plain_text(input);
 
     // The bytes as a UTF-8 text.
     ConvertResult to_data;

@@ -5,13 +5,16 @@
 // line of the source, every track has a title, each split keeps every track in its order, and
 // the data file is Shift-JIS with CR LF throughout that converts back without an error. Built as
 // a libFuzzer target, and as a replay program that the test suite runs over the seeds.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/convert.h"
 #include "import/import.h"
 
+#include "datafile/datafile.h"
 #include "fuzz_support.h"
 
 const char FUZZ_TARGET_NAME[] = "quarn_import_fuzz";
@@ -59,6 +62,32 @@ void check_written(const TrackList& list, std::uint32_t hash) {
     }
     ConvertResult back;
     check(convert_to_utf8(file, back), "the data file is not Shift-JIS throughout");
+    // Every text prints as a text: quarn's reader finds each track on its side, none a
+    // directive, a comment line or a blank line.
+    InputStream in;
+    open_input_memory(in, file.data(), file.size());
+    std::unique_ptr<LabelData> data(new LabelData);
+    read_label_data(in, *data);
+    // Each track line is read as an entry for every piece of QUARN_LINE_BYTES (the converter
+    // warns of a longer line); a comment line (a side's tracks past its 30 entries) is none.
+    std::size_t entries[2] = {0, 0};
+    int side = -1;
+    for (std::size_t pos = 0, end; pos < file.size(); pos = end + 2) {
+        end = file.find("\r\n", pos);
+        if (end == std::string::npos) break;
+        const std::string line = file.substr(pos, end - pos);
+        if (line == "*A" || line == "*B") {
+            side = line == "*A" ? SIDE_A : SIDE_B;
+        } else if (line == "*") {
+            side = -1;
+        } else if (side >= 0 && !line.empty() && line[0] != '%') {
+            entries[side] += std::max<std::size_t>(1, (line.size() + QUARN_LINE_BYTES - 1) / QUARN_LINE_BYTES);
+        }
+    }
+    for (int s = SIDE_A; s <= SIDE_B; ++s) {
+        check(entries[s] <= static_cast<std::size_t>(MAX_ENTRIES), "more entries written than a side's list holds");
+        check(static_cast<std::size_t>(data->sides[s].count) == entries[s], "a track not read as a track of its side");
+    }
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ void quote_start(char* out, std::size_t size, const char* bytes, std::size_t len
 }
 
 std::string printing_spelling(char c) {
-    const char* escape = find_escape(c);
-    if (escape != nullptr) return escape;
+    const Escape* escape = find_escape(c);
+    if (escape != nullptr) return escape->latex;
     // The full-width forms stand at U+FF01 to U+FF5E, in ASCII's order from '!'.
     const long code = unicode_to_cp932(static_cast<unsigned long>(static_cast<unsigned char>(c)) + 0xFEE0);
     if (code < 0x100) return std::string(1, c);

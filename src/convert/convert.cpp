@@ -651,6 +651,11 @@ std::string read_spellings_of_line(const std::string& line) {
         const std::size_t length = read_spelling(text, pos, out);
         if (length > 0) {
             pos += length;
+        } else if (text[pos] == '~') {
+            // TeX's tie, a blank that does not break: the no-break space that the conversion
+            // writes so (a typed '~' is escaped). The catalogue shows it as the blank it is.
+            append_utf8(out, 0x00A0);
+            ++pos;
         } else if (text[pos] == '\\') {
             // Another command, and its name, as they are: a backslash inside it starts no spelling.
             std::size_t next = pos + 1;
@@ -689,9 +694,11 @@ long first_difference(const std::string& a, const std::string& b) {
 // a backslash command and what stands between two '$' go to TeX as they are, a bare special
 // character gets its escape; the comment (from a '%' at the start or after a blank) and the
 // option block at the end are written as they are. A warning says when --to-utf8 would not
-// give the line back as typed. Memory grows with the line alone.
+// give the line back as typed. A `plain` line (plain_text_source's) is not warned of so, and a
+// '*' where quarn's reader starts one of its pieces is escaped too. Memory grows with the line
+// alone.
 void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t end, long line, bool text,
-                       ConvertResult& result, std::string& out) {
+                       bool plain, ConvertResult& result, std::string& out) {
     LineCount count{};
     Neighbours near{};
     long column = 0;
@@ -755,7 +762,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
             // A command: its name, or the one character after it, as typed.
             std::size_t next = pos;
             if (next < text_end && input[next] == '%') {
-                emit_text(find_escape('%'));
+                emit_text(find_escape('%')->latex);
                 typed += '%';
                 ++pos;
                 ++column;
@@ -778,14 +785,20 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
                 math = !math;
                 emit_text("$");
             } else {
-                emit_text(find_escape('$'));
+                emit_text(find_escape('$')->latex);
             }
             near.latin_before = true;
             continue;
         }
-        if (unit.offset < text_end && c < 0x80 && (!math || c == '%') && find_escape(static_cast<char>(c)) != nullptr) {
-            emit_text(find_escape(static_cast<char>(c)));
+        const Escape* escape = c < 0x80 ? find_escape(static_cast<char>(c)) : nullptr;
+        if (unit.offset < text_end && (!math || c == '%') && escape != nullptr && !escape->tex_in_text) {
+            emit_text(escape->latex);
             near.latin_before = true;
+            continue;
+        }
+        if (plain && c == '*' && count.bytes % QUARN_LINE_BYTES == 0) {
+            // Where quarn's reader starts a piece of a long line, a '*' would make it a directive.
+            emit_text("\\symbol{42}");
             continue;
         }
         unsigned long written = c;
@@ -833,7 +846,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
                           kana_typed.c_str(), kana_written.c_str());
         });
     }
-    if (result.errors == 0 && errors_before == 0 && !named_in_comment) {
+    if (!plain && result.errors == 0 && errors_before == 0 && !named_in_comment) {
         const std::string back = line_back_to_utf8(out.substr(out_start));
         if (back != typed) {
             const long at_column = first_difference(typed, back);
@@ -867,6 +880,41 @@ void refuse_wide(ConvertResult& result, const std::string& input, const WideText
         return format("this file is %s (%s), not %s; save it as UTF-8, or convert it with iconv -f %s -t UTF-8",
                       name, how.c_str(), instead, name);
     });
+}
+
+// The plain text `text` as a text line of a UTF-8 text (see plain_text_line), with the column
+// of `text` (from 1) that each of its characters comes from in `columns`, when given.
+std::string plain_text_source(const std::string& text, std::vector<long>* columns) {
+    std::string source;
+    long column = 0;
+    // An escape is ASCII, a character of the conversion's count each byte; anything else one.
+    auto add = [&](const char* bytes, std::size_t size, std::size_t characters) {
+        source.append(bytes, size);
+        if (columns != nullptr) columns->insert(columns->end(), characters, column);
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Unit unit = read_unit(text, pos, text.size());
+        pos += unit.length;
+        ++column;
+        const unsigned long c = unit.code_point;
+        if (unit.step == UTF8_CHARACTER && (c < 0x20 || c == 0x7F)) {
+            // A NUL would make the data file no text, a Ctrl-Z end it for quarn.
+            add(" ", 1, 1);
+            continue;
+        }
+        const Escape* escape = unit.step == UTF8_CHARACTER && c < 0x80 ? find_escape(static_cast<char>(c)) : nullptr;
+        if (escape != nullptr) {
+            add(escape->latex, std::strlen(escape->latex), std::strlen(escape->latex));
+        } else if (c == '*' && source.empty()) {
+            // quarn's reader takes a line that starts with '*' for a directive; \symbol{42} is
+            // the same glyph.
+            add("\\symbol{42}", 11, 11);
+        } else {
+            // Invalid bytes too: the conversion reports them at their column.
+            add(text.data() + unit.offset, unit.length, 1);
+        }
+    }
+    return source;
 }
 
 // ---- the data file to UTF-8
@@ -941,7 +989,7 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result) {
         std::size_t end = has_end ? feed : input.size();
         // A CR right before the LF belongs to the line end; any other CR is the text's.
         if (has_end && end > pos && input[end - 1] == '\r') --end;
-        convert_utf8_line(input, pos, end, line, is_text_line(text_lines, line), result, result.output);
+        convert_utf8_line(input, pos, end, line, is_text_line(text_lines, line), false, result, result.output);
         if (!has_end) break;
         if (result.errors == 0) result.output += "\r\n";
         pos = feed + 1;
@@ -950,15 +998,64 @@ bool convert_to_data_file(const std::string& input, ConvertResult& result) {
     return result.errors == 0;
 }
 
+std::string plain_text_line(const std::string& text) {
+    return plain_text_source(text, nullptr);
+}
+
+bool convert_plain_text(const std::string& text, ConvertResult& result) {
+    result = ConvertResult();
+    std::vector<long> columns;
+    const std::string source = plain_text_source(text, &columns);
+    // A text line whatever its neighbours would be; its way back is the plain text itself, not
+    // the spelling it went through, so that check says nothing here.
+    convert_utf8_line(source, 0, source.size(), 1, true, true, result, result.output);
+    for (ConvertMessage& m : result.messages) {
+        if (m.column > 0 && static_cast<std::size_t>(m.column) <= columns.size()) {
+            m.column = columns[static_cast<std::size_t>(m.column - 1)];
+        }
+    }
+    if (result.errors > 0) result.output.clear();
+    return result.errors == 0;
+}
+
+namespace {
+
+// The character at `pos` of the CP932 `text`: a lead byte pairs only with a byte that can end a
+// double-byte character. Sets its length; NO_CHARACTER for bytes that make none.
+unsigned long read_cp932(const char* text, std::size_t size, std::size_t pos, std::size_t& length) {
+    const unsigned byte = static_cast<unsigned char>(text[pos]);
+    const unsigned next = pos + 1 < size ? static_cast<unsigned char>(text[pos + 1]) : 0x100;
+    const bool pair = is_lead_byte(byte) && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC));
+    length = pair ? 2 : 1;
+    return cp932_to_unicode(pair ? byte << 8 | next : byte);
+}
+
+}  // namespace
+
+long cp932_to_utf8_size(const char* text, std::size_t size, std::size_t* unknown) {
+    long utf8 = 0;
+    bool every = true;
+    for (std::size_t pos = 0; pos < size;) {
+        std::size_t length = 0;
+        const unsigned long c = read_cp932(text, size, pos, length);
+        if (c == NO_CHARACTER) {
+            every = false;
+            if (unknown == nullptr) return -1;
+            *unknown += length;
+        } else {
+            utf8 += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        }
+        pos += length;
+    }
+    return every ? utf8 : -1;
+}
+
 std::string cp932_to_utf8(const std::string& text, std::size_t& unknown) {
     std::string out;
     unknown = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const unsigned byte = static_cast<unsigned char>(text[pos]);
-        const unsigned next = pos + 1 < text.size() ? static_cast<unsigned char>(text[pos + 1]) : 0x100;
-        const bool pair = is_lead_byte(byte) && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC));
-        const std::size_t length = pair ? 2 : 1;
-        const unsigned long code_point = cp932_to_unicode(pair ? byte << 8 | next : byte);
+        std::size_t length = 0;
+        const unsigned long code_point = read_cp932(text.data(), text.size(), pos, length);
         if (code_point != NO_CHARACTER) {
             append_utf8(out, code_point);
         } else {

@@ -18,6 +18,9 @@
 // only with a byte that can end a double-byte character. Each byte that makes no character comes
 // out as "\xHH", so that nothing is lost or mistaken for a character; `unknown` counts them.
 std::string cp932_to_utf8(const std::string& text, std::size_t& unknown);
+// The same reading without the text: the size of `text` in UTF-8, -1 when a byte makes no
+// character. `unknown`, when not null, counts those bytes (the reading goes on past them).
+long cp932_to_utf8_size(const char* text, std::size_t size, std::size_t* unknown);
 
 // ---- the substitutions
 
@@ -44,11 +47,12 @@ const char* find_suggestion(unsigned long code_point);
 struct Escape {
     char character;
     const char* latex;
+    bool tex_in_text;   // a UTF-8 text's lines keep it as TeX (\, {, }); plain text escapes it too
 };
 // The escapes, for the manual's list and the tests.
 const Escape* escapes(std::size_t& count);
 // The escape of `character`, or null when it is written as it is.
-const char* find_escape(char character);
+const Escape* find_escape(char character);
 
 // Reads the TeX spelling that starts at `pos` of `text` (UTF-8 or Shift-JIS: only its ASCII
 // counts) by the one table of spellings: the substitutions' LaTeX texts, the escapes, the
@@ -117,6 +121,19 @@ constexpr std::size_t QUARN_LINE_BYTES = 255;
 // warning; a text in a wide encoding is one error. True when there are no errors. Memory and
 // time grow with the input alone, whatever it holds.
 bool convert_to_data_file(const std::string& input, ConvertResult& result);
+
+// The plain text `text` (UTF-8, one line: a line end, tab or other control character in it is
+// a blank) as data-file text that prints as typed, wherever it stands: every ASCII character
+// that TeX or quarn's reader would take for markup escaped (the backslash and braces too), a
+// '*' at its start escaped so that the line is no directive, half-width katakana written
+// full-width, the other characters as convert_to_data_file writes a text line's. The text of
+// every way in from outside (quarn-import's sources, quarn-studio's form and import). In
+// `result` as convert_to_data_file gives it (no line end; the columns are `text`'s). True when
+// there are no errors.
+bool convert_plain_text(const std::string& text, ConvertResult& result);
+// The same text as a line of a UTF-8 text that convert_to_data_file turns into that data-file
+// text: for an editor that holds a data file as UTF-8 (quarn-studio).
+std::string plain_text_line(const std::string& text);
 
 // Converts the data file `input` (CP932, CR LF or LF) to UTF-8 with LF line ends in `result`.
 // Every byte sequence that is no CP932 character is an error; a file in a wide encoding is one

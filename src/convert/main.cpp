@@ -1,6 +1,7 @@
 // quarn-convert: turns a UTF-8 text into a quarn data file (CP932, CR LF), or a data file back
 // into UTF-8 for editing. Its exit statuses are the shell's: characters that cannot be converted
 // and an input that cannot be read are 1, an output not written (or no memory to make it) is 2.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,9 +26,10 @@ const char USAGE[] = "usage: quarn-convert [--to-utf8] [-f] INPUT [OUTPUT]\n";
 const char HELP[] =
     "Converts a UTF-8 text to a quarn data file (Shift-JIS as Microsoft's CP932, CR LF line ends),\n"
     "or with --to-utf8 a data file back to UTF-8 with LF line ends. OUTPUT defaults to INPUT with\n"
-    "the extension .DAT (.txt with --to-utf8). Characters that Shift-JIS lacks are reported with\n"
-    "their line and column, and nothing is written. An existing OUTPUT is replaced only with -f,\n"
-    "and then only once the whole conversion has succeeded.\n"
+    "the extension .DAT (.txt with --to-utf8). - as INPUT reads standard input, as OUTPUT (and by\n"
+    "default after an INPUT of -) writes standard output. Characters that Shift-JIS lacks are\n"
+    "reported with their line and column, and nothing is written. An existing OUTPUT is replaced\n"
+    "only with -f, and then only once the whole conversion has succeeded.\n"
     "\n"
     "  --to-utf8   convert a data file to UTF-8\n"
     "  -f, --force replace an existing OUTPUT\n"
@@ -64,14 +66,14 @@ int parse_arguments(int argc, char** argv, Arguments& args, std::vector<std::str
     return SHELL_GO_ON;
 }
 
-void print_messages(const char* input, const ConvertResult& result) {
+void print_messages(const std::string& shown_input, const ConvertResult& result) {
     for (const ConvertMessage& m : result.messages) {
         const char* kind = m.error ? "error" : "warning";
         if (m.column > 0) {
-            console_utf8_printf(stderr, "%s:%ld:%ld: %s: %s\n", name_in_utf8(input).c_str(), m.line, m.column,
+            console_utf8_printf(stderr, "%s:%ld:%ld: %s: %s\n", shown_input.c_str(), m.line, m.column,
                                 kind, m.text.c_str());
         } else {
-            console_utf8_printf(stderr, "%s:%ld: %s: %s\n", name_in_utf8(input).c_str(), m.line, kind,
+            console_utf8_printf(stderr, "%s:%ld: %s: %s\n", shown_input.c_str(), m.line, kind,
                                 m.text.c_str());
         }
     }
@@ -84,15 +86,16 @@ void print_messages(const char* input, const ConvertResult& result) {
     if (more_warnings > 0)
         more += std::to_string(more_warnings) + (more_warnings == 1 ? " more warning" : " more warnings");
     say(CONVERT, "%s: %s, not listed; the first %lu are above",
-        name_in_utf8(input).c_str(), more.c_str(), static_cast<unsigned long>(MESSAGE_LIMIT));
+        shown_input.c_str(), more.c_str(), static_cast<unsigned long>(MESSAGE_LIMIT));
 }
 
 // A hint when the input seems to be in the other encoding already.
-void print_other_encoding(const Arguments& args, const std::string& bytes, WideEncoding result_wide) {
+void print_other_encoding(bool to_utf8, const std::string& shown_input, const std::string& bytes,
+                          WideEncoding result_wide) {
     if (result_wide != NOT_WIDE) return;  // its own error says what it is
-    if (args.to_utf8) {
+    if (to_utf8) {
         if (looks_like_utf8(bytes.data(), bytes.size())) {
-            say(CONVERT, "%s looks like UTF-8 already", name_in_utf8(args.input).c_str());
+            say(CONVERT, "%s looks like UTF-8 already", shown_input.c_str());
         }
         return;
     }
@@ -103,22 +106,58 @@ void print_other_encoding(const Arguments& args, const std::string& bytes, WideE
     for (const char byte : bytes) beyond_ascii = beyond_ascii || static_cast<unsigned char>(byte) >= 0x80;
     ConvertResult as_data_file;
     if (beyond_ascii && convert_to_utf8(bytes, as_data_file)) {
-        say(CONVERT, "%s reads as Shift-JIS (CP932): it looks like a data file already",
-            name_in_utf8(args.input).c_str());
+        say(CONVERT, "%s reads as Shift-JIS (CP932): it looks like a data file already", shown_input.c_str());
     }
+}
+
+// The name that stands for standard input as INPUT and standard output as OUTPUT, as in every
+// program of the family that takes files.
+const char STANDARD_STREAM[] = "-";
+const char STDIN_NAME[] = "(standard input)";
+const char STDOUT_NAME[] = "(standard output)";
+
+bool is_standard_stream(const std::string& name) {
+    return name == STANDARD_STREAM;
+}
+
+// Reads the INPUT `name` (standard input for "-") into `bytes`. False, with the reason, when it
+// cannot be read.
+bool read_input(const char* name, std::string& bytes, std::string& reason) {
+    if (!is_standard_stream(name)) return read_whole_file(name, bytes, reason);
+    read_as_bytes(stdin);
+    errno = 0;
+    if (read_whole_stream(stdin, bytes)) return true;
+    reason = errno != 0 ? std::strerror(errno) : "read error";
+    return false;
+}
+
+// Writes `bytes` to standard output as they are. False, with the reason, when they cannot be.
+bool write_standard_output(const std::string& bytes, std::string& reason) {
+    write_as_bytes(stdout);
+    errno = 0;
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    reason = errno != 0 ? std::strerror(errno) : "write error";
+    return false;
 }
 
 // Converts as the command line says. Returns the exit status.
 int run(const Arguments& args) {
-    const std::string output =
-        args.output != nullptr ? args.output : default_output_name(args.input, args.to_utf8 ? ".txt" : ".DAT");
+    const bool from_stdin = is_standard_stream(args.input);
+    // A filter: standard input goes to standard output unless an OUTPUT is named.
+    const std::string output = args.output != nullptr ? args.output
+                               : from_stdin        ? std::string(STANDARD_STREAM)
+                                                   : default_output_name(args.input, args.to_utf8 ? ".txt" : ".DAT");
+    const bool to_stdout = is_standard_stream(output);
+    const std::string shown_input = from_stdin ? STDIN_NAME : name_in_utf8(args.input);
+    const std::string shown_output = to_stdout ? STDOUT_NAME : name_in_utf8(output);
 
     std::string bytes, reason;
-    if (!read_whole_file(args.input, bytes, reason)) {
-        say(CONVERT, "%s: cannot be read: %s", name_in_utf8(args.input).c_str(), reason.c_str());
+    if (!read_input(args.input, bytes, reason)) {
+        say(CONVERT, "%s: cannot be read: %s", shown_input.c_str(), reason.c_str());
         return EXIT_REFUSED;
     }
-    if (input_written_over(output, {args.input}) != nullptr) {
+    if (!from_stdin && !to_stdout && input_written_over(output, {args.input}) != nullptr) {
         say(CONVERT, "%s",
             output_is_input_message(name_in_utf8(output), name_in_utf8(args.input), "name another output file")
             .c_str());
@@ -126,12 +165,17 @@ int run(const Arguments& args) {
     }
     ConvertResult result;
     const bool converted = args.to_utf8 ? convert_to_utf8(bytes, result) : convert_to_data_file(bytes, result);
-    print_messages(args.input, result);
+    print_messages(shown_input, result);
     if (!converted) {
-        print_other_encoding(args, bytes, result.wide);
+        print_other_encoding(args.to_utf8, shown_input, bytes, result.wide);
         say(CONVERT, "%ld error%s: %s not written", result.errors,
-            result.errors == 1 ? "" : "s", name_in_utf8(output).c_str());
+            result.errors == 1 ? "" : "s", shown_output.c_str());
         return STATUS_NOT_CONVERTED;
+    }
+    if (to_stdout) {
+        if (write_standard_output(result.output, reason)) return STATUS_WRITTEN;
+        say(CONVERT, "%s: cannot be written: %s", STDOUT_NAME, reason.c_str());
+        return STATUS_FILE_ERROR;
     }
     // A default name is one of ours, beside the input in what may be a shared folder.
     const OutputName kind = args.output != nullptr ? OutputName::user_named : OutputName::made_up;

@@ -8,17 +8,26 @@
 namespace {
 
 // Outside math, TeX takes these for its specials (or, in OT1, prints '<', '>' and '|' as
-// a Spanish exclamation mark, question mark and an em dash). quarn's reader ends a line's
-// text at any '%', so a percent sign is spelt without one.
+// a Spanish exclamation mark, question mark and an em dash, '"' as a closing quote, '^' and '~'
+// as accents). quarn's reader ends a line's text at any '%', so a percent sign is spelt without
+// one. The typewriter font has the ASCII glyphs that OT1's text fonts lack. A spelling ends in
+// "{}", a brace or a control symbol, so that TeX keeps the blank after it. The manual's table
+// (quarn-convert(1), TEXT AS TYPED) is checked against this one.
 const Escape ESCAPES[] = {
-    {'#', "\\#"},
-    {'$', "\\$"},
-    {'%', "\\symbol{37}"},
-    {'&', "\\&"},
-    {'<', "\\textless{}"},
-    {'>', "\\textgreater{}"},
-    {'_', "\\_"},
-    {'|', "\\textbar{}"},
+    {'"', "\\texttt{\\char34}", false},
+    {'#', "\\#", false},
+    {'$', "\\$", false},
+    {'%', "\\symbol{37}", false},
+    {'&', "\\&", false},
+    {'<', "\\textless{}", false},
+    {'>', "\\textgreater{}", false},
+    {'\\', "\\textbackslash{}", true},
+    {'^', "\\texttt{\\char94}", false},
+    {'_', "\\texttt{\\char95}", false},
+    {'{', "\\{", true},
+    {'|', "\\textbar{}", false},
+    {'}', "\\}", true},
+    {'~', "\\texttt{\\char126}", false},
 };
 
 // What TeX makes of runs of ASCII in the text fonts: the longest first.
@@ -91,6 +100,10 @@ std::size_t print(std::string& printed, unsigned long code_point, std::size_t le
 
 // A backslash spelling at `pos`.
 std::size_t read_command(const std::string& text, std::size_t pos, std::string& printed) {
+    // The escapes as the converter writes them, the typewriter's glyphs among them.
+    for (const Escape& e : ESCAPES) {
+        if (starts_with(text, pos, e.latex)) return print(printed, static_cast<unsigned char>(e.character), std::strlen(e.latex));
+    }
     const char next = at(text, pos + 1);
     if (next != '\0' && std::strchr("&#_%${}", next) != nullptr) return print(printed, next, 2);
     std::string accent, name;
@@ -154,9 +167,9 @@ const Escape* escapes(std::size_t& count) {
     return ESCAPES;
 }
 
-const char* find_escape(char character) {
+const Escape* find_escape(char character) {
     for (const Escape& e : ESCAPES) {
-        if (e.character == character) return e.latex;
+        if (e.character == character) return &e;
     }
     return nullptr;
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string utf8_of(const TagLib::String& text) { return text.to8Bit(true); }
+std::string utf8_of(const TagLib::String& text) { return capped_text(text.to8Bit(true)); }
 
 // The text of the ID3v2 frame `id`, or of ID3v1's `fallback`, read as an ID3 text stored as
 // Latin-1 may be meant.
@@ -28,9 +28,9 @@ std::string id3_text(TagLib::MPEG::File& file, const char* id, const TagLib::Str
         const TagLib::String text = frame->toString();
         const auto* text_frame = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame);
         const bool latin1 = text_frame != nullptr && text_frame->textEncoding() == TagLib::String::Latin1;
-        return latin1 ? latin1_or_sjis(text.to8Bit(false)) : utf8_of(text);
+        return latin1 ? capped_text(latin1_or_sjis(text.to8Bit(false))) : utf8_of(text);
     }
-    if (file.ID3v1Tag(false) != nullptr) return latin1_or_sjis(fallback.to8Bit(false));
+    if (file.ID3v1Tag(false) != nullptr) return capped_text(latin1_or_sjis(fallback.to8Bit(false)));
     return utf8_of(fallback);
 }
 

@@ -78,12 +78,14 @@ TrackList parse_cue(const std::string& bytes, const std::string& name, const Aud
     list.source = "CD";
     const std::string text = decode_text(bytes, TEXT_UTF8_FIRST, name, list.diagnostics);
     std::vector<std::string> files;
+    std::vector<bool> inside;   // each FILE's name is inside the sheet's folder tree
     std::vector<CueTrack> tracks;
     long line_number = 0;
     auto skip = [&](const char* why) {
         list.diagnostics.push_back(Diagnostic{name, line_number, false, true, why});
     };
-    for (const std::string& line : split_lines(text)) {
+    std::string line;
+    for (std::size_t pos = 0; next_line(text, pos, line);) {
         ++line_number;
         bool unclosed = false;
         const std::vector<std::string> words = cue_words(line, unclosed);
@@ -112,6 +114,9 @@ TrackList parse_cue(const std::string& bytes, const std::string& name, const Aud
                 continue;
             }
             files.push_back(words[1]);
+            inside.push_back(is_inside_folder_tree(words[1]));
+            if (!inside.back() && audio)
+                list.diagnostics.push_back(Diagnostic{name, line_number, false, false, outside_folder_note(words[1])});
         } else if (keyword == "TRACK") {
             char* end = nullptr;
             const long number = words.size() >= 2 ? std::strtol(words[1].c_str(), &end, 10) : 0;
@@ -150,7 +155,8 @@ TrackList parse_cue(const std::string& bytes, const std::string& name, const Aud
             t.track.seconds = (tracks[i + 1].start - t.start + FRAMES_PER_SECOND / 2) / FRAMES_PER_SECOND;
         } else {
             Track file_track;
-            const bool found = t.file >= 0 && audio && audio(files[t.file], file_track) && file_track.milliseconds >= 0;
+            const bool found = t.file >= 0 && inside[t.file] && audio && audio(files[t.file], file_track) &&
+                               file_track.milliseconds >= 0;
             const long start_ms = t.start * 1000 / FRAMES_PER_SECOND;
             if (found && file_track.milliseconds >= start_ms) {
                 t.track.seconds = (file_track.milliseconds - start_ms + 500) / 1000;

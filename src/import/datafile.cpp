@@ -4,6 +4,7 @@
 
 #include "../convert/convert.h"
 #include "../convert/utf8.h"
+#include "../datafile/datafile.h"
 #include "import.h"
 
 namespace {
@@ -26,11 +27,18 @@ std::vector<long> error_columns(const ConvertResult& result) {
     return columns;
 }
 
-// `text` (UTF-8, one line) as data-file text, by the convert module's conversion.
-std::string data_text(const std::string& text, const char* what, std::vector<Diagnostic>& diagnostics) {
+// `line` converted: as plain text that prints as typed, or (not `plain`) as a comment line.
+bool convert_line(const std::string& line, bool plain, ConvertResult& result) {
+    return plain ? convert_plain_text(line, result) : convert_to_data_file(line, result);
+}
+
+// `text` (UTF-8, one line) as data-file text, by the convert module's plain-text rule (or, not
+// `plain`, as the comment line it is).
+std::string data_text(const std::string& text, const char* what, std::vector<Diagnostic>& diagnostics,
+                      bool plain = true) {
     const std::string line = one_line(text);
     ConvertResult result;
-    if (convert_to_data_file(line, result)) return result.output;
+    if (convert_line(line, plain, result)) return result.output;
     std::vector<long> columns = error_columns(result);
     std::string message = std::string(what) + " \"" + line + "\": ";
     for (const ConvertMessage& m : result.messages)
@@ -39,14 +47,68 @@ std::string data_text(const std::string& text, const char* what, std::vector<Dia
             break;
         }
     const std::string replaced = with_characters_marked(line, columns);
-    if (columns.empty() || !convert_to_data_file(replaced, result)) {
+    if (columns.empty() || !convert_line(replaced, plain, result)) {
         // Nothing known to replace, or still not convertible: every byte past ASCII goes.
         std::string ascii;
         for (char c : line) ascii += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-        convert_to_data_file(ascii, result);
+        convert_line(ascii, plain, result);
     }
     diagnostics.push_back(Diagnostic{"", 0, false, false, message + "; written with \"?\""});
     return result.output;
+}
+
+// `text` (UTF-8, one line) as data-file text of at most `room` bytes: quarn's reader reads a
+// longer line in pieces, each a line of its own, which would cut an escape in two and take the
+// rest for another track or a directive. So a longer text loses its last characters, whole
+// (never half an escape), with a warning.
+std::string fitted_text(const std::string& text, std::size_t room, const char* what,
+                        std::vector<Diagnostic>& diagnostics) {
+    std::vector<Diagnostic> first;
+    const std::string written = data_text(text, what, first);
+    if (written.size() <= room) {
+        diagnostics.insert(diagnostics.end(), first.begin(), first.end());
+        return written;
+    }
+    const std::string line = one_line(text);
+    std::vector<std::size_t> starts;   // where each character begins
+    for (std::size_t pos = 0; pos < line.size(); ++pos) {
+        if ((static_cast<unsigned char>(line[pos]) & 0xC0) != 0x80) starts.push_back(pos);
+    }
+    // The most characters whose data-file text fits: it grows with the characters kept.
+    auto fits = [&](std::size_t characters) {
+        std::vector<Diagnostic> ignored;
+        const std::size_t end = characters < starts.size() ? starts[characters] : line.size();
+        return data_text(line.substr(0, end), what, ignored).size() <= room;
+    };
+    std::size_t low = 0, high = starts.size();
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const std::string kept = line.substr(0, low < starts.size() ? starts[low] : line.size());
+    diagnostics.push_back(Diagnostic{"", 0, false, false,
+        std::string(what) + " \"" + line + "\" takes " + std::to_string(written.size()) +
+        " bytes in the data file, more than the " + std::to_string(room) +
+        " that its line holds for quarn: written as its first " + std::to_string(low) + " characters"});
+    return data_text(kept, what, diagnostics);
+}
+
+// `text` (a data file's text) as a comment line: quarn's reader reads a longer line in pieces,
+// and a piece past the first would be no comment, so it keeps what one piece holds, cut before
+// a character that would not fit whole.
+std::string comment_line(const std::string& text) {
+    std::string line = "% ";
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t size = is_sjis_lead(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+        if (line.size() + size > QUARN_LINE_BYTES) break;
+        line.append(text, pos, size);
+        pos += size;
+    }
+    return line;
 }
 
 void add_line(std::string& out, const std::string& line) {
@@ -115,7 +177,7 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     std::string out;
     std::string names;
     for (const std::string& n : header.source_names) names += (names.empty() ? "" : ", ") + n;
-    add_line(out, "% " + data_text("quarn-import: " + names, "a source's name", diagnostics));
+    add_line(out, data_text("% quarn-import: " + names, "a source's name", diagnostics, false));
     if (split.tape_named) {
         char tape[32];
         format_tape_line(split.tape_minutes, tape, sizeof tape);
@@ -124,18 +186,18 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     add_line(out, "");
     if (!header.title.empty()) {
         add_line(out, "*T");
-        add_line(out, data_text(header.title, "the title", diagnostics));
+        add_line(out, fitted_text(header.title, QUARN_LINE_BYTES, "the title", diagnostics));
         // One title line ends at a '*' line, or the next directive would be its second line.
         if (header.subtitle.empty()) add_line(out, "*");
-        else add_line(out, data_text(header.subtitle, "the artist", diagnostics));
+        else add_line(out, fitted_text(header.subtitle, QUARN_LINE_BYTES, "the artist", diagnostics));
     }
     if (!header.date.empty()) {
         add_line(out, "*D");
-        add_line(out, data_text(header.date, "the date", diagnostics));
+        add_line(out, fitted_text(header.date, QUARN_LINE_BYTES, "the date", diagnostics));
     }
     if (!header.source.empty()) {
         add_line(out, "*S");
-        add_line(out, data_text(header.source, "the source", diagnostics));
+        add_line(out, fitted_text(header.source, QUARN_LINE_BYTES, "the source", diagnostics));
     }
     // An artist on a track line only where the tracks have different ones from the album's.
     bool with_artist = false;
@@ -144,8 +206,32 @@ std::string compose_data_file(const ImportHeader& header, const SplitResult& spl
     for (int side = SIDE_A; side <= SIDE_B; ++side) {
         if (split.sides[side].empty()) continue;
         add_line(out, directives[side]);
+        std::size_t entries = 0, commented = 0;
         for (const Track& t : split.sides[side]) {
-            add_line(out, timed_track_line(data_text(track_text(t, with_artist), "a track", diagnostics), t.seconds));
+            const std::size_t time_bytes = timed_track_line("", t.seconds).size();
+            std::string text = fitted_text(track_text(t, with_artist), QUARN_LINE_BYTES - time_bytes, "a track",
+                                           diagnostics);
+            // A text of blanks and control bytes alone: an empty group, since quarn's reader
+            // passes over an empty line and the track would be lost.
+            if (text.empty()) text = "{}";
+            const std::string line = timed_track_line(text, t.seconds);
+            // quarn's reader ends a side's list at its 30th entry and reads the lines after it
+            // as directives: past that, a track is a comment line, kept for the user to choose.
+            if (entries < static_cast<std::size_t>(MAX_ENTRIES)) {
+                add_line(out, line);
+                ++entries;
+            } else {
+                add_line(out, comment_line(line));
+                ++commented;
+            }
+        }
+        if (commented > 0) {
+            diagnostics.push_back(Diagnostic{"", 0, false, false,
+                std::string("side ") + (side == SIDE_A ? "A" : "B") + " has " +
+                std::to_string(split.sides[side].size()) + " tracks, more than the " + std::to_string(MAX_ENTRIES) +
+                " entries that a side's list holds: the " + std::to_string(commented) +
+                " past them are written as comment lines; make them tracks in place of others, or split with "
+                "--split A=N"});
         }
         add_line(out, "*");
     }

@@ -64,6 +64,14 @@ SourceKind source_kind_of(const std::string& name);
 // True when `name` ends in an audio file's extension (mp3 flac ogg oga opus m4a mp4 aac wav).
 bool is_audio_name(const std::string& name);
 
+// True when the entry `entry` of a playlist or CUE sheet names a file inside the list's own
+// folder tree: a relative name (either separator) that never climbs above the folder with
+// "..". An absolute name (/x, \\x, C:x), a URL (x://) or one that climbs out is never opened: a shared
+// playlist must not read the tags of the sharer's other files into a data file.
+bool is_inside_folder_tree(const std::string& entry);
+// The note for an entry that is not: its own text stands for it.
+std::string outside_folder_note(const std::string& entry);
+
 // Reads the list source `bytes` named `name` as `kind` (SOURCE_GUESS: by its name; a text list
 // whose first line has tabs and a title column is read as a TSV export, as music players save
 // one as text). Not for SOURCE_AUDIO.
@@ -88,6 +96,12 @@ std::string decode_text(const std::string& bytes, TextEncoding encoding, const s
                         std::vector<Diagnostic>& diagnostics);
 // The lines of a UTF-8 text: LF, CR LF or CR ends, the end of the text ending the last one.
 std::vector<std::string> split_lines(const std::string& text);
+// The line of `text` at `pos` in `line`, by split_lines's rule; `pos` moves past its end. False
+// at the end of the text. For reading a long text one line at a time.
+bool next_line(const std::string& text, std::size_t& pos, std::string& line);
+// The lines not understood that a pasted list names one by one; past them it only counts, so
+// that a long file of other text costs no more to report than one of a hundred lines.
+constexpr std::size_t LISTED_LINES = 100;
 // A tag text that an ID3 tag stores as Latin-1 (each character below U+0100) in UTF-8: as
 // Shift-JIS when its bytes decode as CP932 with at least one double-byte character (Latin-1
 // words put a single accented letter between ASCII ones, which seldom pairs up that way),
@@ -96,6 +110,15 @@ std::string latin1_or_sjis(const std::string& latin1_bytes);
 // `text` with full-width ASCII (digits, letters, colon...) and the full-width space made
 // half-width, for reading numbers, headings and times (a pasted list's titles are taken folded).
 std::string fold_width(const std::string& text);
+// The longest text a track keeps from a source (its title, artist, album), in bytes: ten times
+// what quarn reads of a line at once, and a tag or a field of megabytes costs no more.
+constexpr std::size_t MAX_TEXT_BYTES = 2550;
+// `text` (UTF-8) cut to MAX_TEXT_BYTES at a character's start.
+std::string capped_text(std::string text);
+// The most tracks one run reads from its sources, far more than any tape's label holds (30 a
+// side): past them a source's tracks are counted, not kept, so that a list of millions of lines
+// costs its text and no more.
+constexpr std::size_t MAX_IMPORT_TRACKS = 1000;
 // `text` without blanks (spaces, tabs, the full-width space) at either end.
 std::string trim(const std::string& text);
 // The seconds of a time as exports write it: m:ss, h:mm:ss (also mm:ss.fff, fractions rounded to
@@ -145,8 +168,9 @@ struct SplitResult {
 // number of tracks on side A. -1 when no break fits.
 int even_break(const std::vector<long>& seconds, long side_seconds);
 // Splits `tracks` as `request` says, measured against `tape` (minutes 0: the shortest standard
-// tape that holds them).
-SplitResult split_tracks(const std::vector<Track>& tracks, const SplitRequest& request, const TapeChoice& tape);
+// tape that holds them). The tracks move into the sides: give std::move of a list not needed
+// after, so that a long list is held once.
+SplitResult split_tracks(std::vector<Track> tracks, const SplitRequest& request, const TapeChoice& tape);
 
 // ---- the data file (datafile.cpp)
 
@@ -177,7 +201,8 @@ std::string timed_track_line(const std::string& text, long seconds);
 std::size_t track_text_end(const std::string& line, std::size_t time_start);
 // The data file in Shift-JIS with CR LF: a comment naming the sources, "% tape: Cnn" when the
 // tape is named, the title, date and source directives, and both sides, each timed track
-// printed as "TEXT \hfill m:ss". Each text goes through the convert module's conversion; a
-// character it cannot write becomes "?", with a warning in `diagnostics`.
+// printed as "TEXT \hfill m:ss", past a side's 30 tracks as comment lines (with a warning).
+// Each text goes through the convert module's plain-text rule; a character it cannot write
+// becomes "?", with a warning in `diagnostics`.
 std::string compose_data_file(const ImportHeader& header, const SplitResult& split,
                               std::vector<Diagnostic>& diagnostics);

@@ -61,7 +61,9 @@ TrackList parse_playlist(const std::string& bytes, const std::string& name, bool
     bool have_info = false;
     Track info;
     long line_number = 0;
-    for (const std::string& raw : split_lines(text)) {
+    long past_limit = 0;
+    std::string raw;
+    for (std::size_t pos = 0; next_line(text, pos, raw);) {
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty()) continue;
@@ -86,9 +88,17 @@ TrackList parse_playlist(const std::string& bytes, const std::string& name, bool
             continue;
         }
         if (line[0] == '#') continue;  // #EXTM3U, and the comments and extensions a label has no use for
+        if (list.tracks.size() >= MAX_IMPORT_TRACKS) {
+            ++past_limit;
+            have_info = false;
+            continue;
+        }
         Track track;
         Track from_file;
-        if (audio && audio(line, from_file)) {
+        const bool inside = is_inside_folder_tree(line);
+        if (!inside && audio && line.find("://") == std::string::npos)
+            list.diagnostics.push_back(Diagnostic{name, line_number, false, false, outside_folder_note(line)});
+        if (inside && audio && audio(line, from_file)) {
             track = from_file;
             if (track.title.empty()) track.title = have_info && !info.title.empty() ? info.title : entry_stem(line);
             if (track.artist.empty() && have_info) track.artist = info.artist;
@@ -99,8 +109,15 @@ TrackList parse_playlist(const std::string& bytes, const std::string& name, bool
             track.title = entry_stem(line);
         }
         track.number = 0;
+        track.title = capped_text(track.title);
+        track.artist = capped_text(track.artist);
         list.tracks.push_back(track);
         have_info = false;
+    }
+    if (past_limit > 0) {
+        list.diagnostics.push_back(Diagnostic{name, 0, false, true,
+            std::to_string(past_limit) + " more entries past the first " + std::to_string(MAX_IMPORT_TRACKS) +
+            " left out: no tape's label holds them"});
     }
     return list;
 }

@@ -61,6 +61,18 @@ bool is_absolute_name(const std::string& name) {
     return !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
 }
 
+// True when the file `name` is inside the folder `folder` ("" for the current one) once every
+// symbolic link on the way is followed: a link in a shared folder may point anywhere.
+bool is_inside_after_links(const std::string& folder, const std::string& name) {
+    std::error_code error;
+    const fs::path root = fs::canonical(path_from_name(folder.empty() ? "." : folder), error);
+    if (error) return false;
+    const fs::path file = fs::canonical(path_from_name(name), error);
+    if (error) return false;
+    const fs::path relative = file.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // The audio file that a list `source` names as `entry` (from the list's folder unless absolute),
 // read once however often it is named.
 bool look_up_audio(Run& run, const std::string& source, const std::string& entry, Track& track) {
@@ -76,7 +88,11 @@ bool look_up_audio(Run& run, const std::string& source, const std::string& entry
         return known->second;
     }
     std::error_code error;
-    bool found = fs::is_regular_file(path_from_name(name), error);
+    bool found = fs::is_regular_file(path_from_name(name), error) && is_inside_after_links(folder_of(source), name);
+    if (!found && !error && fs::is_regular_file(path_from_name(name), error)) {
+        report(run, Diagnostic{source, 0, false, false, "\"" + entry + "\" leads outside the list's folder through a "
+                                                         "link: not opened, the entry's own text used"});
+    }
     if (found) {
         TrackList ignored;
         std::string reason;
@@ -186,12 +202,14 @@ std::vector<Track> merge_tracks(std::vector<TrackList>& lists, const SplitReques
     std::vector<bool> of_files;
     for (TrackList& list : lists) {
         if (list.tracks.empty()) continue;
+        // Moved, not copied: a long list is held once.
         if (list.from_audio_file && !of_files.empty() && of_files.back()) {
-            groups.back().push_back(list.tracks[0]);
+            groups.back().push_back(std::move(list.tracks[0]));
         } else {
-            groups.push_back(list.tracks);
+            groups.push_back(std::move(list.tracks));
             of_files.push_back(list.from_audio_file);
         }
+        list.tracks.clear();
     }
     bool sides_given = false;
     for (const TrackList& list : lists) sides_given |= list.sides_given;
@@ -203,8 +221,9 @@ std::vector<Track> merge_tracks(std::vector<TrackList>& lists, const SplitReques
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (Track& t : groups[g]) {
             if (two_sides) t.side = g == 0 ? SIDE_A : SIDE_B;
-            tracks.push_back(t);
+            tracks.push_back(std::move(t));
         }
+        std::vector<Track>().swap(groups[g]);
     }
     return tracks;
 }
@@ -297,7 +316,7 @@ int run_import(const ImportOptions& options) {
     for (const std::string& source : options.sources) {
         TrackList list;
         if (!read_source(run, source, options.format, list)) continue;
-        lists.push_back(list);
+        lists.push_back(std::move(list));
     }
     for (TrackList& list : lists) {
         // In line order, whichever pass of the reader found them.
@@ -309,15 +328,16 @@ int run_import(const ImportOptions& options) {
         console_puts("quarn-import: nothing written\n", stderr);
         return EXIT_REFUSED;
     }
-    const std::vector<Track> tracks = merge_tracks(lists, options.split);
+    std::vector<Track> tracks = merge_tracks(lists, options.split);
     if (tracks.empty()) {
         console_puts("quarn-import: no track understood in the sources; nothing written\n", stderr);
         return IMPORT_FINDINGS;
     }
-    const SplitResult split = split_tracks(tracks, options.split, options.tape);
+    const ImportHeader header = make_header(options, lists, tracks);
+    const SplitResult split = split_tracks(std::move(tracks), options.split, options.tape);
     report_split(run, split, options.tape);
     std::vector<Diagnostic> composing;
-    const std::string bytes = compose_data_file(make_header(options, lists, tracks), split, composing);
+    const std::string bytes = compose_data_file(header, split, composing);
     for (const Diagnostic& d : composing) report(run, d);
     const std::string output = options.output.empty() ? default_output(options.sources[0]) : options.output;
     const OutputName kind = options.output.empty() ? OutputName::made_up : OutputName::user_named;

@@ -39,6 +39,31 @@ bool looks_like_tsv(const std::string& bytes, const std::string& name) {
 
 }  // namespace
 
+bool is_inside_folder_tree(const std::string& entry) {
+    const bool drive = entry.size() >= 2 && entry[1] == ':' &&
+                       ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z'));
+    if (entry.empty() || entry[0] == '/' || entry[0] == '\\' || drive || entry.find("://") != std::string::npos)
+        return false;
+    long depth = 0;
+    std::size_t begin = 0;
+    while (begin <= entry.size()) {
+        std::size_t end = entry.find_first_of("/\\", begin);
+        if (end == std::string::npos) end = entry.size();
+        const std::string part = entry.substr(begin, end - begin);
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        begin = end + 1;
+    }
+    return true;
+}
+
+std::string outside_folder_note(const std::string& entry) {
+    return "\"" + entry + "\" is outside the list's folder: not opened, the entry's own text used";
+}
+
 SourceKind source_kind_named(const std::string& name) {
     const std::string n = lower_ascii(name);
     if (n == "audio") return SOURCE_AUDIO;

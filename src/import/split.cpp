@@ -35,7 +35,7 @@ int most_even_break(const std::vector<long>& seconds) {
 
 }  // namespace
 
-SplitResult split_tracks(const std::vector<Track>& tracks, const SplitRequest& request, const TapeChoice& tape) {
+SplitResult split_tracks(std::vector<Track> tracks, const SplitRequest& request, const TapeChoice& tape) {
     SplitResult result;
     result.tape_named = tape.minutes > 0;
     std::vector<long> seconds;
@@ -66,13 +66,14 @@ SplitResult split_tracks(const std::vector<Track>& tracks, const SplitRequest& r
         if (at < 0) at = most_even_break(seconds);
     }
     if (automatic || request.mode == SplitRequest::COUNT) {
-        for (std::size_t i = 0; i < tracks.size(); ++i) result.sides[static_cast<int>(i) < at ? SIDE_A : SIDE_B].push_back(tracks[i]);
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            result.sides[static_cast<int>(i) < at ? SIDE_A : SIDE_B].push_back(std::move(tracks[i]));
     } else {
         // As given: a track without a side goes with the one before it, side A at first.
         int side = SIDE_A;
-        for (const Track& t : tracks) {
+        for (Track& t : tracks) {
             if (t.side != NO_SIDE) side = t.side;
-            result.sides[side].push_back(t);
+            result.sides[side].push_back(std::move(t));
         }
     }
     long longer = 0;

@@ -11,12 +11,12 @@ namespace {
 
 constexpr unsigned long REPLACEMENT_CHARACTER = 0xFFFD;
 
-bool is_strict_utf8(const std::string& bytes) {
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t pos = 0; pos < bytes.size();) {
+bool is_strict_utf8(const char* data, std::size_t size) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(data);
+    for (std::size_t pos = 0; pos < size;) {
         unsigned long code_point;
         std::size_t length;
-        if (read_utf8(b + pos, bytes.size() - pos, code_point, length) != UTF8_CHARACTER) return false;
+        if (read_utf8(b + pos, size - pos, code_point, length) != UTF8_CHARACTER) return false;
         pos += length;
     }
     return true;
@@ -47,28 +47,13 @@ std::string utf16_to_utf8(const std::string& bytes, bool big_endian, bool& bad) 
     return out;
 }
 
-// The raw lines of `bytes`, each with its line end.
-std::vector<std::string> raw_lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find('\n', pos);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        lines.push_back(bytes.substr(pos, end - pos));
-        pos = end;
-    }
-    return lines;
-}
-
 void add(std::vector<Diagnostic>& diagnostics, const std::string& name, long line, bool error, bool skipped,
          const std::string& text) {
     diagnostics.push_back(Diagnostic{name, line, error, skipped, text});
 }
 
-bool decodes_as_cp932(const std::string& bytes) {
-    std::size_t unknown = 0;
-    cp932_to_utf8(bytes, unknown);
-    return unknown == 0;
+bool decodes_as_cp932(const char* data, std::size_t size) {
+    return cp932_to_utf8_size(data, size, nullptr) >= 0;
 }
 
 }  // namespace
@@ -82,59 +67,71 @@ std::string decode_text(const std::string& bytes, TextEncoding encoding, const s
         return text;
     }
     const bool bom = has_utf8_bom(bytes.data(), bytes.size());
-    const std::string body = bom ? bytes.substr(3) : bytes;
+    // The text is read in place, line by line: a long list is held once as bytes and once as
+    // its UTF-8, never also as a copy or as a vector of its lines.
+    const std::size_t start = bom ? 3 : 0;
+    const char* body_data = bytes.data() + start;
+    const std::size_t body_size = bytes.size() - start;
     bool utf8;
     if (bom) {
         utf8 = true;
     } else if (encoding == TEXT_CP932_FIRST) {
         // Japanese in UTF-8 often decodes as CP932 too (風, E9 A2 A8, as two other characters),
         // while CP932 text is seldom valid UTF-8: the rule that tells a UTF-8 text comes first.
-        utf8 = looks_like_utf8(body.data(), body.size()) || (!decodes_as_cp932(body) && is_strict_utf8(body));
+        utf8 = looks_like_utf8(body_data, body_size) ||
+               (!decodes_as_cp932(body_data, body_size) && is_strict_utf8(body_data, body_size));
     } else if (encoding == TEXT_UTF8_FIRST) {
-        utf8 = is_strict_utf8(body);
+        utf8 = is_strict_utf8(body_data, body_size);
     } else {
         utf8 = true;
     }
+    if (utf8 && is_strict_utf8(body_data, body_size)) return std::string(body_data, body_size);
     // A text is in one encoding throughout; a line that does not decode in it is reported and
     // emptied, so that the lines after it keep their numbers.
     std::string text;
     long line = 0;
-    for (const std::string& raw : raw_lines(body)) {
+    for (std::size_t pos = 0; pos < body_size;) {
+        const void* feed = std::memchr(body_data + pos, '\n', body_size - pos);
+        const std::size_t end = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - body_data) + 1
+                                                : body_size;
+        const char* raw = body_data + pos;
+        const std::size_t raw_size = end - pos;
+        pos = end;
         ++line;
         if (utf8) {
-            if (is_strict_utf8(raw)) {
-                text += raw;
+            if (is_strict_utf8(raw, raw_size)) {
+                text.append(raw, raw_size);
                 continue;
             }
             add(diagnostics, name, line, true, true, "bytes that are not UTF-8; save the file as UTF-8");
         } else {
             std::size_t unknown = 0;
-            std::string decoded = cp932_to_utf8(raw, unknown);
+            const std::string decoded = cp932_to_utf8(std::string(raw, raw_size), unknown);
             if (unknown == 0) {
                 text += decoded;
                 continue;
             }
             add(diagnostics, name, line, true, true, "bytes that are neither UTF-8 nor Shift-JIS; save the file as UTF-8");
         }
-        text += raw.back() == '\n' ? "\n" : "";
+        text += raw[raw_size - 1] == '\n' ? "\n" : "";
     }
     return text;
+}
+
+bool next_line(const std::string& text, std::size_t& pos, std::string& line) {
+    if (pos >= text.size()) return false;
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    line.assign(text, pos, end - pos);
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    pos = end < text.size() ? end + 1 : end;
+    return true;
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
+    for (std::size_t pos = 0; next_line(text, pos, line);) lines.push_back(line);
     return lines;
 }
 
@@ -193,6 +190,14 @@ std::size_t blank_at(const std::string& text, std::size_t pos) {
 }
 
 }  // namespace
+
+std::string capped_text(std::string text) {
+    if (text.size() <= MAX_TEXT_BYTES) return text;
+    std::size_t end = MAX_TEXT_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
 
 std::string trim(const std::string& text) {
     std::size_t begin = 0, end = text.size();
@@ -386,7 +391,11 @@ TrackList parse_text_list(const std::string& bytes, const std::string& name) {
     const std::string text = decode_text(bytes, TEXT_UTF8_FIRST, name, list.diagnostics);
     int side = NO_SIDE;
     long line_number = 0;
-    for (const std::string& raw : split_lines(text)) {
+    long unlisted = 0;      // the lines not understood past the ones listed
+    long past_limit = 0;    // the tracks past MAX_IMPORT_TRACKS
+    std::string raw;
+    // Line by line, never a vector of the lines: a long list is held as its text and its tracks.
+    for (std::size_t pos = 0; next_line(text, pos, raw);) {
         ++line_number;
         const std::string folded = trim(fold_width(raw));
         if (folded.empty()) continue;
@@ -412,6 +421,10 @@ TrackList parse_text_list(const std::string& bytes, const std::string& name) {
         while (end > begin && separator_before(folded, end) > 0) end -= separator_before(folded, end);
         const std::string title = trim(folded.substr(begin, end - begin));
         if (title.empty() || (!positioned && track.seconds == NO_TIME)) {
+            if (list.diagnostics.size() >= LISTED_LINES) {
+                ++unlisted;
+                continue;
+            }
             list.diagnostics.push_back(Diagnostic{name, line_number, false, true,
                 "not understood as a track (write a number before the title or its time after it); left out"});
             continue;
@@ -420,11 +433,25 @@ TrackList parse_text_list(const std::string& bytes, const std::string& name) {
             list.diagnostics.push_back(Diagnostic{name, line_number, false, true, "a total, not a track; left out"});
             continue;
         }
+        if (list.tracks.size() >= MAX_IMPORT_TRACKS) {
+            ++past_limit;
+            continue;
+        }
         // Full-width Latin letters and digits come out half-width, as they were read.
-        track.title = title;
+        track.title = capped_text(title);
         track.side = position_side != NO_SIDE ? position_side : side;
         if (position_side != NO_SIDE) list.sides_given = true;
         list.tracks.push_back(track);
+    }
+    if (past_limit > 0) {
+        list.diagnostics.push_back(Diagnostic{name, 0, false, true,
+            std::to_string(past_limit) + " more tracks past the first " + std::to_string(MAX_IMPORT_TRACKS) +
+            " left out: no tape's label holds them"});
+    }
+    if (unlisted > 0) {
+        list.diagnostics.push_back(Diagnostic{name, 0, false, true,
+            std::to_string(unlisted) + " more lines not understood, not listed; the first " +
+            std::to_string(LISTED_LINES) + " are above"});
     }
     return list;
 }

@@ -43,3 +43,5 @@ bool is_terminal(std::FILE* stream);
 // Reads `stream` (standard input) as bytes, as files are read: without the line-end or Ctrl-Z
 // rules of a text mode.
 void read_as_bytes(std::FILE* stream);
+// Writes `stream` (standard output) as bytes: a data file's CR LF stays CR LF on Windows.
+void write_as_bytes(std::FILE* stream);

@@ -41,3 +41,4 @@ bool locale_wants_utf8() {
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 void read_as_bytes(std::FILE*) {}  // POSIX streams have no text mode
+void write_as_bytes(std::FILE*) {}

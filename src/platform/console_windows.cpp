@@ -81,3 +81,4 @@ bool locale_wants_utf8() { return false; }
 bool is_terminal(std::FILE* stream) { return console_of(stream) != nullptr; }
 
 void read_as_bytes(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+void write_as_bytes(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }

@@ -261,7 +261,7 @@ bool set_track(TextReading& reading, std::vector<std::string>& lines, const Text
         std::string written = row.text;
         if (!edit.value.empty()) {
             ConvertResult result;
-            if (!convert_to_data_file(edit.value, result)) return refuse(error, "a time is m:ss, such as 4:05");
+            if (!convert_plain_text(edit.value, result)) return refuse(error, "a time is m:ss, such as 4:05");
             const Duration duration = read_duration(result.output.c_str());
             if (!duration.found || duration.start != 0) return refuse(error, "a time is m:ss, such as 4:05");
             written = timed_track_line(trimmed_end(row.text), duration.seconds);

@@ -2,6 +2,7 @@
 // tracks written as quarn-import writes its track lines, the side's list replaced or added to.
 #include <filesystem>
 
+#include "convert/convert.h"
 #include "import/import.h"
 #include "model_reading.h"
 
@@ -13,16 +14,16 @@ std::string diagnostic_text(const Diagnostic& d, const std::string& fallback) {
     return file + line + ": " + (d.error ? "error" : "warning") + ": " + d.text;
 }
 
-// The track line in the editor's text: quarn-import's text and time, on one line, never read as
-// a comment or the end of the list.
+// The track line in the editor's text: quarn-import's text, by the plain-text rule that prints
+// it as typed and never as a directive, and its time.
 std::string track_line(const Track& track, bool with_artist) {
     std::string text = track_text(track, with_artist);
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
     text = trim(text);
-    if (text.empty() || text[0] == '*' || text[0] == '%') text = "\\relax " + text;
-    return timed_track_line(text, track.seconds);
+    // An empty line would be no track at all for quarn's reader.
+    return timed_track_line(text.empty() ? "{}" : plain_text_line(text), track.seconds);
 }
 
 }  // namespace
@@ -162,7 +163,7 @@ ImportOutcome import_into_side(const std::string& text, const std::string& origi
         TextEdit edit;
         edit.kind = TextEdit::set_field;
         edit.field = fill.id;
-        edit.value = trim(fill.value);
+        edit.value = plain_text_line(trim(fill.value));
         std::string made, error;
         if (apply_edit(result, edit, made, error)) result = made;
     }

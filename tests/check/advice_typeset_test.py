@@ -22,9 +22,10 @@ SKIPPED = 77
 CASES = [("R & B", "&"), ("No. # 1", "#"), ("snake _ case", "_"), ("2 ^ 10", "^"), ("a ~ b", "~"),
          ("1 < 2", "<"), ("3 > 2", ">"), ("A | B", "|"), ("only $5 each", "$"), ("50% less", "%"),
          ("50%less", "%"), ("C:\\", "\\")]
-# `\\_` draws its underscore as a rule, which carries no character for pdftotext to read: it
-# reads the text on either side of it apart.
-DRAWN = {"_"}
+# A spelling that draws its character as a rule carries none for pdftotext to read, which then
+# reads the text on either side of it apart; every advice today prints a glyph (`_` as the
+# typewriter font's), so none is.
+DRAWN = set()
 # What pdftotext reads for a full-width character: the Japanese font's glyph of CP932's 0x8160
 # (U+FF5E in Microsoft's table) is JIS's wave dash.
 READ_AS = {"\uff5e": "\u301c"}

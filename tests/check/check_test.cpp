@@ -339,11 +339,11 @@ TEST(Check, TextsThatDoNotPrintAsMeant) {
              W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '#' is a TeX special character: LaTeX stops "
                  "with an error here; write \\# to print it\n" +
              W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '_' is a TeX special character: it works only "
-                 "in math mode, so LaTeX stops with an error; write \\_ to print it\n" +
+                 "in math mode, so LaTeX stops with an error; write \\texttt{\\char95} to print it\n" +
              W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '^' is a TeX special character: it works only "
-                 "in math mode, so LaTeX stops with an error; write the full-width \x81\x4F to print it\n" +
+                 "in math mode, so LaTeX stops with an error; write \\texttt{\\char94} to print it\n" +
              W + "2: warning: title line 1 \"R&B #1 a_b x^2 ~ &\": '~' is a TeX special character: it prints as a "
-                 "space, not as a tilde; write the full-width \x81\x60 to print a tilde\n"},
+                 "space, not as a tilde; write \\texttt{\\char126} to print a tilde\n"},
         {"braces and a final backslash",
          "*A\r\n{x\r\nx}\r\nabc\\\r\n*\r\n",
          W + "2: warning: side A track 1 \"{x\": the braces do not balance (a '{' is never closed): LaTeX stops with "
@@ -429,10 +429,10 @@ TEST(Check, TexReadsTheBytesItsOwnWay) {
          "*A\r\nA^^MB\r\nA^^25B\r\nA^^26B\r\n*\r\n",
          W + "2: warning: side A track 1 \"A^^MB\": \"^^M\" is TeX's notation for the line end, so TeX drops the rest "
              "of the line, the braces that quarn writes after the text included: LaTeX stops with an error; write "
-             "the full-width \x81\x4F to print a circumflex\n" +
+             "\\texttt{\\char94} to print a circumflex\n" +
              W + "3: warning: side A track 2 \"A^^25B\": \"^^25\" is TeX's notation for '%', which starts a comment, "
                  "so TeX drops the rest of the line, the braces that quarn writes after the text included: LaTeX "
-                 "stops with an error; write the full-width \x81\x4F to print a circumflex\n" +
+                 "stops with an error; write \\texttt{\\char94} to print a circumflex\n" +
              W + "4: warning: side A track 3 \"A^^26B\": '&' is a TeX special character: LaTeX stops with an error "
                  "here; write \\& to print it\n"},
         {"'$' that is never closed, and one around words",

@@ -64,11 +64,12 @@ expect "options after the names: converted back" cmp -s back.txt ../TAPE.back
 printf 'old\r\n' > old.DAT
 run "an existing output is replaced with -f" 0 "$none" -- -f TAPE.txt old.DAT
 expect "replaced whole" cmp -s old.DAT ../TAPE.want
-# Names are taken as they are: "-" is a file called "-", as the output and as the input.
-run "output -" 0 "$none" -- TAPE.txt -
-expect "output -: a file called -" cmp -s ./- ../TAPE.want
-run "input -" 0 "$none" -- --to-utf8 - dash.txt
-expect "input -: read from the file called -" cmp -s dash.txt ../TAPE.back
+# "-" is standard input or output (see the end); a file called "-" is "./-", as the output and as
+# the input.
+run "output ./-" 0 "$none" -- TAPE.txt ./-
+expect "output ./-: a file called -" cmp -s ./- ../TAPE.want
+run "input ./-" 0 "$none" -- --to-utf8 ./- dash.txt
+expect "input ./-: read from the file called -" cmp -s dash.txt ../TAPE.back
 rm ./- dash.txt
 
 # The input itself is never the output.
@@ -416,5 +417,34 @@ for data in "${bundled[@]}"; do
   round_trips=$((round_trips + 1))
 done
 expect "round trips: some bundled files" [ "$round_trips" -gt 0 ]
+
+# ---- "-": standard input and standard output, as a filter; no file named "-". Under Wine the
+# runner hands standard output on as text lines (CR LF to LF), so the bytes are compared natively.
+cd "$work/files" || exit 1
+printf '#A\nR&B x^2\n' > filter.txt
+printf '#A\r\nR\\&B x\\texttt{\\char94}2\r\n' > ../filter.want
+"$convert" - - < filter.txt > filter.out 2> filter.err
+expect "- -: status 0" [ $? -eq 0 ]
+expect "- -: nothing on standard error" [ ! -s filter.err ]
+# (Under Wine the runner refuses its LF lines, as it should: the status is compared natively.)
+"$convert" --to-utf8 ../filter.want - > back.out 2> filter.err
+status=$?
+expect "--to-utf8 FILE -: no file named -" [ ! -e ./- ]
+if [ -z "$windows" ]; then
+  expect "--to-utf8 FILE -: status 0" [ "$status" -eq 0 ]
+  "$convert" - - < filter.txt > filter.out
+  expect "- -: the data file on standard output" cmp -s filter.out ../filter.want
+  "$convert" - < filter.txt > filter.out 2> filter.err
+  expect "- alone: standard output by default" cmp -s filter.out ../filter.want
+  "$convert" --to-utf8 - < ../filter.want > back.out
+  expect "--to-utf8 - : back as typed" cmp -s back.out filter.txt
+  "$convert" --to-utf8 ../filter.want - > back.out
+  expect "--to-utf8 FILE -: standard output" cmp -s back.out filter.txt
+fi
+printf '#A\n\xf0\x9f\x98\x80\n' | "$convert" - - > filter.out 2> filter.err
+expect "- with an error: status 1" [ $? -eq 1 ]
+expect "- with an error: nothing on standard output" [ ! -s filter.out ]
+expect "- with an error: the message names standard input" grep -q '^(standard input):2:1: error: U+1F600' filter.err
+expect "- with an error: standard output named" grep -qx 'quarn-convert: 1 error: (standard output) not written' filter.err
 
 finish convert_cli

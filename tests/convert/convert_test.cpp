@@ -96,7 +96,6 @@ TEST(ConvertToDataFile, SubstitutionsThatDoNotComeBack) {
         const char* shows;
     };
     const Case cases[] = {
-        {BYTES("a\xC2\xA0" "b"), BYTES("a~b"), 2, "no-break space"},
         {BYTES("\xC2\xB5\xC2\xB7"), BYTES("\x83\xCA\x81\x45"), 1, "micro sign and middle dot to CP932 characters"},
         {BYTES("a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c"), BYTES("abc"), 2, "zero-width spaces go"},
         {BYTES("Don\xE2\x80\x99t"), BYTES("Don't"), 4, "a right quote beside Latin text"},
@@ -125,7 +124,7 @@ TEST(ConvertToDataFile, TextPrintsAsTyped) {
     const Case cases[] = {
         {"Simon & Garfunkel", "Simon \\& Garfunkel", "ampersand"},
         {"R&B Hits #1", "R\\&B Hits \\#1", "ampersand and number sign"},
-        {"snake_case", "snake\\_case", "underscore"},
+        {"snake_case", "snake\\texttt{\\char95}case", "underscore: the typewriter's, a glyph rather than OT1's rule"},
         {"100% Pure Love", "100\\symbol{37} Pure Love", "a percent sign after a digit, spelt without '%'"},
         {"Love 100 % real", "Love 100 % real", "a percent sign after a blank starts the comment"},
         {"a<b>|c", "a\\textless{}b\\textgreater{}\\textbar{}c", "less, greater and bar"},
@@ -139,6 +138,13 @@ TEST(ConvertToDataFile, TextPrintsAsTyped) {
         {"50\\%", "50\\symbol{37}", "TeX's \\% spelt without '%' too"},
         {"Motorhead % 1977 <r>", "Motorhead % 1977 <r>", "the comment holds the block: all as typed"},
         {"\\", "\\", "a backslash at the end"},
+        {"x^2", "x\\texttt{\\char94}2", "a circumflex outside math: the typewriter's"},
+        {"Song #9 ~ The Return", "Song \\#9 \\texttt{\\char126} The Return", "a tilde, not TeX's tie"},
+        {"\"From the New World\"", "\\texttt{\\char34}From the New World\\texttt{\\char34}",
+         "straight double quotes, not OT1's closing ones"},
+        {"50% off", "50\\symbol{37} off", "the blank after an escape kept"},
+        {"\\textbf{a} {b}", "\\textbf{a} {b}", "braces group in a text's lines"},
+        {"$a~b^c$ ~", "$a~b^c$ \\texttt{\\char126}", "a tie and a superscript in math as they are"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -237,6 +243,8 @@ TEST(RoundTrip, Texts) {
          "en dash, double quotes, ellipsis, euro"},
         {BYTES("FM\xE6\x9D\xB1\xE4\xBA\xAC & CD"), false, "", "Japanese beside an escape"},
         {BYTES("\\textbf{R&B} $x^2$"), false, "", "a command and math"},
+        {BYTES("x^2 ~ \"Q\""), false, "", "circumflex, tilde and straight quotes"},
+        {BYTES("a\xC2\xA0" "b"), false, "", "a no-break space, TeX's tie"},
         {BYTES("\\&"), true, "&", "TeX's ampersand comes back as it prints"},
         {BYTES("Caf\\'{e} ---"), true, "Caf\xC3\xA9 \xE2\x80\x94", "TeX's accent and dash"},
     };
@@ -270,6 +278,9 @@ TEST(Spellings, Read) {
         {"\\textless{}", "<", 11},        {"\\textgreater{}", ">", 14},     {"\\textbar{}", "|", 10},
         {"\\ldots{}", "\xE2\x80\xA6", 8}, {"$\\bullet$", "\xE2\x80\xA2", 9}, {"\\textbf{x}", "", 0},
         {"{\\'E}", "\xC3\x89", 5},        {"\\'x", "", 0},                  {"~", "", 0},
+        {"\"", "", 0},                     {"\\texttt{\\char34}", "\"", 16}, {"\\texttt{\\char94}", "^", 16},
+        {"\\texttt{\\char126}", "~", 17}, {"\\textbackslash{}", "\\", 16}, {"\\{", "{", 2},
+        {"\\}", "}", 2},                  {"\\texttt{\\char95}", "_", 16}, {"\\texttt{\\char65}", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -277,6 +288,76 @@ TEST(Spellings, Read) {
         EXPECT_EQ(read_spelling(c.text, 0, printed), c.length);
         EXPECT_EQ(printed, c.printed);
     }
+}
+
+// Plain text prints as typed wherever it stands: every character of the escapes' table escaped,
+// a '*' at its start too, no comment, math, command or option block, the control characters
+// blanks, the half-width katakana full-width; and the way back gives the text.
+TEST(ConvertPlainText, PrintsAsTyped) {
+    struct Case {
+        std::string text;
+        std::string want;   // CP932
+        std::string back;   // what --to-utf8 gives back
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"Simon & Garfunkel", "Simon \\& Garfunkel", "Simon & Garfunkel", "ampersand"},
+        {"R&B Hits #1", "R\\&B Hits \\#1", "R&B Hits #1", "ampersand and number sign"},
+        {"Earth, Wind & Fire", "Earth, Wind \\& Fire", "Earth, Wind & Fire", "comma and ampersand"},
+        {"100% Pure Love", "100\\symbol{37} Pure Love", "100% Pure Love", "a percent sign after a digit"},
+        {"50 % off", "50 \\symbol{37} off", "50 % off", "a percent sign after a blank: no comment"},
+        {"% of", "\\symbol{37} of", "% of", "a percent sign at the start: no comment line"},
+        {"*B Injected", "\\symbol{42}B Injected", "*B Injected", "a star at the start: no directive"},
+        {"*", "\\symbol{42}", "*", "a star alone: no end of the list"},
+        {"A*B *", "A*B *", "A*B *", "a star elsewhere as it is"},
+        {"Song <r>", "Song \\textless{}r\\textgreater{}", "Song <r>", "no option block at the end"},
+        {"Song <c\\>", "Song \\textless{}c\\textbackslash{}\\textgreater{}", "Song <c\\>", "nor <c\\>"},
+        {"$x^2$", "\\$x\\texttt{\\char94}2\\$", "$x^2$", "no math"},
+        {"\\textbf{x}", "\\textbackslash{}textbf\\{x\\}", "\\textbf{x}", "no command, no group"},
+        {"a~b \"c\" d_e f|g", "a\\texttt{\\char126}b \\texttt{\\char34}c\\texttt{\\char34} d\\texttt{\\char95}e f\\textbar{}g",
+         "a~b \"c\" d_e f|g", "tilde, straight quotes, underscore, bar"},
+        {BYTES("a\tb\x1A" "c\x00" "d"), "a b c d", "a b c d", "a tab, a Ctrl-Z and a NUL as blanks"},
+        {BYTES("\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBE\x9D"), BYTES("\x83\x4B\x83\x93"), BYTES("\xE3\x82\xAC\xE3\x83\xB3"),
+         "half-width katakana full-width, the voiced mark joined"},
+        {BYTES("Mot\xC3\xB6rhead"), "Mot\\\"{o}rhead", BYTES("Mot\xC3\xB6rhead"), "a substitution as in a text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ConvertResult result;
+        ASSERT_TRUE(convert_plain_text(c.text, result));
+        EXPECT_EQ(result.output, c.want);
+        EXPECT_EQ(data_line_to_utf8(result.output), c.back);
+        // The text's line for a UTF-8 editor converts to the same bytes.
+        ConvertResult as_line;
+        ASSERT_TRUE(convert_to_data_file("#A\n" + plain_text_line(c.text) + "\n*\n", as_line));
+        EXPECT_EQ(as_line.output, "#A\r\n" + c.want + "\r\n*\r\n");
+    }
+}
+
+// A '*' where quarn's reader starts the second piece of a long line is escaped too; one byte
+// earlier or later it is not at a piece's start.
+TEST(ConvertPlainText, StarAtAPieceStart) {
+    struct Case {
+        std::size_t before;     // the bytes before the '*'
+        bool escaped;
+    };
+    const Case cases[] = {{254, false}, {255, true}, {256, false}, {510, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        ConvertResult result;
+        ASSERT_TRUE(convert_plain_text(std::string(c.before, 'a') + "*B", result));
+        EXPECT_EQ(result.output, std::string(c.before, 'a') + (c.escaped ? "\\symbol{42}B" : "*B"));
+    }
+}
+
+// An error names the column of the plain text, not of its spelling.
+TEST(ConvertPlainText, ErrorsAtTheTextsColumns) {
+    ConvertResult result;
+    EXPECT_FALSE(convert_plain_text(BYTES("&&& \xF0\x9F\x98\x80"), result));
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_TRUE(result.messages[0].error);
+    EXPECT_EQ(result.messages[0].column, 5);
+    EXPECT_EQ(result.output, "");
 }
 
 // Dashes, quotes and the ellipsis take their LaTeX form beside Latin text and their Japanese
@@ -546,6 +627,7 @@ TEST(ConvertToUtf8, Characters) {
         {BYTES("a\nb"), BYTES("a\nb"), "LF stays, no line end added"},
         {BYTES("a\rb"), BYTES("a\rb"), "a CR without LF stays"},
         {BYTES("\\~\x1A"), BYTES("\\~\x1A"), "backslash, tilde, Ctrl-Z"},
+        {BYTES("a~b"), BYTES("a\xC2\xA0" "b"), "TeX's tie as the no-break space it prints"},
         {BYTES("\x82\xA0\x89\xC4"), BYTES("\xE3\x81\x82\xE5\xA4\x8F"), "hiragana and kanji"},
         {BYTES("\xB1\xDF"), BYTES("\xEF\xBD\xB1\xEF\xBE\x9F"), "half-width katakana"},
         {BYTES("\x81\x60\x81\x5C\x81\x7C"), BYTES("\xEF\xBD\x9E\xE2\x80\x95\xEF\xBC\x8D"), "tilde, bar, minus: Microsoft's forms"},
@@ -721,6 +803,38 @@ TEST(Substitutions, ListedInTheManual) {
         ASSERT_GE(listed[i].size(), form.size());
         EXPECT_EQ(listed[i].substr(listed[i].size() - form.size()), form);
         EXPECT_EQ(listed[i].substr(listed[i].size() - form.size() - 2, 2), "  ");
+    }
+}
+
+// The manual's table of escapes is the program's: in TEXT AS TYPED, one row per escape in the
+// table's order, "CHARACTER<tab>ESCAPE<tab>WHY" with roff's \e for a backslash, the escapes
+// that a text's lines keep as TeX marked "plain text only".
+TEST(Escapes, ListedInTheManual) {
+    std::FILE* file = std::fopen(QUARN_SOURCE_DIR "/man/quarn-convert.1", "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> rows;
+    bool in_section = false, in_table = false;
+    char line[1024];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (text.compare(0, 4, ".SH ") == 0) in_section = text == ".SH TEXT AS TYPED";
+        if (in_section && text.compare(0, 4, ".ta ") == 0) in_table = true;
+        else if (in_table && text == ".fi") in_table = false;
+        else if (in_table) rows.push_back(text);
+    }
+    std::fclose(file);
+    std::size_t count = 0;
+    const Escape* table = escapes(count);
+    ASSERT_EQ(rows.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rows[i]);
+        const std::size_t tab = rows[i].find('\t'), second = rows[i].find('\t', tab + 1);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_EQ(rows[i].substr(0, tab), table[i].character == '\\' ? "\\e" : std::string(1, table[i].character));
+        EXPECT_EQ(rows[i].substr(tab + 1, second - tab - 1), roff(table[i].latex));
+        EXPECT_EQ(rows[i].compare(second + 1, 16, "plain text only:") == 0, table[i].tex_in_text);
+        EXPECT_EQ(find_escape(table[i].character), &table[i]);
     }
 }
 

@@ -26,7 +26,7 @@ SKIPPED = 77
 TITLE = "Simon & Garfunkel"
 SOURCE = "FM東京 & CD"
 TRACKS = ["R&B Hits #1", "100% Pure Love", "ｶﾀｶﾅ ﾀｲﾄﾙ", "Motörhead", "Dvořák", "Les Champs-Élysées",
-          "a<b>|c $5"]
+          "a<b>|c $5", "x^2", "Song #9 ~ The Return", '"From the New World"', "50% off", "snake_case"]
 PRINTED_KANA = "カタカナ タイトル"  # NFKC of the half-width ones, as Python's unicodedata gives it
 # TeX as typed, as it prints, as the catalogue shows it (math as written), and as --to-utf8
 # gives it back: a command and math as typed; a spelling of the table as what it prints, warned of.
@@ -45,7 +45,8 @@ def shown(text):
 
 
 def pdf_lines(pdf, cwd):
-    out = run(["pdftotext", pdf, "-"], cwd).stdout.decode("utf-8")
+    # pdftotext gives the ff ligature as one character.
+    out = run(["pdftotext", pdf, "-"], cwd).stdout.decode("utf-8").replace("\ufb00", "ff")
     return {shown(line.strip()) for line in out.splitlines()}
 
 
@@ -72,8 +73,9 @@ def main():
     step = run([convert, "PLAIN.txt"], work)
     expect("quarn-convert: status 0", step.returncode == 0, step.stderr.decode(errors="replace"))
     warned = sorted({int(m.group(1)) for m in re.finditer(rb"PLAIN\.txt:(\d+):", step.stderr)})
-    kana_line, tex_lines = 9, [16, 17, 18]
-    warned_tex = [17, 18]
+    kana_line = 9
+    tex_lines = [len(TRACKS) + 9, len(TRACKS) + 10, len(TRACKS) + 11]
+    warned_tex = tex_lines[1:]
     expect("quarn-convert: warned only of the katakana and the TeX typed", warned == [kana_line] + warned_tex,
            step.stderr.decode(errors="replace"))
 
@@ -99,7 +101,8 @@ def main():
         fields = re.split(r'[,\n]', f.read().replace('"', ''))
     fields = {re.sub(r"^\d+\. +", "", field.strip()) for field in fields}
     for text in [TITLE, SOURCE, PRINTED_KANA] + [t for t in TRACKS if t != TRACKS[2]] + [t[2] for t in TEX_TRACKS]:
-        expect(f"the catalogue shows {text!r}", text in fields, sorted(fields))
+        # The CSV's quotes are taken out above, the title's own with them.
+        expect(f"the catalogue shows {text!r}", text.replace('"', '') in fields, sorted(fields))
 
     step = run([convert, "--to-utf8", "PLAIN.DAT", "BACK.txt"], work)
     expect("--to-utf8: status 0", step.returncode == 0 and not step.stderr, step.stderr.decode(errors="replace"))

@@ -9,6 +9,7 @@
 # Usage: import_cli_test.sh QUARN_IMPORT QUARN_CHECK
 set -u
 check=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+fixtures=$(cd "$(dirname "$0")" && pwd)/fixtures
 source "$(dirname "$0")/../cli_lib.sh" "$1"
 import=$program
 
@@ -146,6 +147,40 @@ EOF
   expect "m3u: the check's finding" grep -q '^mix.DAT:8: warning: side A track 1 "Deep Purple - Highway Star \\hfill 4:05" is too wide for its box' err
   same "m3u: data file" mix.DAT want.DAT
   expect "m3u: side totals" test "$(times mix.DAT)" = "$(printf 'A 308 C60 untimed\nB 0 C60 fits')"
+  # ---- a playlist and a CUE sheet open only files inside their own folder tree: an entry that
+  # climbs out, an absolute one and a link that leads out are their own text, with a note
+  mkdir -p private shared/sub
+  tone private/secret.mp3 3 -c:a libmp3lame -b:a 8k
+  id3v2 --id3v2-only -t "SECRET TAG" -a "Private" private/secret.mp3
+  cp private/secret.mp3 shared/sub/inside.mp3
+  id3v2 --id3v2-only -t "Inside Tag" -a "Shared" shared/sub/inside.mp3
+  ln -s ../private/secret.mp3 shared/link.mp3
+  printf '#EXTM3U\n../private/secret.mp3\n%s/private/secret.mp3\nsub/../../private/secret.mp3\nsub/inside.mp3\nlink.mp3\n' "$PWD" > shared/list.m3u8
+  want want.DAT <<'EOF'
+% quarn-import: shared/list.m3u8
+
+*T
+Shared
+*
+*A
+secret
+secret
+secret
+Inside Tag \hfill 0:03
+link
+*
+EOF
+  "$import" --split as-given -o shared.DAT shared/list.m3u8 2> err
+  same "outside the folder: data file, no tag read from outside" shared.DAT want.DAT
+  expect "outside the folder: ../ named with its line" grep -qF 'quarn-import: shared/list.m3u8:2: warning: "../private/secret.mp3" is outside the list'"'"'s folder: not opened, the entry'"'"'s own text used' err
+  expect "outside the folder: the absolute name" grep -qF "shared/list.m3u8:3: warning: \"$PWD/private/secret.mp3\" is outside" err
+  expect "outside the folder: sub/../.." grep -qF 'shared/list.m3u8:4: warning: "sub/../../private/secret.mp3" is outside' err
+  expect "outside the folder: the link" grep -qF 'shared/list.m3u8: warning: "link.mp3" leads outside the list'"'"'s folder through a link' err
+  expect "outside the folder: no tag of the private file anywhere" test -z "$(grep -a 'SECRET' shared.DAT err)"
+  printf 'TITLE "Leak"\nFILE "../private/secret.mp3" MP3\n  TRACK 01 AUDIO\n    TITLE "One"\n    INDEX 01 00:00:00\n' > shared/leak.cue
+  "$import" -o leak.DAT shared/leak.cue 2> err
+  expect "cue outside the folder: named with its line" grep -qF 'quarn-import: shared/leak.cue:2: warning: "../private/secret.mp3" is outside' err
+  expect "cue outside the folder: untimed, not read" grep -qF 'shared/leak.cue:3: warning: the last track of FILE ../private/secret.mp3 has no length' err
 fi
 
 # ---- exports: a music player's UTF-16 text, a spreadsheet's Shift-JIS CSV; two sources, two sides
@@ -169,7 +204,7 @@ Second \hfill 40:00
 Bad Time
 *
 EOF
-printf '%s\n' 'quarn-import: sheet.csv:3: warning: the time "4m" is not m:ss, h:mm:ss or milliseconds: written without a time' > want.err
+printf '%s\n' 'quarn-import: sheet.csv:3: warning: the time "4m" is not m:ss, h:mm:ss, seconds or milliseconds: written without a time' > want.err
 expect "exports: status" test "$(status_of player.txt sheet.csv -o two.DAT)" -eq 1
 same "exports: data file" two.DAT want.DAT
 expect "exports: messages" cmp -s err want.err
@@ -214,6 +249,77 @@ printf '1. A Title Much Too Long For The Narrow Box Of A Track Line On The Card 
 expect "wide: status" test "$(status_of wide.txt)" -eq 1
 expect "wide: the check's finding, in its form" grep -q '^wide.DAT:4: warning: side A track 1 ".*" is too wide for its box' err
 
+# ---- exports as the exporters write them (fixtures/): a music player's Export Playlist (UTF-16LE
+# with its mark, tabs, CR line ends, Time in seconds) and a streaming exporter's CSV (Track
+# Duration (ms)); the titles printed as typed, never a directive
+cp "$fixtures/Export Playlist.txt" "$fixtures/streaming_export.csv" .
+want want.DAT <<'EOF'
+% quarn-import: Export Playlist.txt
+
+*A
+Simon \& Garfunkel - Bridge Over Troubled Water \hfill 4:53
+David Bowie - \texttt{\char34}Heroes\texttt{\char34} \hfill 6:11
+*
+*B
+Earth, Wind \& Fire - September \hfill 3:35
+歌手 - ガンダム \hfill 3:04
+*
+EOF
+"$import" -o player.DAT "Export Playlist.txt" 2> err
+same "Export Playlist: data file" player.DAT want.DAT
+expect "Export Playlist: side totals in seconds" test "$(times player.DAT)" = "$(printf 'A 664 C46 fits\nB 399 C46 fits')"
+want want.DAT <<'EOF'
+% quarn-import: streaming_export.csv
+
+*A
+Crystal Waters - 100\symbol{37} Pure Love \hfill 3:36
+Various - R\&B Hits \#1 \hfill 3:04
+*
+*B
+Lamb of God - *B Injected \hfill 5:04
+*
+EOF
+"$import" -o stream.DAT streaming_export.csv 2> err
+same "Track Duration (ms): data file" stream.DAT want.DAT
+expect "Track Duration (ms): side totals" test "$(times stream.DAT)" = "$(printf 'A 400 C46 fits\nB 304 C46 fits')"
+
+# A column of nothing but 0:00 is a warning and no times, never a tape that "fits".
+printf 'Name\tTime (ms)\nOne\t185\nTwo\t240\n' > zero.tsv
+expect "all 0:00: status" test "$(status_of zero.tsv -o zero.DAT)" -eq 1
+expect "all 0:00: warned" grep -qF 'quarn-import: zero.tsv:1: warning: every time in the column "Time (ms)" reads as 0:00' err
+expect "all 0:00: untimed, not fits" test "$(times zero.DAT)" = "$(printf 'A 0 C46 untimed\nB 0 C46 fits')"
+
+# ---- a pasted list with TeX's and quarn's own characters: each line a track as typed
+printf '1. Simon & Garfunkel 3:00\n2. 100%% Pure Love 4:00\n3. *B Injected 2:00\n4. x^2 ~ "Q" 1:00\n5. \xef\xbd\xb6\xef\xbe\x9e\xef\xbe\x9d 1:00\n' > specials.txt
+want want.DAT <<'EOF'
+% quarn-import: (standard input)
+
+*A
+Simon \& Garfunkel \hfill 3:00
+100\symbol{37} Pure Love \hfill 4:00
+*
+*B
+\symbol{42}B Injected \hfill 2:00
+x\texttt{\char94}2 \texttt{\char126} \texttt{\char34}Q\texttt{\char34} \hfill 1:00
+ガン \hfill 1:00
+*
+EOF
+"$import" -o specials.DAT - < specials.txt 2> err
+same "pasted specials: data file" specials.DAT want.DAT
+expect "pasted specials: five tracks, none lost" test "$(times specials.DAT)" = "$(printf 'A 420 C46 fits\nB 240 C46 fits')"
+
+# ---- memory: a pasted list of 20 MB takes at most 4 times its size (and the program's own
+# 40 MB), as /usr/bin/time measures the peak; not under the sanitizers, which reserve more
+if [ -z "$windows" ] && [ -z "${QUARN_TEST_SANITIZED:-}" ] && [ -x /usr/bin/time ]; then
+  awk 'BEGIN { for (i = 0; i < 400000; i++) printf "%d. Some Song Title Number %d & Friends 3:%02d\n", i % 99 + 1, i, i % 60 }' > huge.txt
+  size_kb=$(( $(wc -c < huge.txt) / 1024 ))
+  /usr/bin/time -f '%M' -o huge.rss "$import" -o huge.DAT huge.txt 2> /dev/null
+  peak_kb=$(tail -n 1 huge.rss)
+  expect "memory: peak ${peak_kb} kB for ${size_kb} kB of list, within 4 times and 40 MB" \
+    test "$peak_kb" -le $(( 4 * size_kb + 40960 ))
+  expect "memory: the tracks past the limit counted, not kept" test "$(grep -c 'hfill' huge.DAT)" -eq 1000
+fi
+
 # ---- refusals: nothing half-written, nothing replaced
 cp long.DAT kept.DAT
 expect "existing output: status" test "$(status_of long.txt -o kept.DAT)" -eq 2
@@ -230,38 +336,38 @@ same "--force: the new file" kept.DAT pasted.DAT
 # directory is refused with one message naming it, status 2, nothing written and nothing waited
 # on. The same name given with -o is the user's: written through the link, as the shell writes.
 if [ -z "$windows" ]; then
-  mkdir shared outside
-  echo "their own" > outside/bashrc
-  cp long.txt shared/long.txt
+  mkdir given elsewhere
+  echo "their own" > elsewhere/bashrc
+  cp long.txt given/long.txt
   made() {
-    printf 'quarn-import: shared/long.DAT: error: %s; a file this program names itself is only ever written as a regular file of its own, never through a link; name the output with -o to write it there, or remove what is in its place\n' "$1" > want.err
+    printf 'quarn-import: given/long.DAT: error: %s; a file this program names itself is only ever written as a regular file of its own, never through a link; name the output with -o to write it there, or remove what is in its place\n' "$1" > want.err
   }
   made "it is a symbolic link"
-  ln -s ../outside/bashrc shared/long.DAT
+  ln -s ../elsewhere/bashrc given/long.DAT
   for force in "" --force; do
     # shellcheck disable=SC2086
-    expect "a link in place of the default output $force: status" test "$(status_of $force shared/long.txt)" -eq 2
+    expect "a link in place of the default output $force: status" test "$(status_of $force given/long.txt)" -eq 2
     expect "a link in place of the default output $force: message" cmp -s err want.err
-    expect "a link in place of the default output $force: the file outside kept" [ "$(cat outside/bashrc)" = "their own" ]
+    expect "a link in place of the default output $force: the file outside kept" [ "$(cat elsewhere/bashrc)" = "their own" ]
   done
-  rm shared/long.DAT && ln -s ../outside/new.DAT shared/long.DAT
-  expect "a dangling link in place of the default output: status" test "$(status_of shared/long.txt)" -eq 2
+  rm given/long.DAT && ln -s ../elsewhere/new.DAT given/long.DAT
+  expect "a dangling link in place of the default output: status" test "$(status_of given/long.txt)" -eq 2
   expect "a dangling link in place of the default output: message" cmp -s err want.err
-  expect "a dangling link in place of the default output: nothing made" test ! -e outside/new.DAT
-  rm shared/long.DAT && mkfifo shared/long.DAT
+  expect "a dangling link in place of the default output: nothing made" test ! -e elsewhere/new.DAT
+  rm given/long.DAT && mkfifo given/long.DAT
   made "it is not a regular file"
-  timeout 20 "$import" shared/long.txt 2> err
+  timeout 20 "$import" given/long.txt 2> err
   expect "a FIFO in place of the default output: status 2, not a hang" test $? -eq 2
   expect "a FIFO in place of the default output: message" cmp -s err want.err
   # What the source gives, written to a name of the user's where nothing is in the way.
-  reference=$(status_of shared/long.txt -o shared.DAT)
-  rm shared/long.DAT && ln -s ../outside/bashrc shared/long.DAT
-  expect "the output named by the user: through the link" test "$(status_of --force shared/long.txt -o shared/long.DAT)" -eq "$reference"
-  expect "the user's link stays" test -L shared/long.DAT
-  same "the file the user's link names is the data file" outside/bashrc shared.DAT
-  rm shared/long.DAT
-  expect "no link in the way: the default output written" test "$(status_of shared/long.txt)" -eq "$reference"
-  same "no link in the way: the data file" shared/long.DAT shared.DAT
+  reference=$(status_of given/long.txt -o named.DAT)
+  rm given/long.DAT && ln -s ../elsewhere/bashrc given/long.DAT
+  expect "the output named by the user: through the link" test "$(status_of --force given/long.txt -o given/long.DAT)" -eq "$reference"
+  expect "the user's link stays" test -L given/long.DAT
+  same "the file the user's link names is the data file" elsewhere/bashrc named.DAT
+  rm given/long.DAT
+  expect "no link in the way: the default output written" test "$(status_of given/long.txt)" -eq "$reference"
+  same "no link in the way: the data file" given/long.DAT named.DAT
 fi
 cp long.txt self.txt
 expect "output is a source: status" test "$(status_of --force self.txt -o self.txt)" -eq 2

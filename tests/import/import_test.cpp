@@ -164,7 +164,8 @@ TEST(Playlist, ExtinfAndFiles) {
     EXPECT_EQ(list.title, "Road Mix");
     EXPECT_EQ(shown(list), "-|0|Highway Star|Deep Purple|245\n-|0|Radar Love|Golden Earring|-1\n-|0|From Tags||65\n"
                            "-|0|\xE9\xA2\xA8\xE3\x81\xAE\xE8\xA1\x97||-1\n-|0|Plain||62\n-|0|No Length||-1\n");
-    EXPECT_EQ(lines_of(list), "7:skipped ");
+    // The absolute C:\\ entry is not opened, with a note on its line.
+    EXPECT_EQ(lines_of(list), "7:skipped 9:kept ");
     // An M3U written in UTF-8 is read so, though its bytes decode as CP932 too.
     EXPECT_EQ(shown(parse_playlist("#EXTINF:10,\xE9\xA2\xA8\n\xE9\xA2\xA8.mp3\n", "u.m3u", false, nullptr)),
               "-|0|\xE9\xA2\xA8||10\n");
@@ -192,6 +193,109 @@ TEST(Table, ColumnsQuotingEncodings) {
     EXPECT_EQ(shown(parse_table(sjis, "j.csv", false)), "-|0|\xE5\xA4\xA2||3723\n");
     const TrackList none = parse_table("Foo,Bar\n1,2\n", "x.csv", false);
     EXPECT_EQ(lines_of(none), "1:skipped ");
+}
+
+// A time column's plain numbers: seconds unless the header names milliseconds or the numbers are
+// plainly milliseconds (half of them 10,000 or more); a column of nothing but 0:00 is a warning
+// and no times.
+TEST(Table, TimeColumnUnits) {
+    struct Case {
+        const char* csv;
+        const char* want;       // the seconds of each track, by shown()'s last field
+        const char* warned;     // lines_of()
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"Name,Time\nA,185\nB,62\n", "185 62 ", "", "a player's Time: seconds"},
+        {"Name,Duration\nA,185\n", "185 ", "", "Duration: seconds"},
+        {"Title,Length\nA,9999\n", "9999 ", "", "9,999 is still seconds"},
+        {"Track Name,Track Duration (ms)\nA,185000\nB,62499\n", "185 62 ", "", "the header's (ms)"},
+        {"Title,Duration_ms\nA,185000\n", "185 ", "", "duration_ms"},
+        {"Title,Length (s)\nA,185\n", "185 ", "", "the header's (s)"},
+        {"Title,Duration\nA,185000\nB,200000\nC,600\n", "185 200 1 ", "", "plainly milliseconds"},
+        {"Title,Duration\nA,10000\nB,185\n", "10 0 ", "", "half of them 10,000 or more: milliseconds"},
+        {"Title,Duration\nA,3:05\nB,62\n", "185 62 ", "", "m:ss and seconds together"},
+        {"Title,Time (ms)\nA,185\nB,62\n", "-1 -1 ", "1:kept ", "every time 0:00: warned, no times"},
+        {"Title,Time\nA,0:00\nB,\n", "-1 -1 ", "1:kept ", "0:00 and an empty field: warned"},
+        {"Title,Time\nA,0:00\nB,0:01\n", "0 1 ", "", "one time past 0:00: no warning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const TrackList list = parse_table(c.csv, "t.csv", false);
+        std::string seconds;
+        for (const Track& t : list.tracks) seconds += std::to_string(t.seconds) + " ";
+        EXPECT_EQ(seconds, c.want);
+        EXPECT_EQ(lines_of(list), c.warned);
+    }
+}
+
+// A playlist's or CUE sheet's entry is opened only inside the list's own folder tree.
+TEST(Entries, InsideTheFolderTree) {
+    struct Case {
+        const char* entry;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a.mp3", true},           {"sub/a.mp3", true},        {"sub\\a.mp3", true},
+        {"./a.mp3", true},         {"sub/../a.mp3", true},     {"a/b/../../c.mp3", true},
+        {"01 Intro: Part 1.mp3", true},
+        {"../a.mp3", false},       {"..\\a.mp3", false},      {"sub/../../a.mp3", false},
+        {"../../private/x.mp3", false}, {"/etc/passwd", false}, {"\\\\server\\share\\a.mp3", false},
+        {"C:\\Music\\a.mp3", false}, {"c:a.mp3", false},     {"file:///etc/passwd", false},
+        {"", false},               {"..", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(is_inside_folder_tree(c.entry), c.inside);
+    }
+}
+
+// A side's list holds 30 entries for quarn's reader, which reads the lines after a full list as
+// directives: the 31st track on is a comment line, with a warning; the 30th is still a track.
+TEST(DataFile, PastThirtyTracksAreComments) {
+    SplitResult split;
+    for (int i = 1; i <= 32; ++i) {
+        Track t;
+        t.title = "T" + std::to_string(i);
+        t.seconds = 60;
+        split.sides[SIDE_A].push_back(t);
+    }
+    std::vector<Diagnostic> diagnostics;
+    const std::string file = compose_data_file(ImportHeader(), split, diagnostics);
+    EXPECT_NE(file.find("\r\nT30 \\hfill 1:00\r\n% T31 \\hfill 1:00\r\n% T32 \\hfill 1:00\r\n*\r\n"), std::string::npos);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].text.compare(0, 72, "side A has 32 tracks, more than the 30 entries that a side's list holds:"), 0);
+    // A comment line holds one piece of quarn's reader: a track past the list is cut to 255
+    // bytes, before a double-byte character that would not fit (252 bytes, then 0x82 0xA0, あ).
+    split.sides[SIDE_A][30].title = std::string(252, 'y') + "\xE3\x81\x82";
+    split.sides[SIDE_A][30].seconds = NO_TIME;
+    diagnostics.clear();
+    const std::string cut = compose_data_file(ImportHeader(), split, diagnostics);
+    EXPECT_NE(cut.find("\r\n% " + std::string(252, 'y') + "\r\n% T32"), std::string::npos);
+}
+
+// Every text fits the one line that quarn reads at once (255 bytes), a track's with its time:
+// a longer one keeps its first characters, whole, never half an escape, with a warning.
+TEST(DataFile, TextsFitOneLine) {
+    SplitResult split;
+    Track t;
+    t.title = std::string(250, 'x');
+    t.seconds = 60;
+    split.sides[SIDE_A].push_back(t);
+    t.title = std::string(240, 'a') + " & " + std::string(20, 'b');   // "\&" from byte 241 on
+    t.seconds = NO_TIME;
+    split.sides[SIDE_A].push_back(t);
+    ImportHeader header;
+    header.title = std::string(300, 'T');
+    std::vector<Diagnostic> diagnostics;
+    const std::string file = compose_data_file(header, split, diagnostics);
+    EXPECT_NE(file.find("*T\r\n" + std::string(255, 'T') + "\r\n*\r\n"), std::string::npos);
+    // 243 + " \\hfill 1:00" (12) = 255.
+    EXPECT_NE(file.find("*A\r\n" + std::string(243, 'x') + " \\hfill 1:00\r\n"), std::string::npos);
+    // 240 + " \& " (4) = 244, then 11 b = 255.
+    EXPECT_NE(file.find("\r\n" + std::string(240, 'a') + " \\& " + std::string(11, 'b') + "\r\n*"), std::string::npos);
+    ASSERT_EQ(diagnostics.size(), 3u);
+    EXPECT_NE(diagnostics[0].text.find("written as its first 255 characters"), std::string::npos);
 }
 
 TEST(Split, EvenBreak) {

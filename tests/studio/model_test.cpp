@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert.h"
 #include "studio/model.h"
 
 namespace {
@@ -443,6 +444,20 @@ TEST(StudioImport, FillsASide) {
     const ImportOutcome table = import_into_side("", "", 0, {{"list.csv", csv}}, "");
     EXPECT_TRUE(table.ok);
     EXPECT_EQ(table.text, "*T\nAlb\nBand\n*A\nOne \\hfill 1:01\nTwo \\hfill 2:00\n*\n");
+    // Texts with TeX's and quarn's own characters, by the plain-text rule: the editor's text
+    // converts to a data file that prints each as typed, no line a directive, a comment or an
+    // option block, the album title too.
+    const std::string specials = "Title,Album,Time\n*B Injected,R&B #1 ~ 50 % off,125\n"
+                                 "a\\b {c} <r>,R&B #1 ~ 50 % off,3:05\n% Done,R&B #1 ~ 50 % off,60\n";
+    const ImportOutcome plain = import_into_side("", "", 0, {{"list.csv", specials}}, "");
+    EXPECT_TRUE(plain.ok);
+    ConvertResult converted;
+    ASSERT_TRUE(convert_to_data_file(plain.text, converted));
+    EXPECT_EQ(converted.output,
+              "*T\r\nR\\&B \\#1 \\texttt{\\char126} 50 \\symbol{37} off\r\n*\r\n*A\r\n"
+              "\\symbol{42}B Injected \\hfill 2:05\r\n"
+              "a\\textbackslash{}b \\{c\\} \\textless{}r\\textgreater{} \\hfill 3:05\r\n"
+              "\\symbol{37} Done \\hfill 1:00\r\n*\r\n");
     // Nothing to bring in: an error, the text as it was.
     const ImportOutcome none = import_into_side("*A\nx\n*\n", "", 0, {{"(pasted)", ""}}, "");
     EXPECT_FALSE(none.ok);
@@ -539,7 +554,7 @@ TEST(StudioImport, AddsToASide) {
                                                   {{"(pasted)", "Tom & Jerry 6:08\nCafé ``Noir'' 5:53\n"}}, "", true);
     EXPECT_TRUE(pasted.ok);
     std::vector<std::string> want = tape_lines();
-    want.insert(want.begin() + 16, {"Tom & Jerry \\hfill 6:08", "Café ``Noir'' \\hfill 5:53"});
+    want.insert(want.begin() + 16, {"Tom \\& Jerry \\hfill 6:08", "Café ``Noir'' \\hfill 5:53"});
     EXPECT_EQ(pasted.text, joined(want));
 
     struct Case {
