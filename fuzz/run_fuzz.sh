@@ -15,6 +15,8 @@
 # directory, or in $QUARN_FUZZ_CORPUS when that is set (one for each target), which then keeps it
 # between runs. A crash, a sanitizer report, a broken check or a hang of 10 s leaves its input as
 # crash-*, leak-* or timeout-* in the current directory and makes the script fail.
+# With QUARN_FUZZ_EMPTY=1 the target starts from an empty corpus instead, the dictionary alone to
+# guide it: what it finds then owes nothing to the shapes of the seeds.
 # Usage: fuzz/run_fuzz.sh FUZZ_BINARY [SECONDS [LIBFUZZER_OPTIONS...]]
 set -euo pipefail
 fuzzer=$1
@@ -43,6 +45,8 @@ else
   corpus=$(mktemp -d)
   trap 'rm -rf "$corpus"' EXIT
 fi
-for dir in "${seeds[@]}"; do cp "$dir"/* "$corpus"/; done
-cp "$root"/tests/golden/*.dat "$root"/examples/*.DAT "$corpus"/
+if [ "${QUARN_FUZZ_EMPTY:-}" != 1 ]; then
+  for dir in "${seeds[@]}"; do cp "$dir"/* "$corpus"/; done
+  cp "$root"/tests/golden/*.dat "$root"/examples/*.DAT "$corpus"/
+fi
 "$fuzzer" -dict="$dict" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "$@" "$corpus"

@@ -294,13 +294,16 @@ std::string format(const char* format, ...) {
 }
 
 // Lists the message that `describe()` words while fewer than MESSAGE_LIMIT are listed, and only
-// counts it after that: the wording is never made for a message that is not shown.
+// counts it after that: the wording is never made for a message that is not shown, but for the
+// first error, which says why the input is refused.
 template <typename Describe>
 void add_message(ConvertResult& result, long line, long column, bool error, Describe describe) {
     if (error) ++result.errors;
     if (result.messages.size() < MESSAGE_LIMIT) {
         result.messages.push_back(ConvertMessage{line, column, error, describe()});
+        if (error && result.errors == 1) result.first_error = result.messages.back();
     } else if (error) {
+        if (result.errors == 1) result.first_error = ConvertMessage{line, column, true, describe()};
         ++result.unlisted_errors;
     } else {
         ++result.unlisted_warnings;

@@ -109,6 +109,7 @@ struct ConvertResult {
     long errors;                            // all of them, listed or not
     long unlisted_errors;                   // the errors past MESSAGE_LIMIT messages
     long unlisted_warnings;                 // the warnings past MESSAGE_LIMIT messages
+    ConvertMessage first_error;             // listed or not, since warnings may fill the list; line 0 for none
     WideEncoding wide;                      // the input's wide encoding, refused whole; else NOT_WIDE
 };
 

@@ -18,6 +18,11 @@ bool take_tape_bytes(const std::string& bytes, TapeBytes& tape) {
     const bool converted = convert_to_data_file(bytes, result);
     tape.messages = result.messages;
     tape.unlisted = result.unlisted_errors + result.unlisted_warnings;
+    // Warnings may fill the list before the error that refuses the file: that error is said all the same.
+    if (!converted && result.unlisted_errors == result.errors) {
+        tape.messages.push_back(result.first_error);
+        --tape.unlisted;
+    }
     tape.bytes = converted ? result.output : std::string();
     return converted;
 }

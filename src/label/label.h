@@ -20,7 +20,8 @@
 struct TapeBytes {
     std::string bytes;                      // Shift-JIS (CP932): the file's own, or its conversion
     bool converted = false;                 // the file is UTF-8 text and `bytes` its conversion
-    std::vector<ConvertMessage> messages;   // the conversion's errors and warnings, in line order
+    std::vector<ConvertMessage> messages;   // the conversion's errors and warnings, in line order;
+                                            // a refused file's first error always among them
     long unlisted = 0;                      // the conversion's messages past those listed
 };
 

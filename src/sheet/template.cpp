@@ -104,10 +104,12 @@ CellEdges cell_edges(const CellGrid& grid, int row, int column) {
 // The cells of `grid` that may meet [low, high) along one axis: from `first` to `last`.
 void cells_along(double origin, double pitch, double size, int count, double low, double high, int& first,
                  int& last) {
-    first = static_cast<int>(std::floor((low - origin - size) / pitch));
-    last = static_cast<int>(std::ceil((high - origin) / pitch));
-    first = std::max(first, 0);
-    last = std::min(last, count - 1);
+    // Kept to the grid before they become whole numbers: a pitch of a hundred-millionth of a mm
+    // puts them past any int.
+    const double from = std::floor((low - origin - size) / pitch);
+    const double to = std::ceil((high - origin) / pitch);
+    first = static_cast<int>(std::min(std::max(from, 0.0), static_cast<double>(count)));
+    last = static_cast<int>(std::min(std::max(to, -1.0), static_cast<double>(count - 1)));
 }
 
 std::string cell_name(const CellGrid& grid, int row, int column) {

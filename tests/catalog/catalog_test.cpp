@@ -307,14 +307,31 @@ TEST(ReadTape, SideTimesAndTheTape) {
 }
 
 TEST(ReadTape, Utf8TextThatDoesNotConvert) {
-    Tape tape;
-    LoadFailure failure;
-    EXPECT_FALSE(read_tape("*T\nx\xF0\x9F\x98\x80\n", tape, failure));
-    EXPECT_EQ(failure.line, 2);
-    EXPECT_EQ(failure.column, 2);
-    EXPECT_EQ(failure.reason,
-              "a UTF-8 text that quarn-convert cannot convert: U+1F600 '\xF0\x9F\x98\x80' (GRINNING FACE) has no "
-              "Shift-JIS form; leave it out or write it with other characters");
+    // Lines of 256 bytes, one more than quarn reads at once: a warning each.
+    std::string long_lines;
+    for (int i = 0; i < 20; ++i) long_lines += std::string(256, 'x') + "\n";
+    struct Case {
+        std::string file;
+        long line, column;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"*T\nx\xF0\x9F\x98\x80\n", 2, 2, "the character's place"},
+        {"\xEF\xBB\xBF" + long_lines.substr(257) + "\xF0\x9F\x98\x80\n", 20, 1, "after 19 warned lines"},
+        {"\xEF\xBB\xBF" + long_lines + "\xF0\x9F\x98\x80\n", 21, 1, "after 20, as many as are listed"},
+        {"\xEF\xBB\xBF" + long_lines + long_lines + "\xF0\x9F\x98\x80\n", 41, 1, "after 40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        Tape tape;
+        LoadFailure failure;
+        EXPECT_FALSE(read_tape(c.file, tape, failure));
+        EXPECT_EQ(failure.line, c.line);
+        EXPECT_EQ(failure.column, c.column);
+        EXPECT_EQ(failure.reason,
+                  "a UTF-8 text that quarn-convert cannot convert: U+1F600 '\xF0\x9F\x98\x80' (GRINNING FACE) has no "
+                  "Shift-JIS form; leave it out or write it with other characters");
+    }
 }
 
 std::size_t count(const std::string& text, const std::string& part) {

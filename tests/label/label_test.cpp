@@ -74,6 +74,38 @@ TEST(TakeTapeBytes, ConversionErrorRefusesTheFile) {
     EXPECT_EQ(tape_messages("bad.txt", tape), want);
 }
 
+// Warnings that fill the list before the error: the error is said after them all the same, and
+// only the messages left out are counted.
+TEST(TakeTapeBytes, ErrorAfterAFullListOfWarnings) {
+    std::string long_lines;   // a warning each: 256 bytes, one more than quarn reads at once
+    for (int i = 0; i < 20; ++i) long_lines += std::string(256, 'x') + "\n";
+    const std::string error = "error: U+1F3B5 '\xF0\x9F\x8E\xB5' (MUSICAL NOTE) has no Shift-JIS form; leave it out or "
+                              "write it with other characters";
+    struct Case {
+        std::string file;
+        std::size_t warnings;
+        std::string error_line;
+        std::string note;
+    };
+    const Case cases[] = {
+        {long_lines + "\xF0\x9F\x8E\xB5\n", 20, "bad.txt:21:1: " + error, ""},
+        {long_lines + long_lines + "\xF0\x9F\x8E\xB5\n" + long_lines, 20, "bad.txt:41:1: " + error,
+         "bad.txt: note: 40 more of the conversion's messages, not listed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error_line);
+        TapeBytes tape;
+        EXPECT_FALSE(take_tape_bytes(c.file, tape));
+        const std::vector<std::string> lines = tape_messages("bad.txt", tape);
+        ASSERT_EQ(lines.size(), c.warnings + 1 + !c.note.empty());
+        for (std::size_t i = 0; i < c.warnings; ++i) {
+            EXPECT_EQ(lines[i].rfind("bad.txt:" + std::to_string(i + 1) + ": warning: ", 0), 0u) << lines[i];
+        }
+        EXPECT_EQ(lines[c.warnings], c.error_line);
+        if (!c.note.empty()) EXPECT_EQ(lines.back(), c.note);
+    }
+}
+
 // The label as quarn draws it: read, prepared (numbers, spacing), its geometry and boxes.
 TEST(ReadLabelBytes, PreparedWithGeometryAndBoxes) {
     TapeBytes tape;

@@ -122,6 +122,12 @@ TEST(Template, Errors) {
          "seal\norigin 10 150\npitch 20 10\ncell 20 10\ncolumns 2\nrows 2\n",
          "t:7: error: the seal cell in row 1, column 1 of this grid overlaps the card cell in row 2, column 1 of the "
          "grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller"},
+        // A grid of one column with a pitch of a hundred-millionth of a mm, which counts the other
+        // grid's cell as ten thousand million of its own: still the one cell it overlaps.
+        {"paper a4\nseal\norigin 0 0\ncell 10 10\npitch .00000001 1\ncolumns 1\nrows 1\n"
+         "card\norigin 0 0\ncell 100 10\ncolumns 1\nrows 1\n",
+         "t:8: error: the card cell in row 1, column 1 of this grid overlaps the seal cell in row 1, column 1 of the "
+         "grid at line 2: pieces would be printed over each other; move this grid's origin or make its cells smaller"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -143,6 +149,10 @@ TEST(Template, Errors) {
     // Exactly at the edge of the paper is inside it.
     const std::string edge = "paper a4\ncard\norigin 200 287\ncell 10 10\ncolumns 1\nrows 1\n";
     EXPECT_TRUE(parse_template(edge.data(), edge.size(), "t", sheet, error)) << error;
+    // A cell a hundred-millionth of a mm wide, beside a grid that it only touches.
+    const std::string thin = "paper a4\ncard\norigin 0 0\ncell .00000001 1\ncolumns 1\nrows 1\n"
+                             "seal\norigin 0 1\ncell 100 10\ncolumns 1\nrows 1\n";
+    EXPECT_TRUE(parse_template(thin.data(), thin.size(), "t", sheet, error)) << error;
     (void)grid;
 }
 
