@@ -102,7 +102,9 @@ TEST(TakeTapeBytes, ErrorAfterAFullListOfWarnings) {
             EXPECT_EQ(lines[i].rfind("bad.txt:" + std::to_string(i + 1) + ": warning: ", 0), 0u) << lines[i];
         }
         EXPECT_EQ(lines[c.warnings], c.error_line);
-        if (!c.note.empty()) EXPECT_EQ(lines.back(), c.note);
+        if (!c.note.empty()) {
+            EXPECT_EQ(lines.back(), c.note);
+        }
     }
 }
 
