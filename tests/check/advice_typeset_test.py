@@ -11,11 +11,12 @@ with QUARN_REQUIRE_TYPESET set missing tools are a failure instead.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "typeset"))
+from typeset_run import fresh_checks, missing_tools_status  # noqa: E402
+
 
 # The track as typed, the character that quarn-check warns of in it. Each has blanks after the
 # character, so that a spelling that eats them (\\char37 off) shows.
@@ -44,18 +45,10 @@ def data_file(tracks):
 
 def main():
     quarn, check, convert, font_map, work = (os.path.abspath(arg) for arg in sys.argv[1:6])
-    for tool in ("platex", "dvipdfmx", "pdftotext"):
-        if shutil.which(tool) is None:
-            print(f"{tool} not found (Debian: texlive-lang-japanese, poppler-utils)")
-            return 1 if os.environ.get("QUARN_REQUIRE_TYPESET") else SKIPPED
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    failures = []
-
-    def expect(name, condition, detail=""):
-        print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-        if not condition:
-            failures.append(name)
+    status = missing_tools_status()
+    if status is not None:
+        return status
+    failures, expect = fresh_checks(work)
 
     with open(os.path.join(work, "T.DAT"), "wb") as f:
         f.write(data_file([typed for typed, _ in CASES]))

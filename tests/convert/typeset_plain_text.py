@@ -13,12 +13,13 @@ with QUARN_REQUIRE_TYPESET set missing tools are a failure instead.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "typeset"))
+from typeset_run import fresh_checks, missing_tools_status  # noqa: E402
 import unicodedata
 
-SKIPPED = 77
 
 # The texts as typed. pdftotext gives accented letters as the letter and a combining accent (NFD),
 # since OT1 composes them from two glyphs; it puts a blank where the Latin and the Japanese fonts
@@ -52,18 +53,10 @@ def pdf_lines(pdf, cwd):
 
 def main():
     convert, quarn_pdf, sheet, catalog, work = (os.path.abspath(arg) for arg in sys.argv[1:6])
-    for tool in ("platex", "dvipdfmx", "pdftotext"):
-        if shutil.which(tool) is None:
-            print(f"{tool} not found (Debian: texlive-lang-japanese, poppler-utils)")
-            return 1 if os.environ.get("QUARN_REQUIRE_TYPESET") else SKIPPED
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    failures = []
-
-    def expect(name, condition, detail=""):
-        print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-        if not condition:
-            failures.append(name)
+    status = missing_tools_status()
+    if status is not None:
+        return status
+    failures, expect = fresh_checks(work)
 
     typed = "\n".join(["#T", TITLE, "*", "#S", SOURCE, "#A", *TRACKS, "*", "#B", *(t[0] for t in TEX_TRACKS),
                        "*"]) + "\n"

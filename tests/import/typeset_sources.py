@@ -12,12 +12,13 @@ with QUARN_REQUIRE_TYPESET set missing tools are a failure instead.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "typeset"))
+from typeset_run import fresh_checks, missing_tools_status  # noqa: E402
 import unicodedata
 
-SKIPPED = 77
 
 # Everyday titles with TeX's and quarn's special characters, and what prints: the same, but the
 # half-width katakana, which print full-width (NFKC of them, as Python's unicodedata gives it).
@@ -63,18 +64,10 @@ def sources():
 
 def main():
     quarn_import, quarn_pdf, work = (os.path.abspath(arg) for arg in sys.argv[1:4])
-    for tool in ("platex", "dvipdfmx", "pdftotext"):
-        if shutil.which(tool) is None:
-            print(f"{tool} not found (Debian: texlive-lang-japanese, poppler-utils)")
-            return 1 if os.environ.get("QUARN_REQUIRE_TYPESET") else SKIPPED
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    failures = []
-
-    def expect(name, condition, detail=""):
-        print(("ok   " if condition else "FAIL ") + name + ("" if condition else f": {detail}"))
-        if not condition:
-            failures.append(name)
+    status = missing_tools_status()
+    if status is not None:
+        return status
+    failures, expect = fresh_checks(work)
 
     for kind, name, data, extra in sources():
         out = kind.upper() + ".DAT"
