@@ -41,6 +41,10 @@ class Studio:
         env['TMPDIR'] = self.tmpdir
         env['TMP'] = self.tmpdir
         env['TEMP'] = self.tmpdir
+        # The memory checks read the server's resident memory. Under AddressSanitizer freed memory
+        # waits in a quarantine of 256 MB before it is reused, which would read as growth; a small
+        # one still catches a use after a recent free. Other builds ignore the variable.
+        env['ASAN_OPTIONS'] = ':'.join(filter(None, [os.environ.get('ASAN_OPTIONS'), 'quarantine_size_mb=8']))
         env.update(environment or {})
         # `command`: what runs the program (Wine, for a Windows build).
         self.process = subprocess.Popen([*command, program, '--no-browser', '--port', '0', *extra_arguments, folder],
