@@ -850,7 +850,17 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
         });
     }
     if (!plain && result.errors == 0 && errors_before == 0 && !named_in_comment) {
-        const std::string back = line_back_to_utf8(out.substr(out_start));
+        const std::string written = out.substr(out_start);
+        std::string back = line_back_to_utf8(written);
+        if (back != typed) {
+            // --to-utf8 keeps the spellings of a line that its characters would not write again
+            // (keep_spellings_read_otherwise): then the way back is the spelled line.
+            ConvertResult again = ConvertResult();
+            std::string rewritten;
+            convert_utf8_line(back, 0, back.size(), line, text, true, again, rewritten);
+            std::size_t unknown = 0;
+            if (again.errors != 0 || rewritten != written) back = cp932_to_utf8(written, unknown);
+        }
         if (back != typed) {
             const long at_column = first_difference(typed, back);
             add_message(result, line, at_column, false, [&] {
@@ -1078,6 +1088,49 @@ std::string data_line_to_utf8(const std::string& sjis) {
     return line_back_to_utf8(sjis);
 }
 
+namespace {
+
+// `text` cut at its line feeds (a CR before one stays with its line).
+std::vector<std::string> split_at_feeds(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t feed = text.find('\n', pos);
+        lines.push_back(text.substr(pos, feed == std::string::npos ? std::string::npos : feed - pos));
+        if (feed == std::string::npos) return lines;
+        pos = feed + 1;
+    }
+}
+
+// A line read back as the characters it prints may be read otherwise once it is written again:
+// a '*' that begins it (\symbol{42}) would be a directive, a '%' after a blank (\symbol{37}) a
+// comment, a closing "\textless{}r\textgreater{}" an option block. Such a line keeps its
+// spellings (`spelled`: the data file's line in UTF-8), so that converting the text again gives
+// the data file `input` back. Whether a line prints is the data file's own reading, as its
+// spelled lines show it.
+void keep_spellings_read_otherwise(const std::string& input, const std::vector<std::string>& spelled,
+                                   std::vector<std::string>& typed) {
+    std::vector<std::string> original = split_at_feeds(input);
+    for (std::string& line : original)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string joined;
+    for (std::size_t i = 0; i < spelled.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += spelled[i];
+    }
+    const std::vector<bool> text_lines = find_text_lines(line_shape(joined));
+    for (std::size_t i = 0; i < typed.size() && i < original.size(); ++i) {
+        if (typed[i] == spelled[i]) continue;
+        ConvertResult again = ConvertResult();
+        std::string written;
+        const long number = static_cast<long>(i + 1);
+        convert_utf8_line(typed[i], 0, typed[i].size(), number, is_text_line(text_lines, number), false, again, written);
+        if (again.errors != 0 || written != original[i]) typed[i] = spelled[i];
+    }
+}
+
+}  // namespace
+
 bool convert_to_utf8(const std::string& input, ConvertResult& result) {
     result = ConvertResult();
     const WideText wide = find_wide_encoding(input);
@@ -1140,18 +1193,16 @@ bool convert_to_utf8(const std::string& input, ConvertResult& result) {
         return false;
     }
     // The spellings back to the characters that the user typed, line by line.
-    std::string typed;
-    long number = 1;
-    for (std::size_t pos = 0; pos < result.output.size(); ++number) {
-        const std::size_t feed = result.output.find('\n', pos);
-        const std::size_t stop = feed == std::string::npos ? result.output.size() : feed;
-        const std::string text = result.output.substr(pos, stop - pos);
-        typed += read_spellings_of_line(text);
-        if (feed == std::string::npos) break;
-        typed += '\n';
-        pos = feed + 1;
+    std::vector<std::string> spelled = split_at_feeds(result.output);
+    std::vector<std::string> typed(spelled.size());
+    for (std::size_t i = 0; i < spelled.size(); ++i) typed[i] = read_spellings_of_line(spelled[i]);
+    keep_spellings_read_otherwise(input, spelled, typed);
+    std::string out;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += typed[i];
     }
-    result.output.swap(typed);
+    result.output.swap(out);
     return true;
 }
 

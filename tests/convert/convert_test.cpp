@@ -331,6 +331,13 @@ TEST(ConvertPlainText, PrintsAsTyped) {
         ConvertResult as_line;
         ASSERT_TRUE(convert_to_data_file("#A\n" + plain_text_line(c.text) + "\n*\n", as_line));
         EXPECT_EQ(as_line.output, "#A\r\n" + c.want + "\r\n*\r\n");
+        // A data file that holds it comes back from --to-utf8 (and opens in quarn-studio) as a
+        // text that converts to the same data file: never a directive, a comment or a block.
+        const std::string data = "*A\r\n" + c.want + "\r\nNext\r\n*\r\n";
+        ConvertResult utf8, again;
+        ASSERT_TRUE(convert_to_utf8(data, utf8));
+        ASSERT_TRUE(convert_to_data_file(utf8.output, again));
+        EXPECT_EQ(again.output, data);
     }
 }
 
