@@ -850,17 +850,7 @@ void convert_utf8_line(const std::string& input, std::size_t begin, std::size_t 
         });
     }
     if (!plain && result.errors == 0 && errors_before == 0 && !named_in_comment) {
-        const std::string written = out.substr(out_start);
-        std::string back = line_back_to_utf8(written);
-        if (back != typed) {
-            // --to-utf8 keeps the spellings of a line that its characters would not write again
-            // (keep_spellings_read_otherwise): then the way back is the spelled line.
-            ConvertResult again = ConvertResult();
-            std::string rewritten;
-            convert_utf8_line(back, 0, back.size(), line, text, true, again, rewritten);
-            std::size_t unknown = 0;
-            if (again.errors != 0 || rewritten != written) back = cp932_to_utf8(written, unknown);
-        }
+        const std::string back = line_back_to_utf8(out.substr(out_start));
         if (back != typed) {
             const long at_column = first_difference(typed, back);
             add_message(result, line, at_column, false, [&] {
@@ -1106,26 +1096,33 @@ std::vector<std::string> split_at_feeds(const std::string& text) {
 // a '*' that begins it (\symbol{42}) would be a directive, a '%' after a blank (\symbol{37}) a
 // comment, a closing "\textless{}r\textgreater{}" an option block. Such a line keeps its
 // spellings (`spelled`: the data file's line in UTF-8), so that converting the text again gives
-// the data file `input` back. Whether a line prints is the data file's own reading, as its
-// spelled lines show it.
+// the data file `input` back. Whether a line prints is asked of the text as it will be converted;
+// a line kept so changes that for the lines after it, so the rounds go on while one changes.
 void keep_spellings_read_otherwise(const std::string& input, const std::vector<std::string>& spelled,
                                    std::vector<std::string>& typed) {
     std::vector<std::string> original = split_at_feeds(input);
-    for (std::string& line : original)
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string joined;
-    for (std::size_t i = 0; i < spelled.size(); ++i) {
-        if (i > 0) joined += '\n';
-        joined += spelled[i];
-    }
-    const std::vector<bool> text_lines = find_text_lines(line_shape(joined));
-    for (std::size_t i = 0; i < typed.size() && i < original.size(); ++i) {
-        if (typed[i] == spelled[i]) continue;
-        ConvertResult again = ConvertResult();
-        std::string written;
-        const long number = static_cast<long>(i + 1);
-        convert_utf8_line(typed[i], 0, typed[i].size(), number, is_text_line(text_lines, number), false, again, written);
-        if (again.errors != 0 || written != original[i]) typed[i] = spelled[i];
+    // A CR before a line feed is the line end's; one at the very end, with no feed, is the text's.
+    for (std::size_t i = 0; i + 1 < original.size(); ++i)
+        if (!original[i].empty() && original[i].back() == '\r') original[i].pop_back();
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::string joined;
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += typed[i];
+        }
+        const std::vector<bool> text_lines = find_text_lines(line_shape(joined));
+        for (std::size_t i = 0; i < typed.size() && i < original.size(); ++i) {
+            if (typed[i] == spelled[i]) continue;
+            ConvertResult again = ConvertResult();
+            std::string written;
+            const long number = static_cast<long>(i + 1);
+            convert_utf8_line(typed[i], 0, typed[i].size(), number, is_text_line(text_lines, number), false, again,
+                              written);
+            if (again.errors == 0 && written == original[i]) continue;
+            typed[i] = spelled[i];
+            changed = true;
+        }
     }
 }
 
