@@ -1092,6 +1092,16 @@ std::vector<std::string> split_at_feeds(const std::string& text) {
     }
 }
 
+// The lines `lines` joined with line feeds: split_at_feeds's way back.
+std::string join_at_feeds(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
 // A line read back as the characters it prints may be read otherwise once it is written again:
 // a '*' that begins it (\symbol{42}) would be a directive, a '%' after a blank (\symbol{37}) a
 // comment, a closing "\textless{}r\textgreater{}" an option block. Such a line keeps its
@@ -1106,12 +1116,7 @@ void keep_spellings_read_otherwise(const std::string& input, const std::vector<s
         if (!original[i].empty() && original[i].back() == '\r') original[i].pop_back();
     for (bool changed = true; changed;) {
         changed = false;
-        std::string joined;
-        for (std::size_t i = 0; i < typed.size(); ++i) {
-            if (i > 0) joined += '\n';
-            joined += typed[i];
-        }
-        const std::vector<bool> text_lines = find_text_lines(line_shape(joined));
+        const std::vector<bool> text_lines = find_text_lines(line_shape(join_at_feeds(typed)));
         for (std::size_t i = 0; i < typed.size() && i < original.size(); ++i) {
             if (typed[i] == spelled[i]) continue;
             ConvertResult again = ConvertResult();
@@ -1194,12 +1199,7 @@ bool convert_to_utf8(const std::string& input, ConvertResult& result) {
     std::vector<std::string> typed(spelled.size());
     for (std::size_t i = 0; i < spelled.size(); ++i) typed[i] = read_spellings_of_line(spelled[i]);
     keep_spellings_read_otherwise(input, spelled, typed);
-    std::string out;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        if (i > 0) out += '\n';
-        out += typed[i];
-    }
-    result.output.swap(out);
+    result.output = join_at_feeds(typed);
     return true;
 }
 
